@@ -1,0 +1,113 @@
+#include "driver.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "line_scanner.h"
+
+namespace hexloom {
+
+void ByteWriter::flush() {
+  if (used_ > 0 && !failed_ && !sink_.write(buffer_.data(), used_)) failed_ = true;
+  used_ = 0;
+}
+
+ConvertResult convert_data_lines(DumpInput& input, ByteSink& out) {
+  ByteWriter writer(out);
+  LineScanner scanner;
+  const auto feed = [&scanner](const char* data, std::size_t size) {
+    scanner.feed(data, data + size);
+  };
+  for (;;) {
+    scanner.reset();
+    if (!input.fetch_line(feed)) break;
+    const ByteGroup& group = scanner.finish();
+    for (int i = 0; i < group.count; ++i) {
+      writer.put(static_cast<std::uint8_t>(group.slots[i] & 0xFF));
+    }
+  }
+  writer.flush();
+  return {writer.failed(), input.failed()};
+}
+
+std::string_view first_word(std::string_view arg) {
+  std::size_t begin = 0;
+  while (begin < arg.size() && is_space(static_cast<unsigned char>(arg[begin]))) ++begin;
+  std::size_t end = begin;
+  while (end < arg.size() && !is_space(static_cast<unsigned char>(arg[end]))) ++end;
+  return arg.substr(begin, end - begin);
+}
+
+bool is_unsafe_dump_name(std::string_view name) {
+  if (name.empty()) return false;
+  if (name[0] == '/' || name[0] == '\\') return true;
+  const auto first = static_cast<unsigned char>(name[0]);
+  const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+  if (letter && name.size() > 1 && name[1] == ':') return true;
+  std::size_t begin = 0;
+  while (begin <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", begin);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(begin, end - begin) == "..") return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+namespace {
+
+int open_error() {
+  std::fflush(stdout);
+  std::fputs("file open error\n", stderr);
+  return kExitOpenError;
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv) {
+  // 1. The credit line, before anything is read.
+  std::fwrite(kCreditLine.data(), 1, kCreditLine.size(), stdout);
+  std::fflush(stdout);
+
+  // 2-3. The name from the header, unless the first argument has a word.
+  FdSource source(STDIN_FILENO);
+  DumpInput input(source);
+  NameBuffer name;
+  bool has_name = scan_header(input, name) == 1;
+  bool from_dump = has_name;
+  if (argc > 1) {
+    const std::string_view word = first_word(argv[1]);
+    if (!word.empty()) {
+      name.assign(word);
+      has_name = true;
+      from_dump = false;
+    }
+  }
+
+  // 4. The echo line.
+  const std::string_view shown = name.text();
+  std::fputs("Filename:", stdout);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+
+  // 5. The output file; a name is never cut, and one from the dump stays here.
+  if (!has_name || name.too_long() || name.has_nul() ||
+      (from_dump && is_unsafe_dump_name(shown))) {
+    return open_error();
+  }
+  OutputFile out;
+  if (!out.open(name.c_str(), STDIN_FILENO)) return open_error();
+
+  // 6-7. Two lines thrown away, then the data lines.
+  input.skip_line();
+  input.skip_line();
+  const ConvertResult result = convert_data_lines(input, out);
+
+  // 8. Any lost byte or unread input is a failure, as is a failed close.
+  const bool closed = out.close();
+  return closed && !result.write_failed && !result.read_failed ? kExitOk : kExitIoError;
+}
+
+}  // namespace hexloom

@@ -1,0 +1,65 @@
+// Conversion driver: the run of the program, from the credit line to the
+// exit status, and the conversion of data lines into bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "dump_input.h"
+#include "platform.h"
+
+namespace hexloom {
+
+inline constexpr int kExitOk = 0;
+// The output file was not created: no usable name, or it could not be opened.
+inline constexpr int kExitOpenError = 1;
+// Output bytes were lost or the dump could not be read to its end.
+inline constexpr int kExitIoError = 255;
+
+inline constexpr std::string_view kCreditLine =
+    "<<<hexloom by the hexloom developers(see README)>>> Usage: hexloom dstfilename "
+    "<dumpfile\n";
+
+// Collects bytes into one large block per write.  After a failed write the
+// rest is dropped, but the failure is remembered.
+class ByteWriter {
+ public:
+  static constexpr std::size_t kCapacity = 64 * 1024;
+
+  explicit ByteWriter(ByteSink& sink) : sink_(sink), buffer_(kCapacity) {}
+
+  void put(std::uint8_t byte) {
+    if (used_ == buffer_.size()) flush();
+    buffer_[used_++] = static_cast<char>(byte);
+  }
+  void flush();
+  bool failed() const { return failed_; }
+
+ private:
+  ByteSink& sink_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+struct ConvertResult {
+  bool write_failed = false;
+  bool read_failed = false;
+};
+
+// Converts every remaining line of input as a data line.
+ConvertResult convert_data_lines(DumpInput& input, ByteSink& out);
+
+// The first run of non-white-space characters of arg, or an empty view.
+std::string_view first_word(std::string_view arg);
+
+// A name that would reach outside the current directory: absolute, with a
+// drive letter, or with a ".." component (either slash separates).
+bool is_unsafe_dump_name(std::string_view name);
+
+// The whole program; returns the exit status.
+int run(int argc, const char* const* argv);
+
+}  // namespace hexloom

@@ -1,0 +1,96 @@
+#include "dump_input.h"
+
+#include <algorithm>
+
+#include "line_scanner.h"
+
+namespace hexloom {
+
+namespace {
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kCtrlZ = '\x1a';
+
+}  // namespace
+
+void NameBuffer::clear() {
+  length_ = 0;
+  too_long_ = false;
+  has_nul_ = false;
+  text_[0] = '\0';
+}
+
+void NameBuffer::push(char c) {
+  if (c == '\0') has_nul_ = true;
+  if (length_ == kMaxLength) {
+    too_long_ = true;
+    return;
+  }
+  text_[length_++] = c;
+  text_[length_] = '\0';
+}
+
+void NameBuffer::assign(std::string_view word) {
+  clear();
+  for (char c : word) push(c);
+}
+
+DumpInput::DumpInput(ByteSource& source, std::size_t capacity)
+    : source_(source), buffer_(std::max<std::size_t>(capacity, 1)) {
+  pos_ = end_ = buffer_.data();
+}
+
+bool DumpInput::refill() {
+  while (!ended_ && !failed_) {
+    const long got = source_.read(buffer_.data(), buffer_.size());
+    if (got < 0) {
+      failed_ = true;
+      break;
+    }
+    if (got == 0) {
+      ended_ = true;
+      break;
+    }
+    char* begin = buffer_.data();
+    char* end = begin + got;
+    if (void* stop = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(got))) {
+      // Nothing at or after the first Ctrl-Z is read, now or later.
+      end = static_cast<char*>(stop);
+      ended_ = true;
+    }
+    end = std::remove(begin, end, kCarriageReturn);
+    if (end != begin) {
+      pos_ = begin;
+      end_ = end;
+      return true;
+    }
+  }
+  pos_ = end_ = buffer_.data();
+  return false;
+}
+
+int scan_header(DumpInput& input, NameBuffer& name) {
+  for (char expected : std::string_view("Filename:")) {
+    const int c = input.get();
+    if (c == DumpInput::kEnd) return -1;
+    if (c != static_cast<unsigned char>(expected)) {
+      input.unget();
+      return 0;
+    }
+  }
+  int c = input.get();
+  while (c != DumpInput::kEnd && is_space(static_cast<unsigned char>(c))) c = input.get();
+  if (c == DumpInput::kEnd) return -1;
+
+  name.clear();
+  while (c != DumpInput::kEnd && !is_space(static_cast<unsigned char>(c))) {
+    name.push(static_cast<char>(c));
+    c = input.get();
+  }
+  // The white space after the name, blank lines included, is consumed too.
+  while (c != DumpInput::kEnd && is_space(static_cast<unsigned char>(c))) c = input.get();
+  if (c != DumpInput::kEnd) input.unget();
+  return 1;
+}
+
+}  // namespace hexloom

@@ -1,0 +1,118 @@
+// Dump text input: reads the dump text in large blocks, with carriage returns
+// dropped, the first Ctrl-Z ending the text and one character of push-back.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace hexloom {
+
+// Where the dump text comes from: a file descriptor, or memory in tests.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to size bytes; returns the count, 0 at the end, -1 on failure.
+  virtual long read(char* buffer, std::size_t size) = 0;
+};
+
+// The output name as scanned from the header line or the first argument.
+class NameBuffer {
+ public:
+  static constexpr std::size_t kMaxLength = 79;
+
+  void clear();
+  void push(char c);
+  void assign(std::string_view word);
+
+  bool empty() const { return length_ == 0; }
+  // Longer than the buffer holds; the text keeps only its start.
+  bool too_long() const { return too_long_; }
+  // Holds a NUL byte, which no file name can.
+  bool has_nul() const { return has_nul_; }
+  std::string_view text() const { return {text_.data(), length_}; }
+  const char* c_str() const { return text_.data(); }
+
+ private:
+  std::array<char, kMaxLength + 1> text_{};
+  std::size_t length_ = 0;
+  bool too_long_ = false;
+  bool has_nul_ = false;
+};
+
+class DumpInput {
+ public:
+  static constexpr int kEnd = -1;
+  static constexpr std::size_t kDefaultCapacity = 128 * 1024;
+
+  explicit DumpInput(ByteSource& source, std::size_t capacity = kDefaultCapacity);
+
+  // Next character (0..255), or kEnd.
+  int get() {
+    if (pos_ == end_ && !refill()) {
+      last_was_char_ = false;
+      return kEnd;
+    }
+    last_was_char_ = true;
+    return static_cast<unsigned char>(*pos_++);
+  }
+
+  // Pushes back the character that get() returned last.
+  void unget() {
+    if (last_was_char_) --pos_;
+    last_was_char_ = false;
+  }
+
+  // Feeds the next line, without its line feed, to sink(const char*, size_t),
+  // in one or more pieces.  Returns false at the end of the text, and also
+  // when reading has failed, even part way through this line.
+  template <class Sink>
+  bool fetch_line(Sink&& sink) {
+    last_was_char_ = false;
+    bool got_any = false;
+    for (;;) {
+      if (pos_ == end_ && !refill()) break;
+      got_any = true;
+      const std::size_t size = static_cast<std::size_t>(end_ - pos_);
+      const void* newline = std::memchr(pos_, '\n', size);
+      if (newline != nullptr) {
+        const char* stop = static_cast<const char*>(newline);
+        sink(static_cast<const char*>(pos_), static_cast<std::size_t>(stop - pos_));
+        pos_ = const_cast<char*>(stop) + 1;
+        break;
+      }
+      sink(static_cast<const char*>(pos_), size);
+      pos_ = end_;
+    }
+    return got_any && !failed_;
+  }
+
+  // Reads one line exactly as fetch_line does and throws it away.
+  void skip_line() {
+    fetch_line([](const char*, std::size_t) {});
+  }
+
+  // Reading the source has failed; the text ended there.
+  bool failed() const { return failed_; }
+
+ private:
+  bool refill();
+
+  ByteSource& source_;
+  std::vector<char> buffer_;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+  bool ended_ = false;
+  bool failed_ = false;
+  bool last_was_char_ = false;
+};
+
+// Reads the header line "Filename:" NAME and the white space after it, which
+// may cross line ends.  Returns 1 when a name was read into name, 0 when the
+// text does not start with "Filename:" (the differing character stays
+// unread), and -1 when the text ends before a name.
+int scan_header(DumpInput& input, NameBuffer& name);
+
+}  // namespace hexloom

@@ -1,0 +1,59 @@
+// Data line scanner: turns one line of a dump into up to sixteen byte values.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace hexloom {
+
+inline constexpr int kMaxFields = 16;
+
+// The result of scanning one data line.
+struct ByteGroup {
+  // Field values, low 16 bits; only the low 8 bits reach the output.
+  std::array<std::int16_t, kMaxFields> slots{};
+  // Fields read, 0 to 16, or -1 when the line ends before its first field.
+  std::int16_t count = 0;
+};
+
+// The six white-space characters; bytes 0x80..0xFF are never white space.
+constexpr bool is_space(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Value of a hexadecimal digit, or 16 for any other byte.
+constexpr unsigned hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 16;
+}
+
+// Scans a line that may arrive in pieces, so that a line of any length is
+// read whole in constant memory.  A NUL byte ends the line for scanning.
+class LineScanner {
+ public:
+  void reset();
+  void feed(const char* begin, const char* end);
+  // Ends the line and yields its fields.
+  const ByteGroup& finish();
+
+ private:
+  enum class State : std::uint8_t { skip, sign, zero, digits, done };
+
+  void store(std::uint32_t value);
+  void end_line();
+
+  State state_ = State::skip;
+  bool negative_ = false;
+  std::uint32_t value_ = 0;
+  int fields_ = 0;
+  ByteGroup group_;
+};
+
+// Scans one whole line (without its line feed).
+ByteGroup scan_hex_fields(std::string_view line);
+
+}  // namespace hexloom

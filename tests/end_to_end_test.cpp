@@ -1,0 +1,259 @@
+// Runs the built hexloom binary, each case in a fresh temporary directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+namespace hexloom {
+namespace {
+
+const std::string kCredit(kCreditLine);
+const std::string kOpenError = "file open error\n";
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hexloom-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    work_ = root_ + "/work";
+    ASSERT_EQ(::mkdir(work_.c_str(), 0755), 0);
+  }
+  void TearDown() override { std::system(("rm -rf " + quote(root_)).c_str()); }
+
+  std::string path(const std::string& name) const { return work_ + "/" + name; }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+
+  std::optional<std::string> read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  std::vector<std::string> listing() const {
+    std::vector<std::string> names;
+    const std::string list = root_ + "/listing";
+    std::system(("ls -A " + quote(work_) + " >" + quote(list)).c_str());
+    std::ifstream in(list);
+    for (std::string name; std::getline(in, name);) names.push_back(name);
+    return names;
+  }
+
+  // Runs hexloom in the work directory; input is a shell redirection.
+  Outcome run(const std::vector<std::string>& args, const std::string& input = "<dump",
+              const std::string& prefix = "") const {
+    std::string command = "cd ";
+    command.append(quote(work_)).append(" && ").append(prefix).append(quote(HEXLOOM_BINARY));
+    for (const std::string& arg : args) command.append(" ").append(quote(arg));
+    command.append(" ").append(input);
+    command.append(" >").append(quote(root_ + "/out"));
+    command.append(" 2>").append(quote(root_ + "/err"));
+    const int raw = std::system(command.c_str());
+    Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("out"), slurp("err")};
+    return outcome;
+  }
+
+  std::string slurp(const std::string& name) const {
+    std::ifstream in(root_ + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  std::string root_;
+  std::string work_;
+};
+
+const std::string kDump = "Filename:DATA.BIN\r\nDump of DATA.BIN\r\n\r\n4D 5A 90 00\r\nzz\r\n01 02\r\n";
+const std::string kBytes("\x4d\x5a\x90\x00\x01\x02", 6);
+
+TEST_F(EndToEndTest, OutputNameFromHeaderOrArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {{}, "DATA.BIN"},          {{"out.bin"}, "out.bin"}, {{""}, "DATA.BIN"},
+      {{" \t "}, "DATA.BIN"},    {{"a b"}, "a"},           {{"x", "y", "z"}, "x"},
+      {{std::string(79, 'n')}, std::string(79, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("output " + c.name);
+    std::system(("rm -f " + quote(work_) + "/*").c_str());
+    write("dump", kDump);
+    const Outcome got = run(c.args);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, kCredit + "Filename:" + c.name + "\n");
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(read(c.name), kBytes);
+    EXPECT_EQ(listing().size(), 2u);  // the dump and the output, nothing else
+  }
+}
+
+TEST_F(EndToEndTest, RefusedNamesCreateNothing) {
+  struct Case {
+    std::string what;
+    std::string dump;
+    std::vector<std::string> args;
+    std::string echoed;
+  };
+  const std::string long_name(80, 'n');
+  const std::vector<Case> cases = {
+      {"empty text", "", {}, ""},
+      {"no header", "filename:DATA.BIN\nx\n41\n", {}, ""},
+      {"text ends before the name", "Filename:  \n", {}, ""},
+      {"empty argument and no header", "41\n", {""}, ""},
+      {"long argument", kDump, {long_name}, long_name.substr(0, 79)},
+      {"long header name", "Filename:" + long_name + "\nx\ny\n41\n", {}, long_name.substr(0, 79)},
+      {"absolute header name", "Filename:/tmp/hexloom-evil\nx\ny\n41\n", {}, "/tmp/hexloom-evil"},
+      {"backslash header name", "Filename:\\evil\nx\ny\n41\n", {}, "\\evil"},
+      {"drive header name", "Filename:C:evil\nx\ny\n41\n", {}, "C:evil"},
+      {"parent in header name", "Filename:./../evil\nx\ny\n41\n", {}, "./../evil"},
+      {"NUL in header name", std::string("Filename:ev\0il\nx\ny\n41\n", 23), {},
+       std::string("ev\0il", 5)},
+      {"missing directory", kDump, {"no/such/dir"}, "no/such/dir"},
+      {"directory as output", kDump, {"."}, "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("dump", c.dump);
+    const Outcome got = run(c.args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, kCredit + "Filename:" + c.echoed + "\n");
+    EXPECT_EQ(got.err, kOpenError);
+    EXPECT_EQ(listing(), std::vector<std::string>{"dump"});
+  }
+  struct stat info {};
+  EXPECT_NE(::stat("/tmp/hexloom-evil", &info), 0);
+  EXPECT_NE(::stat((root_ + "/evil").c_str(), &info), 0);
+}
+
+TEST_F(EndToEndTest, ArgumentNameIsUsedAsGiven) {
+  write("dump", kDump);
+  const Outcome got = run({"../above.bin"});
+  EXPECT_EQ(got.status, 0);
+  std::ifstream in(root_ + "/above.bin", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), kBytes);
+}
+
+TEST_F(EndToEndTest, ExistingFileIsTruncatedInPlace) {
+  write("dump", kDump);
+  write("DATA.BIN", std::string(10000, 'x'));
+  ASSERT_EQ(::link(path("DATA.BIN").c_str(), path("alias").c_str()), 0);
+  const Outcome got = run({});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(read("DATA.BIN"), kBytes);
+  EXPECT_EQ(read("alias"), kBytes);
+}
+
+TEST_F(EndToEndTest, NewFileGetsTheUmaskPermissions) {
+  write("dump", kDump);
+  ASSERT_EQ(run({}, "<dump", "umask 027 && ").status, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("DATA.BIN").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(EndToEndTest, DumpEndingAfterHeaderGivesEmptyFile) {
+  for (const std::string dump : {"Filename:E.BIN", "Filename:E.BIN\n", "Filename:E.BIN\nx\n"}) {
+    write("dump", dump);
+    write("E.BIN", "old");
+    const Outcome got = run({});
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(read("E.BIN"), "");
+  }
+}
+
+TEST_F(EndToEndTest, OutputIsTheDumpItself) {
+  const std::string dump = "Filename:dump\nx\ny\n41 42\n";
+  write("dump", dump);
+  ASSERT_EQ(::link(path("dump").c_str(), path("same").c_str()), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"dump"}, {"./same"}, {"/dev/stdin"}}) {
+    const Outcome got = run(args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, kOpenError);
+    EXPECT_EQ(read("dump"), dump);
+  }
+}
+
+TEST_F(EndToEndTest, WriteFailureIsStatus255) {
+  write("dump", kDump);
+  const Outcome got = run({"/dev/full"});
+  EXPECT_EQ(got.status, 255);
+  EXPECT_EQ(got.out, kCredit + "Filename:/dev/full\n");
+  EXPECT_EQ(got.err, "");
+}
+
+TEST_F(EndToEndTest, ReadFailureIsStatus255) {
+  const Outcome got = run({"out.bin"}, "<.");
+  EXPECT_EQ(got.status, 255);
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(read("out.bin"), "");
+
+  // Without an argument there is no name at all.
+  EXPECT_EQ(run({}, "<.").status, 1);
+}
+
+TEST_F(EndToEndTest, RoundTripOfARealBinary) {
+  // The program's own executable is real data with every byte value in it.
+  const std::string dumped = root_ + "/od";
+  ASSERT_EQ(std::system(("od -An -tx1 -v " + quote(HEXLOOM_BINARY) + " >" + quote(dumped)).c_str()), 0);
+  std::ifstream in(dumped);
+  std::string lf = "Filename:copy\nod -An -tx1 -v\n\n";
+  std::string crlf = "Filename:copy\r\nod -An -tx1 -v\r\n\r\n";
+  for (std::string line; std::getline(in, line);) {
+    lf += line + "\n";
+    crlf += line + "\r\n";
+  }
+  std::ifstream original(HEXLOOM_BINARY, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << original.rdbuf();
+  ASSERT_GT(bytes.str().size(), 1000u);
+  for (const std::string& dump : {lf, crlf}) {
+    write("dump", dump);
+    EXPECT_EQ(run({}).status, 0);
+    EXPECT_TRUE(read("copy") == bytes.str());
+  }
+}
+
+TEST_F(EndToEndTest, ShippedExample) {
+  const Outcome got = run({}, "<" + quote(std::string(HEXLOOM_EXAMPLES) + "/hello.dump"));
+  EXPECT_EQ(got.status, 0);
+  std::ifstream in(std::string(HEXLOOM_EXAMPLES) + "/hello.txt", std::ios::binary);
+  std::ostringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(read("hello.txt"), expected.str());
+}
+
+}  // namespace
+}  // namespace hexloom
