@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "line_scanner.h"
@@ -13,13 +14,35 @@ void ByteWriter::flush() {
   used_ = 0;
 }
 
-ConvertResult convert_data_lines(DumpInput& input, ByteSink& out) {
+ConvertResult convert_data_lines(DumpInput& input, ByteSink& out, LineKernel kernel) {
+  // After the fast path turns a line down, it waits this many lines before
+  // its next try, so that dumps of another shape do not pay for it.
+  constexpr unsigned kMaxPause = 64;
+  unsigned pause = 0;
+  unsigned waited = 0;
+
   ByteWriter writer(out);
   LineScanner scanner;
   const auto feed = [&scanner](const char* data, std::size_t size) {
     scanner.feed(data, data + size);
   };
   for (;;) {
+    if (kernel != nullptr && waited >= pause) {
+      if (writer.room() < kFastLineBytes) writer.flush();
+      const std::string_view text = input.buffered();
+      const char* next = text.data();
+      const std::size_t lines =
+          kernel(next, text.data() + text.size(), writer.tail(), writer.room() / kFastLineBytes);
+      input.take(static_cast<std::size_t>(next - text.data()));
+      writer.advance(lines * kFastLineBytes);
+      if (lines > 0) {
+        pause = 0;
+        continue;
+      }
+      pause = pause == 0 ? 1 : std::min(2 * pause, kMaxPause);
+      waited = 0;
+    }
+    ++waited;
     scanner.reset();
     if (!input.fetch_line(feed)) break;
     const ByteGroup& group = scanner.finish();

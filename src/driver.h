@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dump_input.h"
+#include "fast_lines.h"
 #include "platform.h"
 
 namespace hexloom {
@@ -37,6 +38,11 @@ class ByteWriter {
   void flush();
   bool failed() const { return failed_; }
 
+  // Direct access for writing many bytes at once: room() bytes at tail().
+  std::size_t room() const { return buffer_.size() - used_; }
+  std::uint8_t* tail() { return reinterpret_cast<std::uint8_t*>(buffer_.data() + used_); }
+  void advance(std::size_t size) { used_ += size; }
+
  private:
   ByteSink& sink_;
   std::vector<char> buffer_;
@@ -49,8 +55,11 @@ struct ConvertResult {
   bool read_failed = false;
 };
 
-// Converts every remaining line of input as a data line.
-ConvertResult convert_data_lines(DumpInput& input, ByteSink& out);
+// Converts every remaining line of input as a data line.  Lines in the
+// common shape go through kernel, unless it is null; every other line, and
+// every line when kernel is null, goes through the general scanner.
+ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
+                                 LineKernel kernel = best_kernel());
 
 // The first run of non-white-space characters of arg, or an empty view.
 std::string_view first_word(std::string_view arg);

@@ -8,7 +8,6 @@ namespace hexloom {
 
 namespace {
 
-constexpr char kCarriageReturn = '\r';
 constexpr char kCtrlZ = '\x1a';
 
 }  // namespace
@@ -58,7 +57,6 @@ bool DumpInput::refill() {
       end = static_cast<char*>(stop);
       ended_ = true;
     }
-    end = std::remove(begin, end, kCarriageReturn);
     if (end != begin) {
       pos_ = begin;
       end_ = end;

@@ -51,12 +51,17 @@ class DumpInput {
 
   // Next character (0..255), or kEnd.
   int get() {
-    if (pos_ == end_ && !refill()) {
-      last_was_char_ = false;
-      return kEnd;
+    for (;;) {
+      if (pos_ == end_ && !refill()) {
+        last_was_char_ = false;
+        return kEnd;
+      }
+      const char c = *pos_++;
+      if (c != kCarriageReturn) {
+        last_was_char_ = true;
+        return static_cast<unsigned char>(c);
+      }
     }
-    last_was_char_ = true;
-    return static_cast<unsigned char>(*pos_++);
   }
 
   // Pushes back the character that get() returned last.
@@ -65,25 +70,24 @@ class DumpInput {
     last_was_char_ = false;
   }
 
-  // Feeds the next line, without its line feed, to sink(const char*, size_t),
-  // in one or more pieces.  Returns false at the end of the text, and also
-  // when reading has failed, even part way through this line.
+  // Feeds the next line, without its line feed and carriage returns, to
+  // sink(const char*, size_t), in one or more pieces.  Returns false at the
+  // end of the text, and also when reading has failed, even part way through
+  // this line.
   template <class Sink>
   bool fetch_line(Sink&& sink) {
     last_was_char_ = false;
     bool got_any = false;
     for (;;) {
       if (pos_ == end_ && !refill()) break;
-      got_any = true;
-      const std::size_t size = static_cast<std::size_t>(end_ - pos_);
-      const void* newline = std::memchr(pos_, '\n', size);
+      const void* newline = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
+      const char* stop = newline != nullptr ? static_cast<const char*>(newline) : end_;
+      got_any |= deliver(pos_, stop, sink);
       if (newline != nullptr) {
-        const char* stop = static_cast<const char*>(newline);
-        sink(static_cast<const char*>(pos_), static_cast<std::size_t>(stop - pos_));
         pos_ = const_cast<char*>(stop) + 1;
+        got_any = true;
         break;
       }
-      sink(static_cast<const char*>(pos_), size);
       pos_ = end_;
     }
     return got_any && !failed_;
@@ -97,7 +101,36 @@ class DumpInput {
   // Reading the source has failed; the text ended there.
   bool failed() const { return failed_; }
 
+  // The text read but not yet taken, as it stands in the block: carriage
+  // returns are still in it, a Ctrl-Z and what follows it never are.  Empty
+  // only once the text has ended.
+  std::string_view buffered() {
+    if (pos_ == end_) refill();
+    last_was_char_ = false;
+    return {pos_, static_cast<std::size_t>(end_ - pos_)};
+  }
+  // Takes the first size characters of buffered().
+  void take(std::size_t size) { pos_ += size; }
+
  private:
+  static constexpr char kCarriageReturn = '\r';
+
+  // Feeds [begin, end) without its carriage returns; true if anything was left.
+  template <class Sink>
+  static bool deliver(const char* begin, const char* end, Sink& sink) {
+    bool any = false;
+    while (begin != end) {
+      const void* cr = std::memchr(begin, kCarriageReturn, static_cast<std::size_t>(end - begin));
+      const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
+      if (stop != begin) {
+        sink(begin, static_cast<std::size_t>(stop - begin));
+        any = true;
+      }
+      begin = cr != nullptr ? stop + 1 : end;
+    }
+    return any;
+  }
+
   bool refill();
 
   ByteSource& source_;

@@ -100,6 +100,7 @@ TEST(DumpInputTest, TextConventions) {
   const std::vector<Case> cases = {
       {"CR LF reads as LF", "h\r\na\r\n\r\nb 4\r1\r\n", {"h", "a", "", "b 41"}},
       {"a lone CR is dropped too", "h\n\r\r\rx\r\r\n", {"h", "x"}},
+      {"CRs alone after the last line are no line", "h\n\r\r", {"h"}},
       {"last line without LF", "h\na\nb", {"h", "a", "b"}},
       {"Ctrl-Z mid line ends the text", "h\na\nb 41\x1a" "42\nc\n", {"h", "a", "b 41"}},
       {"Ctrl-Z at a line start", "h\na\n\x1a" "b\n", {"h", "a"}},

@@ -1,0 +1,49 @@
+// Deterministic dump texts of several shapes, for the benchmark and for the
+// tests that compare the fast path with the general scanner.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hexloom::gen {
+
+enum class Shape {
+  canonical_crlf,  // sixteen upper-case two-digit numbers, one blank apart, CR LF
+  canonical_lf,    // the same with LF
+  lower_case,      // lower-case digits, LF
+  ragged,          // 1 to 16 numbers, short and empty lines, blanks of any width
+  messy,           // signs, 0x, long fields, junk, tabs, stray CRs, NULs
+  single_line,     // one line of canonical numbers, as long as asked
+  near_canonical,  // canonical lines with one random byte changed here and there
+};
+
+struct ShapeInfo {
+  Shape shape;
+  const char* name;
+};
+const std::vector<ShapeInfo>& shapes();
+
+// Small, fast and the same everywhere (splitmix64).
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next();
+  // Uniform enough in [0, n).
+  unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Writes a dump of about `bytes` bytes (header line and two lines included)
+// through sink, in pieces of up to about 1 MiB.
+void generate(Shape shape, std::uint64_t seed, std::size_t bytes,
+              const std::function<void(std::string_view)>& sink);
+
+std::string generate(Shape shape, std::uint64_t seed, std::size_t bytes);
+
+}  // namespace hexloom::gen

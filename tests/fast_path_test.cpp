@@ -1,0 +1,145 @@
+#include "fast_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "dump_gen.h"
+#include "line_scanner.h"
+#include "memory_source.h"
+
+namespace hexloom {
+namespace {
+
+using testing::MemorySource;
+
+struct Converted {
+  std::string bytes;
+  bool write_failed;
+  bool read_failed;
+  bool operator==(const Converted&) const = default;
+};
+
+class StringSink : public ByteSink {
+ public:
+  bool write(const char* data, std::size_t size) override {
+    bytes.append(data, size);
+    return true;
+  }
+  std::string bytes;
+};
+
+Converted convert(const std::string& text, LineKernel kernel, std::size_t capacity,
+                  std::size_t chunk, std::size_t fail_at = MemorySource::kNever) {
+  MemorySource source(text, chunk, fail_at);
+  DumpInput input(source, capacity);
+  StringSink sink;
+  const ConvertResult result = convert_data_lines(input, sink, kernel);
+  return {sink.bytes, result.write_failed, result.read_failed};
+}
+
+struct Kernel {
+  const char* name;
+  LineKernel kernel;
+};
+const std::vector<Kernel> kKernels = {{"portable", portable_kernel()}, {"best", best_kernel()}};
+
+// Every shape, block boundaries at every offset within a line and more.
+TEST(FastPathTest, SameBytesAsTheGeneralScanner) {
+  for (const gen::ShapeInfo& shape : gen::shapes()) {
+    for (std::uint64_t seed : {1, 2, 3}) {
+      const std::string text = gen::generate(shape.shape, seed, 6000);
+      const Converted expected = convert(text, nullptr, 1 << 16, 1 << 16);
+      ASSERT_FALSE(expected.bytes.empty()) << shape.name;
+      for (std::size_t chunk = 1; chunk <= 110; ++chunk) {
+        for (const Kernel& k : kKernels) {
+          ASSERT_EQ(convert(text, k.kernel, 4096, chunk), expected)
+              << shape.name << " seed " << seed << " chunk " << chunk << " " << k.name;
+          ASSERT_EQ(convert(text, k.kernel, chunk, 1 << 16), expected)
+              << shape.name << " seed " << seed << " capacity " << chunk << " " << k.name;
+        }
+      }
+    }
+  }
+}
+
+TEST(FastPathTest, SameBytesAndStatusWhenReadingFails) {
+  for (const gen::ShapeInfo& shape : gen::shapes()) {
+    const std::string text = gen::generate(shape.shape, 7, 3000);
+    for (std::size_t fail_at = 0; fail_at < text.size(); fail_at += 13) {
+      const Converted expected = convert(text, nullptr, 256, 100, fail_at);
+      ASSERT_TRUE(expected.read_failed);
+      for (const Kernel& k : kKernels) {
+        ASSERT_EQ(convert(text, k.kernel, 256, 100, fail_at), expected)
+            << shape.name << " fail at " << fail_at << " " << k.name;
+      }
+    }
+  }
+}
+
+// Each kernel, on one line: it takes the line exactly when the line is in the
+// common shape, and then gives what the scanner gives.
+TEST(FastPathTest, KernelsTakeOnlyTheCommonShape) {
+  const std::string body = "00 11 22 33 44 55 66 77 88 99 aA Bb CC dd EE fF";
+  struct Case {
+    std::string line;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {body + "\n", true},
+      {body + "\r\n", true},
+      {"  " + body + "\n", true},
+      {body, false},                     // no line end yet
+      {body + "\r", false},              // CR may still be followed by more digits
+      {body + "\r\r\n", false},
+      {body + " \n", false},
+      {body + "0\n", false},
+      {body.substr(0, 44) + "\n", false},
+      {"\t" + body + "\n", false},
+      {body.substr(0, 5) + "\t" + body.substr(6) + "\n", false},
+      {body.substr(0, 5) + "x" + body.substr(6) + "\n", false},
+      {"0x" + body.substr(2) + "\n", false},
+      {"+0" + body.substr(2) + "\n", false},
+      {body.substr(0, 46) + "g\n", false},
+      {body.substr(0, 46) + "\xc6\n", false},
+      {std::string(body).replace(20, 1, 1, '\0') + "\n", false},
+  };
+  for (const Kernel& k : kKernels) {
+    for (const Case& c : cases) {
+      const char* text = c.line.data();
+      std::uint8_t out[kFastLineBytes] = {};
+      const std::size_t lines = k.kernel(text, c.line.data() + c.line.size(), out, 1);
+      ASSERT_EQ(lines, c.taken ? 1u : 0u) << k.name << ": \"" << c.line << "\"";
+      if (!c.taken) {
+        EXPECT_EQ(text, c.line.data());
+        continue;
+      }
+      EXPECT_EQ(text, c.line.data() + c.line.size());
+      std::string content = c.line.substr(0, c.line.find_first_of("\r\n"));
+      const ByteGroup group = scan_hex_fields(content);
+      ASSERT_EQ(group.count, 16);
+      for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(out[i], static_cast<std::uint8_t>(group.slots[i] & 0xFF)) << k.name;
+      }
+    }
+  }
+}
+
+TEST(FastPathTest, KernelsStopAtMaxLines) {
+  std::string text;
+  for (int i = 0; i < 5; ++i) text += "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n";
+  for (const Kernel& k : kKernels) {
+    const char* p = text.data();
+    std::vector<std::uint8_t> out(5 * kFastLineBytes);
+    EXPECT_EQ(k.kernel(p, text.data() + text.size(), out.data(), 3), 3u);
+    EXPECT_EQ(p, text.data() + 3 * 48);
+    EXPECT_EQ(k.kernel(p, text.data() + text.size(), out.data() + 48, 9), 2u);
+    EXPECT_EQ(p, text.data() + text.size());
+    EXPECT_EQ(out[79], 0x10);
+  }
+}
+
+}  // namespace
+}  // namespace hexloom
