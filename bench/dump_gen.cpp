@@ -51,14 +51,15 @@ void messy_field(std::string& out, Random& random) {
   unsigned digits = 1 + random.below(3);
   const unsigned kind = random.below(12);
   if (kind == 0) digits = 4 + random.below(12);  // long, often past 32 bits
-  if (kind == 1) digits = 0;                      // sign or 0x alone
+  if (kind == 1) digits = 0;                     // sign or 0x alone
   for (unsigned i = 0; i < digits; ++i) {
     out += random.below(2) ? kUpper[random.below(16)] : kLower[random.below(16)];
   }
 }
 
 void messy_line(std::string& out, Random& random) {
-  static constexpr const char* kJunk[] = {",", ";", "zz", ".", "x", "\x80", "\xff", "|", "G"};
+  static constexpr const char* kJunk[] = {",",    ";",    "zz", ".", "x",
+                                          "\x80", "\xff", "|",  "G"};
   blanks(out, random);
   const unsigned fields = random.below(20);
   for (unsigned i = 0; i < fields; ++i) {
@@ -83,8 +84,10 @@ void near_canonical_line(std::string& out, Random& random) {
   canonical_line(out, random, random.below(2) ? kUpper : kLower);
   if (random.below(3) == 0) out += '\r';
   if (random.below(6) == 0) {
-    static constexpr char kOdd[] = {' ', '\t', '\r', '\0', 'x', 'g', '-', '+', '0', 'F', '\n'};
-    const std::size_t at = start + random.below(static_cast<unsigned>(out.size() - start + 1));
+    static constexpr char kOdd[] = {' ', '\t', '\r', '\0', 'x', 'g',
+                                    '-', '+',  '0',  'F',  '\n'};
+    const std::size_t at =
+        start + random.below(static_cast<unsigned>(out.size() - start + 1));
     const char c = kOdd[random.below(sizeof kOdd)];
     if (at < out.size() && random.below(2) == 0) {
       out[at] = c;
@@ -98,9 +101,12 @@ void near_canonical_line(std::string& out, Random& random) {
 
 const std::vector<ShapeInfo>& shapes() {
   static const std::vector<ShapeInfo> all = {
-      {Shape::canonical_crlf, "canonical-crlf"}, {Shape::canonical_lf, "canonical-lf"},
-      {Shape::lower_case, "lower-case"},         {Shape::ragged, "ragged"},
-      {Shape::messy, "messy"},                   {Shape::single_line, "single-line"},
+      {Shape::canonical_crlf, "canonical-crlf"},
+      {Shape::canonical_lf, "canonical-lf"},
+      {Shape::lower_case, "lower-case"},
+      {Shape::ragged, "ragged"},
+      {Shape::messy, "messy"},
+      {Shape::single_line, "single-line"},
       {Shape::near_canonical, "near-canonical"},
   };
   return all;

@@ -31,8 +31,8 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out, LineKernel ker
       if (writer.room() < kFastLineBytes) writer.flush();
       const std::string_view text = input.buffered();
       const char* next = text.data();
-      const std::size_t lines =
-          kernel(next, text.data() + text.size(), writer.tail(), writer.room() / kFastLineBytes);
+      const std::size_t lines = kernel(next, text.data() + text.size(), writer.tail(),
+                                       writer.room() / kFastLineBytes);
       input.take(static_cast<std::size_t>(next - text.data()));
       writer.advance(lines * kFastLineBytes);
       if (lines > 0) {

@@ -80,7 +80,8 @@ class DumpInput {
     bool got_any = false;
     for (;;) {
       if (pos_ == end_ && !refill()) break;
-      const void* newline = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
+      const void* newline =
+          std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
       const char* stop = newline != nullptr ? static_cast<const char*>(newline) : end_;
       got_any |= deliver(pos_, stop, sink);
       if (newline != nullptr) {
@@ -120,7 +121,8 @@ class DumpInput {
   static bool deliver(const char* begin, const char* end, Sink& sink) {
     bool any = false;
     while (begin != end) {
-      const void* cr = std::memchr(begin, kCarriageReturn, static_cast<std::size_t>(end - begin));
+      const void* cr =
+          std::memchr(begin, kCarriageReturn, static_cast<std::size_t>(end - begin));
       const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
       if (stop != begin) {
         sink(begin, static_cast<std::size_t>(stop - begin));

@@ -16,25 +16,28 @@ namespace {
 // A canonical line: 16 fields of 2 digits and 15 blanks, then LF or CR LF.
 constexpr std::size_t kFieldsBytes = 47;
 
-// Where the line after a canonical body at q starts, or nullptr.
-inline const char* line_end(const char* q, const char* end) {
-  const char e = q[kFieldsBytes];
-  if (e == '\n') return q + kFieldsBytes + 1;
-  if (e == '\r' && end - q > static_cast<std::ptrdiff_t>(kFieldsBytes + 1) &&
-      q[kFieldsBytes + 1] == '\n') {
-    return q + kFieldsBytes + 2;
+// The body of a complete line at p that may be canonical, after its leading
+// blanks, or nullptr; next is where the line after it starts.
+inline const char* find_body(const char* p, const char* end, const char*& next) {
+  while (p != end && *p == ' ') ++p;
+  if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes)) return nullptr;
+  const char e = p[kFieldsBytes];
+  if (e == '\n') {
+    next = p + kFieldsBytes + 1;
+    return p;
+  }
+  if (e == '\r' && end - p > static_cast<std::ptrdiff_t>(kFieldsBytes + 1) &&
+      p[kFieldsBytes + 1] == '\n') {
+    next = p + kFieldsBytes + 2;
+    return p;
   }
   return nullptr;
 }
 
-inline const char* skip_blanks(const char* p, const char* end) {
-  while (p != end && *p == ' ') ++p;
-  return p;
-}
-
 constexpr std::array<std::uint8_t, 256> make_nibbles() {
   std::array<std::uint8_t, 256> table{};
-  for (unsigned c = 0; c < 256; ++c) table[c] = static_cast<std::uint8_t>(hex_value(static_cast<unsigned char>(c)));
+  for (unsigned c = 0; c < 256; ++c)
+    table[c] = static_cast<std::uint8_t>(hex_value(static_cast<unsigned char>(c)));
   return table;
 }
 constexpr std::array<std::uint8_t, 256> kNibble = make_nibbles();
@@ -44,10 +47,9 @@ std::size_t decode_portable(const char*& text, const char* end, std::uint8_t* ou
   std::size_t lines = 0;
   const char* p = text;
   while (lines < max_lines) {
-    const char* q = skip_blanks(p, end);
-    if (end - q <= static_cast<std::ptrdiff_t>(kFieldsBytes)) break;
-    const char* next = line_end(q, end);
-    if (next == nullptr) break;
+    const char* next = nullptr;
+    const char* q = find_body(p, end, next);
+    if (q == nullptr) break;
     std::array<std::uint8_t, kFastLineBytes> bytes;
     unsigned bad = 0;
     for (std::size_t i = 0; i < kFastLineBytes; ++i) {
@@ -69,63 +71,121 @@ std::size_t decode_portable(const char*& text, const char* end, std::uint8_t* ou
 
 #ifdef HEXLOOM_X86
 
-// Nibble values of hex digits in x; ok marks the bytes that are hex digits.
-__attribute__((target("ssse3"))) inline __m128i nibbles(__m128i x, __m128i& ok) {
-  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-  const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-  const __m128i l = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-  const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(5)), l);
-  ok = _mm_or_si128(is_digit, is_letter);
-  return _mm_or_si128(_mm_and_si128(is_digit, d),
-                      _mm_and_si128(is_letter, _mm_add_epi8(l, _mm_set1_epi8(10))));
+// Two bodies are decoded at once, one in each 128-bit lane.  In a lane, the
+// first (hi) and second (lo) digit of field i stand at 3i and 3i+1 and the
+// blank after it at 3i+2; the picks gather them from the three 16-byte
+// thirds a, b and c of the body (-1 gives zero).
+#define HEXLOOM_PICKS(X)                                                        \
+  X(hi_a, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)           \
+  X(hi_b, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1)          \
+  X(hi_c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13)          \
+  X(lo_a, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)          \
+  X(lo_b, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1)           \
+  X(lo_c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14)          \
+  X(blank_a, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)       \
+  X(blank_b, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1)       \
+  X(blank_c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, -1)        \
+  /* the 15 gathered blanks, and a zero in the last lane */                     \
+  X(blanks, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 0)      \
+  X(low_nibble, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15) \
+  /* by high nibble: 1 for 0x3_, 2 for 0x4_ and 0x6_ */                         \
+  X(class_hi, 0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0)                   \
+  /* by low nibble: 1 for a digit 0-9, 2 for a letter A-F */                    \
+  X(class_lo, 1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0)                   \
+  /* letters count from 10 */                                                   \
+  X(add_hi, 0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+
+struct Constants {
+#define HEXLOOM_MEMBER(name, ...) __m256i name;
+  HEXLOOM_PICKS(HEXLOOM_MEMBER)
+#undef HEXLOOM_MEMBER
+};
+
+__attribute__((target("avx2"))) inline Constants make_constants() {
+  Constants k;
+  // The empty asm hides each value, so that the compiler keeps it in a
+  // register or on the stack instead of making it anew for every line.
+#define HEXLOOM_MAKE(name, ...)                                     \
+  k.name = _mm256_broadcastsi128_si256(_mm_setr_epi8(__VA_ARGS__)); \
+  __asm__("" : "+x"(k.name));
+  HEXLOOM_PICKS(HEXLOOM_MAKE)
+#undef HEXLOOM_MAKE
+  return k;
 }
 
-// The blanks of a canonical body, as bits of its first 48 bytes.
-constexpr std::uint64_t blank_bits() {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 15; ++i) bits |= std::uint64_t{1} << (3 * i + 2);
-  return bits;
+// Nibble values of x; class is zero where a byte is not a hex digit.
+__attribute__((target("avx2"))) inline __m256i nibbles(__m256i x, const Constants& k,
+                                                       __m256i& digit_class) {
+  const __m256i lo = _mm256_and_si256(x, k.low_nibble);
+  const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(x, 4), k.low_nibble);
+  digit_class = _mm256_and_si256(_mm256_shuffle_epi8(k.class_hi, hi),
+                                 _mm256_shuffle_epi8(k.class_lo, lo));
+  return _mm256_add_epi8(lo, _mm256_shuffle_epi8(k.add_hi, hi));
 }
-constexpr std::uint64_t kBlankBits = blank_bits();
 
-__attribute__((target("ssse3"))) std::size_t decode_ssse3(const char*& text, const char* end,
-                                                          std::uint8_t* out,
-                                                          std::size_t max_lines) {
-  // First (hi) and second (lo) digit of field i stand at 3i and 3i+1; these
-  // pick them out of the three 16-byte thirds of the line (-1 gives zero).
-  const __m128i hi_a = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i hi_b = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
-  const __m128i hi_c = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
-  const __m128i lo_a = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i lo_b = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
-  const __m128i lo_c = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
-  const __m128i blank = _mm_set1_epi8(' ');
+__attribute__((target("avx2"))) inline __m256i load_pair(const char* first,
+                                                         const char* second) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+}
 
+__attribute__((target("avx2"))) inline __m256i gather(__m256i a, __m256i b, __m256i c,
+                                                      __m256i pick_a, __m256i pick_b,
+                                                      __m256i pick_c) {
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_shuffle_epi8(a, pick_a), _mm256_shuffle_epi8(b, pick_b)),
+      _mm256_shuffle_epi8(c, pick_c));
+}
+
+// Decodes the bodies at q1 and q2 into bytes (16 from each); returns a mask
+// whose low 16 bits are zero if the first is canonical, the high 16 bits if
+// the second is.
+__attribute__((target("avx2"))) inline unsigned decode_bodies(const char* q1,
+                                                              const char* q2,
+                                                              const Constants& k,
+                                                              __m256i& bytes) {
+  const __m256i a = load_pair(q1, q2);
+  const __m256i b = load_pair(q1 + 16, q2 + 16);
+  const __m256i c = load_pair(q1 + 32, q2 + 32);
+  const __m256i hi = gather(a, b, c, k.hi_a, k.hi_b, k.hi_c);
+  const __m256i lo = gather(a, b, c, k.lo_a, k.lo_b, k.lo_c);
+  const __m256i blank_ok =
+      _mm256_cmpeq_epi8(gather(a, b, c, k.blank_a, k.blank_b, k.blank_c), k.blanks);
+  __m256i hi_class;
+  __m256i lo_class;
+  const __m256i hi_n = nibbles(hi, k, hi_class);
+  const __m256i lo_n = nibbles(lo, k, lo_class);
+  const __m256i ok = _mm256_min_epu8(_mm256_min_epu8(hi_class, lo_class), blank_ok);
+  bytes = _mm256_or_si256(_mm256_slli_epi16(hi_n, 4), lo_n);
+  return static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(ok, _mm256_setzero_si256())));
+}
+
+__attribute__((target("avx2"))) std::size_t decode_avx2(const char*& text,
+                                                        const char* end,
+                                                        std::uint8_t* out,
+                                                        std::size_t max_lines) {
+  const Constants k = make_constants();
   std::size_t lines = 0;
   const char* p = text;
   while (lines < max_lines) {
-    const char* q = skip_blanks(p, end);
-    if (end - q <= static_cast<std::ptrdiff_t>(kFieldsBytes)) break;
-    const char* next = line_end(q, end);
-    if (next == nullptr) break;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
-    const std::uint64_t blanks =
-        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, blank)))) |
-        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, blank)))) << 16 |
-        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, blank)))) << 32;
-    if ((blanks & kBlankBits) != kBlankBits) break;
-    const __m128i hi = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, hi_a), _mm_shuffle_epi8(b, hi_b)),
-                                    _mm_shuffle_epi8(c, hi_c));
-    const __m128i lo = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, lo_a), _mm_shuffle_epi8(b, lo_b)),
-                                    _mm_shuffle_epi8(c, lo_c));
-    __m128i hi_ok;
-    __m128i lo_ok;
-    const __m128i hi_n = nibbles(hi, hi_ok);
-    const __m128i lo_n = nibbles(lo, lo_ok);
-    if (_mm_movemask_epi8(_mm_and_si128(hi_ok, lo_ok)) != 0xFFFF) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_slli_epi16(hi_n, 4), lo_n));
+    const char* next = nullptr;
+    const char* q = find_body(p, end, next);
+    if (q == nullptr) break;
+    const char* after = nullptr;
+    const char* q2 = lines + 2 <= max_lines ? find_body(next, end, after) : nullptr;
+    __m256i bytes;
+    const unsigned bad = decode_bodies(q, q2 != nullptr ? q2 : q, k, bytes);
+    if (q2 != nullptr && bad == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      out += 2 * kFastLineBytes;
+      lines += 2;
+      p = after;
+      continue;
+    }
+    if ((bad & 0xFFFF) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
     out += kFastLineBytes;
     ++lines;
     p = next;
@@ -142,7 +202,7 @@ LineKernel portable_kernel() { return decode_portable; }
 
 LineKernel best_kernel() {
 #ifdef HEXLOOM_X86
-  if (__builtin_cpu_supports("ssse3")) return decode_ssse3;
+  if (__builtin_cpu_supports("avx2")) return decode_avx2;
 #endif
   return decode_portable;
 }

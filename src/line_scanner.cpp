@@ -1,5 +1,7 @@
 #include "line_scanner.h"
 
+#include <array>
+
 namespace hexloom {
 
 namespace {
@@ -44,65 +46,147 @@ void LineScanner::end_line() {
   state_ = State::done;
 }
 
-void LineScanner::feed(const char* begin, const char* end) {
-  const char* p = begin;
-  while (p != end && state_ != State::done) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c == 0) {
-      end_line();
-      return;
-    }
-    const unsigned digit = hex_value(c);
-    switch (state_) {
-      case State::skip:
-        if (is_space(c)) {
-          ++p;
-          continue;
-        }
-        if (c == '+' || c == '-') {
-          negative_ = c == '-';
-          state_ = State::sign;
-          ++p;
-          continue;
-        }
-        negative_ = false;
-        [[fallthrough]];
-      case State::sign:
-        if (digit < 16) {
-          value_ = digit;
-          state_ = c == '0' ? State::zero : State::digits;
-          ++p;
-          continue;
-        }
-        // Nothing here can start a field: the rest of the line is not data.
-        group_.count = static_cast<std::int16_t>(fields_);
-        state_ = State::done;
-        continue;
-      case State::zero:
-        if (c == 'x' || c == 'X') {
-          state_ = State::digits;
-          ++p;
-          continue;
-        }
-        [[fallthrough]];
-      case State::digits:
-        if (digit < 16) {
-          ++p;
-          if (value_ > kLastSafeValue) {
-            // The overflowing digit is taken; the ones after it start a new field.
-            store(negative_ ? 0x80000000u : 0x7FFFFFFFu);
-            continue;
-          }
-          value_ = value_ * 16 + digit;
-          state_ = State::digits;
-          continue;
-        }
-        store(negative_ ? 0u - value_ : value_);
-        continue;
-      case State::done:
-        break;
-    }
+// What a byte is to the scanner: a digit's value 0..15, or one of these.
+constexpr unsigned kSpace = 16;
+constexpr unsigned kPlus = 17;
+constexpr unsigned kMinus = 18;
+constexpr unsigned kNul = 19;
+constexpr unsigned kOther = 20;
+
+constexpr std::array<std::uint8_t, 256> make_kinds() {
+  std::array<std::uint8_t, 256> kinds{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const unsigned digit = hex_value(byte);
+    kinds[c] = static_cast<std::uint8_t>(digit < 16       ? digit
+                                         : is_space(byte) ? kSpace
+                                         : byte == '+'    ? kPlus
+                                         : byte == '-'    ? kMinus
+                                         : byte == '\0'   ? kNul
+                                                          : kOther);
   }
+  return kinds;
+}
+constexpr std::array<std::uint8_t, 256> kKinds = make_kinds();
+
+void LineScanner::feed(const char* begin, const char* end) {
+  // Locals, not members, in the loop: a store through this could alias the
+  // text and would force everything to be reloaded after it.
+  bool negative = negative_;
+  std::uint32_t value = value_;
+  int fields = fields_;
+  std::int16_t* const slots = group_.slots.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(begin);
+  const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+  unsigned kind = kOther;
+  State state = state_;
+
+  switch (state_) {
+    case State::skip:
+      goto skip;
+    case State::sign:
+      goto sign;
+    case State::zero:
+      goto zero;
+    case State::digits:
+      goto digits;
+    case State::done:
+      return;
+  }
+
+skip:
+  for (;;) {
+    if (p == stop) {
+      state = State::skip;
+      goto out;
+    }
+    kind = kKinds[*p];
+    if (kind != kSpace) break;
+    ++p;
+  }
+  negative = false;
+  if (kind < 16) goto first_digit;
+  if (kind == kPlus || kind == kMinus) {
+    negative = kind == kMinus;
+    ++p;
+    goto sign;
+  }
+  state = State::skip;
+  if (kind == kNul) goto nul;
+  goto junk;
+
+sign:
+  if (p == stop) {
+    state = State::sign;
+    goto out;
+  }
+  kind = kKinds[*p];
+  if (kind >= 16) {
+    state = State::sign;
+    if (kind == kNul) goto nul;
+    goto junk;
+  }
+
+first_digit:
+  value = kind;
+  if (*p++ != '0') goto digits;
+
+zero:
+  if (p == stop) {
+    state = State::zero;
+    goto out;
+  }
+  if ((*p | 0x20) == 'x') ++p;
+
+digits:
+  for (;;) {
+    if (p == stop) {
+      state = State::digits;
+      goto out;
+    }
+    kind = kKinds[*p];
+    if (kind >= 16) break;
+    ++p;
+    if (value > kLastSafeValue) {
+      // The overflowing digit is taken; the ones after it start a new field.
+      slots[fields++] = static_cast<std::int16_t>(negative ? 0x0000 : 0xFFFF);
+      if (fields == kMaxFields) goto full;
+      goto skip;
+    }
+    value = value * 16 + kind;
+  }
+  slots[fields++] = static_cast<std::int16_t>((negative ? 0u - value : value) & 0xFFFF);
+  if (fields == kMaxFields) goto full;
+  if (kind == kNul) {
+    state = State::skip;
+    goto nul;
+  }
+  goto skip;
+
+junk:
+  // Nothing here can start a field: the rest of the line is not data.
+  group_.count = static_cast<std::int16_t>(fields);
+  state = State::done;
+  goto out;
+
+full:
+  group_.count = kMaxFields;
+  state = State::done;
+
+out:
+  state_ = state;
+  negative_ = negative;
+  value_ = value;
+  fields_ = fields;
+  return;
+
+nul:
+  // A NUL ends the line, as the line buffer's terminator does.
+  state_ = state;
+  negative_ = negative;
+  value_ = value;
+  fields_ = fields;
+  end_line();
 }
 
 const ByteGroup& LineScanner::finish() {

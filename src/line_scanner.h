@@ -19,9 +19,7 @@ struct ByteGroup {
 };
 
 // The six white-space characters; bytes 0x80..0xFF are never white space.
-constexpr bool is_space(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
+constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Value of a hexadecimal digit, or 16 for any other byte.
 constexpr unsigned hex_value(unsigned char c) {

@@ -31,8 +31,9 @@ class StringSink : public ByteSink {
 
 TEST(FirstWordTest, Cases) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"out.bin", "out.bin"}, {"a b", "a"},    {"  \tname  ", "name"},
-      {"", ""},               {" \t\n ", ""}, {"\xe9t\xe9", "\xe9t\xe9"},
+      {"out.bin", "out.bin"}, {"a b", "a"},
+      {"  \tname  ", "name"}, {"", ""},
+      {" \t\n ", ""},         {"\xe9t\xe9", "\xe9t\xe9"},
   };
   for (const auto& [arg, word] : cases) EXPECT_EQ(first_word(arg), word) << arg;
 }
@@ -60,7 +61,8 @@ TEST(ConvertDataLinesTest, WritesTheBytesOfEveryLine) {
 
 TEST(ConvertDataLinesTest, OutputIsWrittenInLargeBlocks) {
   std::string text;
-  for (int i = 0; i < 20000; ++i) text += "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n";
+  for (int i = 0; i < 20000; ++i)
+    text += "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n";
   MemorySource source(text);
   DumpInput input(source);
   StringSink sink;
@@ -71,7 +73,8 @@ TEST(ConvertDataLinesTest, OutputIsWrittenInLargeBlocks) {
 
 TEST(ConvertDataLinesTest, FailedWriteIsReportedAndInputStillReadToTheEnd) {
   std::string text;
-  for (int i = 0; i < 10000; ++i) text += "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n";
+  for (int i = 0; i < 10000; ++i)
+    text += "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n";
   MemorySource source(text);
   DumpInput input(source);
   StringSink sink(0);

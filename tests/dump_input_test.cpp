@@ -28,9 +28,8 @@ Read read_all(const std::string& text, std::size_t capacity = 7, std::size_t chu
   NameBuffer name;
   Read result{scan_header(input, name), std::string(name.text()), {}, false};
   std::string line;
-  while (input.fetch_line([&line](const char* data, std::size_t size) {
-    line.append(data, size);
-  })) {
+  while (input.fetch_line(
+      [&line](const char* data, std::size_t size) { line.append(data, size); })) {
     result.lines.push_back(line);
     line.clear();
   }
@@ -102,10 +101,18 @@ TEST(DumpInputTest, TextConventions) {
       {"a lone CR is dropped too", "h\n\r\r\rx\r\r\n", {"h", "x"}},
       {"CRs alone after the last line are no line", "h\n\r\r", {"h"}},
       {"last line without LF", "h\na\nb", {"h", "a", "b"}},
-      {"Ctrl-Z mid line ends the text", "h\na\nb 41\x1a" "42\nc\n", {"h", "a", "b 41"}},
-      {"Ctrl-Z at a line start", "h\na\n\x1a" "b\n", {"h", "a"}},
+      {"Ctrl-Z mid line ends the text",
+       "h\na\nb 41\x1a"
+       "42\nc\n",
+       {"h", "a", "b 41"}},
+      {"Ctrl-Z at a line start",
+       "h\na\n\x1a"
+       "b\n",
+       {"h", "a"}},
       {"empty lines are lines", "h\n\n\n", {"h", "", ""}},
-      {"NUL bytes are passed on", std::string("h\na\0b\n", 6), {"h", std::string("a\0b", 3)}},
+      {"NUL bytes are passed on",
+       std::string("h\na\0b\n", 6),
+       {"h", std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

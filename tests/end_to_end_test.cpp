@@ -69,7 +69,10 @@ class EndToEndTest : public ::testing::Test {
   Outcome run(const std::vector<std::string>& args, const std::string& input = "<dump",
               const std::string& prefix = "") const {
     std::string command = "cd ";
-    command.append(quote(work_)).append(" && ").append(prefix).append(quote(HEXLOOM_BINARY));
+    command.append(quote(work_))
+        .append(" && ")
+        .append(prefix)
+        .append(quote(HEXLOOM_BINARY));
     for (const std::string& arg : args) command.append(" ").append(quote(arg));
     command.append(" ").append(input);
     command.append(" >").append(quote(root_ + "/out"));
@@ -90,7 +93,8 @@ class EndToEndTest : public ::testing::Test {
   std::string work_;
 };
 
-const std::string kDump = "Filename:DATA.BIN\r\nDump of DATA.BIN\r\n\r\n4D 5A 90 00\r\nzz\r\n01 02\r\n";
+const std::string kDump =
+    "Filename:DATA.BIN\r\nDump of DATA.BIN\r\n\r\n4D 5A 90 00\r\nzz\r\n01 02\r\n";
 const std::string kBytes("\x4d\x5a\x90\x00\x01\x02", 6);
 
 TEST_F(EndToEndTest, OutputNameFromHeaderOrArgument) {
@@ -99,8 +103,12 @@ TEST_F(EndToEndTest, OutputNameFromHeaderOrArgument) {
     std::string name;
   };
   const std::vector<Case> cases = {
-      {{}, "DATA.BIN"},          {{"out.bin"}, "out.bin"}, {{""}, "DATA.BIN"},
-      {{" \t "}, "DATA.BIN"},    {{"a b"}, "a"},           {{"x", "y", "z"}, "x"},
+      {{}, "DATA.BIN"},
+      {{"out.bin"}, "out.bin"},
+      {{""}, "DATA.BIN"},
+      {{" \t "}, "DATA.BIN"},
+      {{"a b"}, "a"},
+      {{"x", "y", "z"}, "x"},
       {{std::string(79, 'n')}, std::string(79, 'n')},
   };
   for (const Case& c : cases) {
@@ -130,12 +138,20 @@ TEST_F(EndToEndTest, RefusedNamesCreateNothing) {
       {"text ends before the name", "Filename:  \n", {}, ""},
       {"empty argument and no header", "41\n", {""}, ""},
       {"long argument", kDump, {long_name}, long_name.substr(0, 79)},
-      {"long header name", "Filename:" + long_name + "\nx\ny\n41\n", {}, long_name.substr(0, 79)},
-      {"absolute header name", "Filename:/tmp/hexloom-evil\nx\ny\n41\n", {}, "/tmp/hexloom-evil"},
+      {"long header name",
+       "Filename:" + long_name + "\nx\ny\n41\n",
+       {},
+       long_name.substr(0, 79)},
+      {"absolute header name",
+       "Filename:/tmp/hexloom-evil\nx\ny\n41\n",
+       {},
+       "/tmp/hexloom-evil"},
       {"backslash header name", "Filename:\\evil\nx\ny\n41\n", {}, "\\evil"},
       {"drive header name", "Filename:C:evil\nx\ny\n41\n", {}, "C:evil"},
       {"parent in header name", "Filename:./../evil\nx\ny\n41\n", {}, "./../evil"},
-      {"NUL in header name", std::string("Filename:ev\0il\nx\ny\n41\n", 23), {},
+      {"NUL in header name",
+       std::string("Filename:ev\0il\nx\ny\n41\n", 23),
+       {},
        std::string("ev\0il", 5)},
       {"missing directory", kDump, {"no/such/dir"}, "no/such/dir"},
       {"directory as output", kDump, {"."}, "."},
@@ -183,7 +199,8 @@ TEST_F(EndToEndTest, NewFileGetsTheUmaskPermissions) {
 }
 
 TEST_F(EndToEndTest, DumpEndingAfterHeaderGivesEmptyFile) {
-  for (const std::string dump : {"Filename:E.BIN", "Filename:E.BIN\n", "Filename:E.BIN\nx\n"}) {
+  for (const std::string dump :
+       {"Filename:E.BIN", "Filename:E.BIN\n", "Filename:E.BIN\nx\n"}) {
     write("dump", dump);
     write("E.BIN", "old");
     const Outcome got = run({});
@@ -227,7 +244,10 @@ TEST_F(EndToEndTest, ReadFailureIsStatus255) {
 TEST_F(EndToEndTest, RoundTripOfARealBinary) {
   // The program's own executable is real data with every byte value in it.
   const std::string dumped = root_ + "/od";
-  ASSERT_EQ(std::system(("od -An -tx1 -v " + quote(HEXLOOM_BINARY) + " >" + quote(dumped)).c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          ("od -An -tx1 -v " + quote(HEXLOOM_BINARY) + " >" + quote(dumped)).c_str()),
+      0);
   std::ifstream in(dumped);
   std::string lf = "Filename:copy\nod -An -tx1 -v\n\n";
   std::string crlf = "Filename:copy\r\nod -An -tx1 -v\r\n\r\n";

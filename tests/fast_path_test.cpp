@@ -1,5 +1,3 @@
-#include "fast_lines.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "driver.h"
 #include "dump_gen.h"
+#include "fast_lines.h"
 #include "line_scanner.h"
 #include "memory_source.h"
 
@@ -44,7 +43,8 @@ struct Kernel {
   const char* name;
   LineKernel kernel;
 };
-const std::vector<Kernel> kKernels = {{"portable", portable_kernel()}, {"best", best_kernel()}};
+const std::vector<Kernel> kKernels = {{"portable", portable_kernel()},
+                                      {"best", best_kernel()}};
 
 // Every shape, block boundaries at every offset within a line and more.
 TEST(FastPathTest, SameBytesAsTheGeneralScanner) {
@@ -91,8 +91,8 @@ TEST(FastPathTest, KernelsTakeOnlyTheCommonShape) {
       {body + "\n", true},
       {body + "\r\n", true},
       {"  " + body + "\n", true},
-      {body, false},                     // no line end yet
-      {body + "\r", false},              // CR may still be followed by more digits
+      {body, false},         // no line end yet
+      {body + "\r", false},  // CR may still be followed by more digits
       {body + "\r\r\n", false},
       {body + " \n", false},
       {body + "0\n", false},

@@ -69,10 +69,18 @@ const std::vector<Row>& rows() {
       {"AAAAAAAAAB", 2, {0xFF, 0x0B}},
       {"0x123456789", 1, {0xFF}},
       {"00000000000041", 1, {0x41}},
-      {"\x80" "41", 0, {}},
-      {"41\xA0" "42", 1, {0x41}},
+      {"\x80"
+       "41",
+       0,
+       {}},
+      {"41\xA0"
+       "42",
+       1,
+       {0x41}},
       {numbers(0, 16), 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-      {numbers(0, 15) + " zz", 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {numbers(0, 15) + " zz",
+       16,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
       {std::string(15, '1') + std::string(18, 'A'), 4, {0xFF, 0xFF, 0xFF, 0xAA}},
       // A NUL ends the line, as the line buffer's terminator does.
       {std::string("41 42\0 43", 9), 2, {0x41, 0x42}},
@@ -113,8 +121,8 @@ TEST(LineScannerTest, PiecesReadLikeTheWholeLine) {
         scanner.feed(line.data() + split, line.data() + second);
         scanner.feed(line.data() + second, line.data() + line.size());
         const ByteGroup& group = scanner.finish();
-        ASSERT_EQ(group.count, row.count) << "line \"" << line << "\" split at " << split
-                                          << "," << second;
+        ASSERT_EQ(group.count, row.count)
+            << "line \"" << line << "\" split at " << split << "," << second;
         ASSERT_EQ(bytes_of(group), row.bytes) << "line \"" << line << "\"";
       }
     }

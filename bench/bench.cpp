@@ -1,0 +1,234 @@
+// Benchmark: hexloom side by side with the general tools, on generated dumps.
+//
+//   hexloom_bench HEXLOOM DIR [MB] [RUNS]
+//
+// Generates the inputs into DIR (kept between runs), times every tool on each
+// input in alternating rounds, and prints median throughput, ratios, peak
+// resident memory and, where valgrind is installed, instructions per byte.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dump_gen.h"
+
+namespace {
+
+using hexloom::gen::Shape;
+
+struct Tool {
+  std::string name;
+  std::vector<std::string> argv;  // the output file is appended for hexloom
+  bool takes_output_name;
+};
+
+struct Sample {
+  double seconds;
+  long max_rss_kib;
+  int status;
+};
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Runs argv with stdin from input, stdout to out_path, stderr to stderr_path.
+Sample run(const std::vector<std::string>& argv, const std::string& input,
+           const std::string& out_path, const std::string& stderr_path = "/dev/null") {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open(input.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  return {elapsed.count(), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::size_t file_size(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+}
+
+// Writes the input unless a file of the same name is already there.
+std::string ensure_input(const std::string& dir, const std::string& name, Shape shape,
+                         std::size_t bytes) {
+  const std::string path =
+      dir + "/" + name + "-" + std::to_string(bytes >> 20) + "M.dump";
+  if (file_size(path) != 0) return path;
+  std::fprintf(stderr, "generating %s\n", path.c_str());
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::perror(path.c_str());
+    std::exit(2);
+  }
+  hexloom::gen::generate(shape, 42, bytes, [file](std::string_view piece) {
+    std::fwrite(piece.data(), 1, piece.size(), file);
+  });
+  if (std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    std::exit(2);
+  }
+  return path;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Instructions the whole run of hexloom takes, counted by callgrind.
+std::optional<double> instructions(const std::string& hexloom, const std::string& input,
+                                   const std::string& dir) {
+  const std::string log = dir + "/callgrind.log";
+  const Sample sample = run({"valgrind", "--tool=callgrind",
+                             "--callgrind-out-file=/dev/null", hexloom, dir + "/out.bin"},
+                            input, "/dev/null", log);
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find("Collected : ");
+    if (at != std::string::npos && sample.status == 0) {
+      return std::stod(line.substr(at + 12));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s HEXLOOM DIR [MB] [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const std::string hexloom = argv[1];
+  const std::string dir = argv[2];
+  const std::size_t mb = argc > 3 ? std::stoul(argv[3]) : 200;
+  const int runs = argc > 4 ? std::stoi(argv[4]) : 5;
+  ::mkdir(dir.c_str(), 0755);
+  const std::string out = dir + "/out.bin";
+
+  std::vector<Tool> tools = {{"hexloom", {hexloom}, true}};
+  if (on_path("xxd")) tools.push_back({"xxd -r -p", {"xxd", "-r", "-p"}, false});
+  if (on_path("python3")) {
+    tools.push_back({"python fromhex",
+                     {"python3", "-c",
+                      "import sys\n"
+                      "f = sys.stdin.buffer\n"
+                      "w = sys.stdout.buffer.write\n"
+                      "for _ in range(3): f.readline()\n"
+                      "for line in f:\n"
+                      "    try: w(bytes.fromhex(line.decode('latin-1')))\n"
+                      "    except ValueError: pass\n"},
+                     false});
+  }
+  if (on_path("perl")) {
+    tools.push_back({"perl pack",
+                     {"perl", "-ne", "next if $. <= 3; s/\\s+//g; print pack('H*', $_)"},
+                     false});
+  }
+
+  struct Input {
+    std::string name;
+    Shape shape;
+    std::size_t bytes;
+  };
+  const std::size_t size = mb << 20;
+  const std::vector<Input> inputs = {
+      {"canonical-crlf", Shape::canonical_crlf, size},
+      {"canonical-lf", Shape::canonical_lf, size},
+      {"lower-case", Shape::lower_case, size},
+      {"ragged", Shape::ragged, size},
+      {"messy", Shape::messy, size},
+      {"single-line", Shape::single_line, std::size_t{256} << 20},
+      {"canonical-crlf", Shape::canonical_crlf, std::size_t{1} << 20},
+  };
+
+  std::printf("%d runs each, median MB/s of dump text (MB = 10^6 bytes)\n\n", runs);
+  std::printf("%-20s %8s", "input", "MB");
+  for (const Tool& tool : tools) std::printf(" %16s", tool.name.c_str());
+  for (std::size_t t = 1; t < tools.size(); ++t)
+    std::printf(" %10s", ("x " + tools[t].name.substr(0, 6)).c_str());
+  std::printf(" %10s\n", "RSS MiB");
+
+  for (const Input& input : inputs) {
+    const std::string path = ensure_input(dir, input.name, input.shape, input.bytes);
+    const double megabytes = static_cast<double>(file_size(path)) / 1e6;
+    std::vector<std::vector<double>> seconds(tools.size());
+    long rss = 0;
+    for (int round = 0; round < runs; ++round) {
+      for (std::size_t t = 0; t < tools.size(); ++t) {
+        std::vector<std::string> args = tools[t].argv;
+        if (tools[t].takes_output_name) args.push_back(out);
+        const Sample sample =
+            run(args, path, tools[t].takes_output_name ? "/dev/null" : out);
+        seconds[t].push_back(sample.seconds);
+        if (t == 0) {
+          rss = std::max(rss, sample.max_rss_kib);
+          if (sample.status != 0)
+            std::fprintf(stderr, "hexloom exited with %d\n", sample.status);
+        }
+      }
+    }
+    std::vector<double> rate;
+    for (const auto& s : seconds) rate.push_back(megabytes / median(s));
+    std::printf(
+        "%-20s %8.1f",
+        (input.name + (input.bytes < (std::size_t{8} << 20) ? "-1M" : "")).c_str(),
+        megabytes);
+    for (double r : rate) std::printf(" %16.0f", r);
+    for (std::size_t t = 1; t < tools.size(); ++t)
+      std::printf(" %10.1f", rate[0] / rate[t]);
+    std::printf(" %10.1f\n", static_cast<double>(rss) / 1024.0);
+    std::fflush(stdout);
+  }
+
+  if (on_path("valgrind")) {
+    std::printf("\ninstructions per input byte (callgrind, whole run)\n");
+    for (Shape shape : {Shape::canonical_crlf, Shape::canonical_lf, Shape::messy}) {
+      std::string name;
+      for (const auto& info : hexloom::gen::shapes()) {
+        if (info.shape == shape) name = info.name;
+      }
+      const std::string path = ensure_input(dir, name, shape, std::size_t{20} << 20);
+      const std::optional<double> count = instructions(hexloom, path, dir);
+      if (count) {
+        std::printf("%-20s %8.3f\n", (name + "-20M").c_str(),
+                    *count / static_cast<double>(file_size(path)));
+      } else {
+        std::printf("%-20s %8s\n", (name + "-20M").c_str(), "failed");
+      }
+    }
+  }
+  std::remove(out.c_str());
+  return 0;
+}
