@@ -45,10 +45,7 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out, LineKernel ker
     ++waited;
     scanner.reset();
     if (!input.fetch_line(feed)) break;
-    const ByteGroup& group = scanner.finish();
-    for (int i = 0; i < group.count; ++i) {
-      writer.put(static_cast<std::uint8_t>(group.slots[i] & 0xFF));
-    }
+    writer.put(scanner.finish());
   }
   writer.flush();
   return {writer.failed(), input.failed()};

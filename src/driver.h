@@ -2,13 +2,16 @@
 // exit status, and the conversion of data lines into bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "dump_input.h"
 #include "fast_lines.h"
+#include "line_scanner.h"
 #include "platform.h"
 
 namespace hexloom {
@@ -27,13 +30,19 @@ inline constexpr std::string_view kCreditLine =
 // rest is dropped, but the failure is remembered.
 class ByteWriter {
  public:
-  static constexpr std::size_t kCapacity = 64 * 1024;
+  static constexpr std::size_t kCapacity = 1024 * 1024;
 
   explicit ByteWriter(ByteSink& sink) : sink_(sink), buffer_(kCapacity) {}
 
-  void put(std::uint8_t byte) {
-    if (used_ == buffer_.size()) flush();
-    buffer_[used_++] = static_cast<char>(byte);
+  // The bytes of a scanned line: the low 8 bits of each filled slot.
+  void put(const ByteGroup& group) {
+    if (room() < kMaxFields) flush();
+    // All sixteen, whatever the count: a fixed loop the compiler vectorizes
+    // (through a local, which cannot alias the output).
+    std::array<std::uint8_t, kMaxFields> bytes;
+    for (int i = 0; i < kMaxFields; ++i) bytes[i] = static_cast<std::uint8_t>(group.slots[i]);
+    std::memcpy(tail(), bytes.data(), bytes.size());
+    if (group.count > 0) used_ += static_cast<std::size_t>(group.count);
   }
   void flush();
   bool failed() const { return failed_; }

@@ -60,6 +60,7 @@ bool DumpInput::refill() {
     if (end != begin) {
       pos_ = begin;
       end_ = end;
+      next_cr_ = find_cr(begin);
       return true;
     }
   }

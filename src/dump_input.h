@@ -45,7 +45,7 @@ class NameBuffer {
 class DumpInput {
  public:
   static constexpr int kEnd = -1;
-  static constexpr std::size_t kDefaultCapacity = 128 * 1024;
+  static constexpr std::size_t kDefaultCapacity = 256 * 1024;
 
   explicit DumpInput(ByteSource& source, std::size_t capacity = kDefaultCapacity);
 
@@ -118,19 +118,29 @@ class DumpInput {
 
   // Feeds [begin, end) without its carriage returns; true if anything was left.
   template <class Sink>
-  static bool deliver(const char* begin, const char* end, Sink& sink) {
+  bool deliver(const char* begin, const char* end, Sink& sink) {
     bool any = false;
     while (begin != end) {
-      const void* cr =
-          std::memchr(begin, kCarriageReturn, static_cast<std::size_t>(end - begin));
-      const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
-      if (stop != begin) {
-        sink(begin, static_cast<std::size_t>(stop - begin));
+      // The text may have been taken past the CR found last.
+      if (next_cr_ < begin) next_cr_ = find_cr(begin);
+      if (next_cr_ >= end) {
+        sink(begin, static_cast<std::size_t>(end - begin));
+        return true;
+      }
+      if (next_cr_ != begin) {
+        sink(begin, static_cast<std::size_t>(next_cr_ - begin));
         any = true;
       }
-      begin = cr != nullptr ? stop + 1 : end;
+      begin = next_cr_ + 1;
+      next_cr_ = find_cr(begin);
     }
     return any;
+  }
+
+  // The first CR at or after from in the block, or its end.
+  const char* find_cr(const char* from) const {
+    const void* cr = std::memchr(from, kCarriageReturn, static_cast<std::size_t>(end_ - from));
+    return cr != nullptr ? static_cast<const char*>(cr) : end_;
   }
 
   bool refill();
@@ -142,6 +152,8 @@ class DumpInput {
   bool ended_ = false;
   bool failed_ = false;
   bool last_was_char_ = false;
+  // The first CR at or after the last piece delivered.
+  const char* next_cr_ = nullptr;
 };
 
 // Reads the header line "Filename:" NAME and the white space after it, which

@@ -11,14 +11,6 @@ constexpr std::uint32_t kLastSafeValue = 0x0FFFFFFF;
 
 }  // namespace
 
-void LineScanner::reset() {
-  state_ = State::skip;
-  negative_ = false;
-  value_ = 0;
-  fields_ = 0;
-  group_.count = 0;
-}
-
 void LineScanner::store(std::uint32_t value) {
   group_.slots[fields_++] = static_cast<std::int16_t>(value & 0xFFFF);
   if (fields_ == kMaxFields) {
@@ -187,11 +179,6 @@ nul:
   value_ = value;
   fields_ = fields;
   end_line();
-}
-
-const ByteGroup& LineScanner::finish() {
-  if (state_ != State::done) end_line();
-  return group_;
 }
 
 ByteGroup scan_hex_fields(std::string_view line) {

@@ -33,10 +33,19 @@ constexpr unsigned hex_value(unsigned char c) {
 // read whole in constant memory.  A NUL byte ends the line for scanning.
 class LineScanner {
  public:
-  void reset();
+  void reset() {
+    state_ = State::skip;
+    negative_ = false;
+    value_ = 0;
+    fields_ = 0;
+    group_.count = 0;
+  }
   void feed(const char* begin, const char* end);
   // Ends the line and yields its fields.
-  const ByteGroup& finish();
+  const ByteGroup& finish() {
+    if (state_ != State::done) end_line();
+    return group_;
+  }
 
  private:
   enum class State : std::uint8_t { skip, sign, zero, digits, done };
