@@ -5,6 +5,8 @@
 // Generates the inputs into DIR (kept between runs), times every tool on each
 // input in alternating rounds, and prints median throughput, ratios, peak
 // resident memory and, where valgrind is installed, instructions per byte.
+// Outputs go to /dev/shm where there is one, so that the disk's write-back
+// is not what gets measured.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -135,7 +137,8 @@ int main(int argc, char** argv) {
   const std::size_t mb = argc > 3 ? std::stoul(argv[3]) : 200;
   const int runs = argc > 4 ? std::stoi(argv[4]) : 5;
   ::mkdir(dir.c_str(), 0755);
-  const std::string out = dir + "/out.bin";
+  const std::string out =
+      (::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : dir) + "/hexloom-bench.out";
 
   std::vector<Tool> tools = {{"hexloom", {hexloom}, true}};
   if (on_path("xxd")) tools.push_back({"xxd -r -p", {"xxd", "-r", "-p"}, false});
@@ -143,12 +146,13 @@ int main(int argc, char** argv) {
     tools.push_back({"python fromhex",
                      {"python3", "-c",
                       "import sys\n"
-                      "f = sys.stdin.buffer\n"
-                      "w = sys.stdout.buffer.write\n"
-                      "for _ in range(3): f.readline()\n"
-                      "for line in f:\n"
-                      "    try: w(bytes.fromhex(line.decode('latin-1')))\n"
-                      "    except ValueError: pass\n"},
+                      "body = sys.stdin.buffer.read().split(b'\\n', 3)[-1]\n"
+                      "try:\n"
+                      "    sys.stdout.buffer.write(bytes.fromhex(body.decode('latin-1')))\n"
+                      "except ValueError:\n"
+                      "    for line in body.split(b'\\n'):\n"
+                      "        try: sys.stdout.buffer.write(bytes.fromhex(line.decode('latin-1')))\n"
+                      "        except ValueError: pass\n"},
                      false});
   }
   if (on_path("perl")) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "dump_gen.h"
+#include "reference_scanner.h"
+
 namespace hexloom {
 namespace {
 
@@ -126,6 +129,46 @@ TEST(LineScannerTest, PiecesReadLikeTheWholeLine) {
         ASSERT_EQ(bytes_of(group), row.bytes) << "line \"" << line << "\"";
       }
     }
+  }
+}
+
+testing::ReferenceGroup as_reference(const ByteGroup& group) {
+  testing::ReferenceGroup result{group.count, {}};
+  for (unsigned byte : bytes_of(group)) result.bytes.push_back(static_cast<std::uint8_t>(byte));
+  return result;
+}
+
+// Lines of every length and shape, whole and in random pieces, against the
+// plain reference scanner.
+TEST(LineScannerTest, AgreesWithTheReferenceOnGeneratedLines) {
+  std::vector<std::string> lines;
+  for (const gen::ShapeInfo& shape : gen::shapes()) {
+    if (shape.shape == gen::Shape::single_line) continue;
+    std::string text = gen::generate(shape.shape, 11, 100000);
+    std::erase(text, '\r');
+    for (std::size_t begin = 0, end; begin < text.size(); begin = end + 1) {
+      end = std::min(text.find('\n', begin), text.size());
+      lines.push_back(text.substr(begin, end - begin));
+    }
+  }
+  static constexpr char kAlphabet[] = "0000123456789abcdefABCDEFxX+-  \t\v\0zG,\x80";
+  gen::Random random(5);
+  for (int i = 0; i < 20000; ++i) {
+    std::string line(random.below(90), ' ');
+    for (char& c : line) c = kAlphabet[random.below(sizeof kAlphabet - 1)];
+    lines.push_back(line);
+  }
+  LineScanner scanner;
+  for (const std::string& line : lines) {
+    const testing::ReferenceGroup expected = testing::reference_scan(line);
+    ASSERT_EQ(as_reference(scan_hex_fields(line)), expected) << "line \"" << line << "\"";
+    scanner.reset();
+    for (std::size_t at = 0; at < line.size();) {
+      const std::size_t size = std::min<std::size_t>(1 + random.below(40), line.size() - at);
+      scanner.feed(line.data() + at, line.data() + at + size);
+      at += size;
+    }
+    ASSERT_EQ(as_reference(scanner.finish()), expected) << "in pieces: \"" << line << "\"";
   }
 }
 
