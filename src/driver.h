@@ -30,7 +30,7 @@ inline constexpr std::string_view kCreditLine =
 // rest is dropped, but the failure is remembered.
 class ByteWriter {
  public:
-  static constexpr std::size_t kCapacity = 1024 * 1024;
+  static constexpr std::size_t kCapacity = 128 * 1024;
 
   explicit ByteWriter(ByteSink& sink) : sink_(sink), buffer_(kCapacity) {}
 

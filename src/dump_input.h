@@ -45,7 +45,7 @@ class NameBuffer {
 class DumpInput {
  public:
   static constexpr int kEnd = -1;
-  static constexpr std::size_t kDefaultCapacity = 256 * 1024;
+  static constexpr std::size_t kDefaultCapacity = 64 * 1024;
 
   explicit DumpInput(ByteSource& source, std::size_t capacity = kDefaultCapacity);
 
