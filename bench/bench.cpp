@@ -138,22 +138,24 @@ int main(int argc, char** argv) {
   const int runs = argc > 4 ? std::stoi(argv[4]) : 5;
   ::mkdir(dir.c_str(), 0755);
   const std::string out =
-      (::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : dir) + "/hexloom-bench.out";
+      (::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : dir) +
+      "/hexloom-bench.out";
 
   std::vector<Tool> tools = {{"hexloom", {hexloom}, true}};
   if (on_path("xxd")) tools.push_back({"xxd -r -p", {"xxd", "-r", "-p"}, false});
   if (on_path("python3")) {
-    tools.push_back({"python fromhex",
-                     {"python3", "-c",
-                      "import sys\n"
-                      "body = sys.stdin.buffer.read().split(b'\\n', 3)[-1]\n"
-                      "try:\n"
-                      "    sys.stdout.buffer.write(bytes.fromhex(body.decode('latin-1')))\n"
-                      "except ValueError:\n"
-                      "    for line in body.split(b'\\n'):\n"
-                      "        try: sys.stdout.buffer.write(bytes.fromhex(line.decode('latin-1')))\n"
-                      "        except ValueError: pass\n"},
-                     false});
+    tools.push_back(
+        {"python fromhex",
+         {"python3", "-c",
+          "import sys\n"
+          "body = sys.stdin.buffer.read().split(b'\\n', 3)[-1]\n"
+          "try:\n"
+          "    sys.stdout.buffer.write(bytes.fromhex(body.decode('latin-1')))\n"
+          "except ValueError:\n"
+          "    for line in body.split(b'\\n'):\n"
+          "        try: sys.stdout.buffer.write(bytes.fromhex(line.decode('latin-1')))\n"
+          "        except ValueError: pass\n"},
+         false});
   }
   if (on_path("perl")) {
     tools.push_back({"perl pack",

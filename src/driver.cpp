@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "line_scanner.h"
@@ -14,37 +15,104 @@ void ByteWriter::flush() {
   used_ = 0;
 }
 
-ConvertResult convert_data_lines(DumpInput& input, ByteSink& out, LineKernel kernel) {
-  // After the fast path turns a line down, it waits this many lines before
-  // its next try, so that dumps of another shape do not pay for it.
-  constexpr unsigned kMaxPause = 64;
-  unsigned pause = 0;
-  unsigned waited = 0;
+namespace {
 
+// Room for a whole line that the general fast path may take, once its
+// carriage returns are dropped.
+constexpr std::size_t kCompactMax = 2 * kGeneralLineMax;
+
+enum class Taken { yes, too_long, declined };
+
+// Runs the general fast path on a whole line.
+Taken take_general_line(DumpInput& input, const DumpInput::WholeLine& line,
+                        GeneralKernel general, ByteWriter& writer,
+                        std::array<char, kCompactMax + kGeneralReadable>& compact) {
+  const char* text = line.text;
+  std::size_t size = line.size;
+  if (line.has_cr) {
+    if (size > kCompactMax) return Taken::too_long;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      compact[kept] = text[i];
+      kept += text[i] != '\r';
+    }
+    text = compact.data();
+    size = kept;
+  }
+  if (size > kGeneralLineMax) return Taken::too_long;
+  if (writer.room() < kMaxFields) writer.flush();
+  const int count = general(text, size, writer.tail());
+  if (count == kDeclined) return Taken::declined;
+  input.take(line.length);
+  if (count > 0) writer.advance(static_cast<std::size_t>(count));
+  return Taken::yes;
+}
+
+// Waits longer after each miss, so that dumps the fast path does not suit
+// pay little for trying it.
+class Backoff {
+ public:
+  bool due() {
+    if (waited_ < pause_) {
+      ++waited_;
+      return false;
+    }
+    return true;
+  }
+  void hit() { pause_ = 0; }
+  void miss() {
+    pause_ = pause_ == 0 ? 1 : std::min(2 * pause_, kMaxPause);
+    waited_ = 0;
+  }
+
+ private:
+  static constexpr unsigned kMaxPause = 64;
+  unsigned pause_ = 0;
+  unsigned waited_ = 0;
+};
+
+}  // namespace
+
+ConvertResult convert_data_lines(DumpInput& input, ByteSink& out, Kernels kernels) {
   ByteWriter writer(out);
   LineScanner scanner;
+  std::array<char, kCompactMax + kGeneralReadable> compact{};
+  Backoff canonical;
+  Backoff general;
   const auto feed = [&scanner](const char* data, std::size_t size) {
     scanner.feed(data, data + size);
   };
   for (;;) {
-    if (kernel != nullptr && waited >= pause) {
+    if (kernels.canonical != nullptr && canonical.due()) {
       if (writer.room() < kFastLineBytes) writer.flush();
       const std::string_view text = input.buffered();
       const char* next = text.data();
-      const std::size_t lines = kernel(next, text.data() + text.size(), writer.tail(),
-                                       writer.room() / kFastLineBytes);
+      const std::size_t lines = kernels.canonical(
+          next, text.data() + text.size(), writer.tail(), writer.room() / kFastLineBytes);
       input.take(static_cast<std::size_t>(next - text.data()));
       writer.advance(lines * kFastLineBytes);
       if (lines > 0) {
-        pause = 0;
+        canonical.hit();
         continue;
       }
-      pause = pause == 0 ? 1 : std::min(2 * pause, kMaxPause);
-      waited = 0;
+      canonical.miss();
     }
-    ++waited;
     scanner.reset();
-    if (!input.fetch_line(feed)) break;
+    DumpInput::WholeLine line{};
+    if (input.peek_line(line)) {
+      if (kernels.general != nullptr && line.size <= kCompactMax && general.due()) {
+        const Taken taken =
+            take_general_line(input, line, kernels.general, writer, compact);
+        if (taken == Taken::yes) {
+          general.hit();
+          continue;
+        }
+        if (taken == Taken::declined) general.miss();
+      }
+      input.take_line(line, feed);
+    } else if (!input.fetch_line(feed)) {
+      break;
+    }
     writer.put(scanner.finish());
   }
   writer.flush();

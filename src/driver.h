@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +40,8 @@ class ByteWriter {
     // All sixteen, whatever the count: a fixed loop the compiler vectorizes
     // (through a local, which cannot alias the output).
     std::array<std::uint8_t, kMaxFields> bytes;
-    for (int i = 0; i < kMaxFields; ++i) bytes[i] = static_cast<std::uint8_t>(group.slots[i]);
+    for (int i = 0; i < kMaxFields; ++i)
+      bytes[i] = static_cast<std::uint8_t>(group.slots[i]);
     std::memcpy(tail(), bytes.data(), bytes.size());
     if (group.count > 0) used_ += static_cast<std::size_t>(group.count);
   }
@@ -64,11 +65,10 @@ struct ConvertResult {
   bool read_failed = false;
 };
 
-// Converts every remaining line of input as a data line.  Lines in the
-// common shape go through kernel, unless it is null; every other line, and
-// every line when kernel is null, goes through the general scanner.
+// Converts every remaining line of input as a data line, through the fast
+// paths in kernels where they take a line and the general scanner otherwise.
 ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
-                                 LineKernel kernel = best_kernel());
+                                 Kernels kernels = best_kernels());
 
 // The first run of non-white-space characters of arg, or an empty view.
 std::string_view first_word(std::string_view arg);

@@ -35,13 +35,13 @@ void NameBuffer::assign(std::string_view word) {
 }
 
 DumpInput::DumpInput(ByteSource& source, std::size_t capacity)
-    : source_(source), buffer_(std::max<std::size_t>(capacity, 1)) {
+    : source_(source), buffer_(std::max<std::size_t>(capacity, 1) + kReadSlack) {
   pos_ = end_ = buffer_.data();
 }
 
 bool DumpInput::refill() {
   while (!ended_ && !failed_) {
-    const long got = source_.read(buffer_.data(), buffer_.size());
+    const long got = source_.read(buffer_.data(), buffer_.size() - kReadSlack);
     if (got < 0) {
       failed_ = true;
       break;

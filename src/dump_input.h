@@ -46,6 +46,8 @@ class DumpInput {
  public:
   static constexpr int kEnd = -1;
   static constexpr std::size_t kDefaultCapacity = 64 * 1024;
+  // Bytes past the end of the block that may be read, and never matter.
+  static constexpr std::size_t kReadSlack = 128;
 
   explicit DumpInput(ByteSource& source, std::size_t capacity = kDefaultCapacity);
 
@@ -113,6 +115,36 @@ class DumpInput {
   // Takes the first size characters of buffered().
   void take(std::size_t size) { pos_ += size; }
 
+  // The next line when the block holds all of it, up to its line feed.
+  struct WholeLine {
+    const char* text;    // followed by kReadSlack readable bytes
+    std::size_t size;    // without the line feed and a carriage return before it
+    std::size_t length;  // what to take() for the line
+    bool has_cr;         // another carriage return is in text
+  };
+  bool peek_line(WholeLine& line) {
+    if (pos_ == end_ && !refill()) return false;
+    last_was_char_ = false;
+    const void* newline = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
+    if (newline == nullptr) return false;
+    const char* stop = static_cast<const char*>(newline);
+    line.text = pos_;
+    line.length = static_cast<std::size_t>(stop + 1 - pos_);
+    if (stop != pos_ && stop[-1] == kCarriageReturn) --stop;
+    line.size = static_cast<std::size_t>(stop - pos_);
+    if (next_cr_ < pos_) next_cr_ = find_cr(pos_);
+    line.has_cr = next_cr_ < stop;
+    return true;
+  }
+
+  // Takes the line that peek_line() gave, feeding it to sink as fetch_line()
+  // would.
+  template <class Sink>
+  void take_line(const WholeLine& line, Sink&& sink) {
+    deliver(line.text, line.text + line.length - 1, sink);
+    pos_ += line.length;
+  }
+
  private:
   static constexpr char kCarriageReturn = '\r';
 
@@ -139,7 +171,8 @@ class DumpInput {
 
   // The first CR at or after from in the block, or its end.
   const char* find_cr(const char* from) const {
-    const void* cr = std::memchr(from, kCarriageReturn, static_cast<std::size_t>(end_ - from));
+    const void* cr =
+        std::memchr(from, kCarriageReturn, static_cast<std::size_t>(end_ - from));
     return cr != nullptr ? static_cast<const char*>(cr) : end_;
   }
 

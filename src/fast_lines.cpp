@@ -194,17 +194,119 @@ __attribute__((target("avx2"))) std::size_t decode_avx2(const char*& text,
   return lines;
 }
 
+// A line's bytes as bit masks: bit i stands for byte i.
+using Mask = std::uint64_t;
+
+inline unsigned lowest_bit(Mask m) { return static_cast<unsigned>(__builtin_ctzll(m)); }
+inline unsigned bit_count(Mask m) {
+  return static_cast<unsigned>(__builtin_popcountll(m));
+}
+
+// Byte classes of 64 bytes at once.
+struct Classes {
+  Mask digit = 0, space = 0, sign = 0, minus = 0, zero = 0, x = 0, nul = 0;
+};
+
+__attribute__((target("avx2"))) inline Classes classify(const char* line) {
+  const __m256i low_nibble = _mm256_set1_epi8(15);
+  const __m256i class_hi = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  const __m256i class_lo = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0));
+  Classes k;
+  for (int i = 0; i < 2; ++i) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32 * i));
+#define bits(is) \
+  (static_cast<Mask>(static_cast<std::uint32_t>(_mm256_movemask_epi8(is))) << (32 * i))
+    const __m256i lo = _mm256_and_si256(v, low_nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble);
+    const __m256i cls = _mm256_and_si256(_mm256_shuffle_epi8(class_hi, hi),
+                                         _mm256_shuffle_epi8(class_lo, lo));
+    k.digit |= ~bits(_mm256_cmpeq_epi8(cls, _mm256_setzero_si256())) &
+               (Mask{0xFFFFFFFFu} << (32 * i));
+    const __m256i control = _mm256_sub_epi8(v, _mm256_set1_epi8('\t'));
+    k.space |= bits(_mm256_or_si256(
+        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
+        _mm256_cmpeq_epi8(_mm256_min_epu8(control, _mm256_set1_epi8(4)), control)));
+    const __m256i minus = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-'));
+    k.minus |= bits(minus);
+    k.sign |= bits(_mm256_or_si256(minus, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+'))));
+    k.zero |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('0')));
+    k.x |= bits(_mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)),
+                                  _mm256_set1_epi8('x')));
+    k.nul |= bits(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+#undef bits
+  }
+  return k;
+}
+
+// The scanner's rules as operations on whole masks.  Lines where they would
+// get long (a run of nine or more digits, which may overflow, or 0x0x
+// chains) are declined.
+__attribute__((target("avx2"))) int decode_general_avx2(const char* line,
+                                                        std::size_t size,
+                                                        std::uint8_t* out) {
+  if (size > kGeneralLineMax) return kDeclined;
+  Classes k = classify(line);
+  // What lies past the line is not looked at.
+  const Mask in_line = (Mask{1} << size) - 1;
+  for (Mask* m : {&k.digit, &k.space, &k.sign, &k.minus, &k.zero, &k.x}) *m &= in_line;
+  const Mask end = k.nul | ~in_line;
+  const Mask digit = k.digit;
+
+  const Mask run2 = digit & (digit >> 1);
+  const Mask run4 = run2 & (run2 >> 2);
+  const Mask run9 = run4 & (run4 >> 4) & (digit >> 8);
+  if ((run9 & in_line) != 0) return kDeclined;
+
+  const Mask first = digit & ~(digit << 1);
+  const Mask last = digit & ~(digit >> 1);
+  // An x right after a field's lone first digit 0 belongs to the field.
+  const Mask prefix_x = k.x & ((k.zero & first & last) << 1);
+  if ((prefix_x & (prefix_x << 2)) != 0) return kDeclined;
+
+  const Mask starts = first & ~(prefix_x << 1);
+  const Mask ends = (last & ~(prefix_x >> 1)) | (prefix_x & ~(digit >> 1));
+  const Mask other = ~(digit | k.space | k.sign | k.x | end);
+  const Mask lone_sign = k.sign & ~(digit >> 1);
+  const unsigned stop = lowest_bit(other | (k.x & ~prefix_x) | lone_sign | end);
+  const Mask before = (Mask{1} << stop) - 1;
+
+  Mask field_starts = starts & before;
+  Mask field_ends = ends & before;
+  const unsigned fields =
+      std::min(bit_count(field_starts), static_cast<unsigned>(kMaxFields));
+  const Mask negative = k.minus << 1;
+  const auto* text = reinterpret_cast<const unsigned char*>(line);
+  for (unsigned i = 0; i < fields; ++i) {
+    const unsigned e = lowest_bit(field_ends);
+    const unsigned s = lowest_bit(field_starts);
+    field_ends &= field_ends - 1;
+    field_starts &= field_starts - 1;
+    const unsigned lone = static_cast<unsigned>(first >> e) & 1;
+    // The last two digits; a field "0x" ends at its x, which counts 0.
+    const unsigned value =
+        (kNibble[text[e]] & 15) + (kNibble[text[e - 1 + lone]] << 4) * (1 - lone);
+    const unsigned minus = static_cast<unsigned>(negative >> s) & 1;
+    out[i] = static_cast<std::uint8_t>((value ^ (0u - minus)) + minus);
+  }
+  if (fields > 0) return static_cast<int>(fields);
+  // No field: the end of the line (or a sign right before it) gives -1.
+  const bool at_end = ((end | (lone_sign & (end >> 1))) >> stop) & 1;
+  return at_end ? -1 : 0;
+}
+
 #endif
 
 }  // namespace
 
-LineKernel portable_kernel() { return decode_portable; }
+Kernels portable_kernels() { return {decode_portable, nullptr}; }
 
-LineKernel best_kernel() {
+Kernels best_kernels() {
 #ifdef HEXLOOM_X86
-  if (__builtin_cpu_supports("avx2")) return decode_avx2;
+  if (__builtin_cpu_supports("avx2")) return {decode_avx2, decode_general_avx2};
 #endif
-  return decode_portable;
+  return portable_kernels();
 }
 
 }  // namespace hexloom

@@ -1,6 +1,8 @@
-// Fast path for data lines in the common shape: sixteen two-digit hex
-// numbers, one blank between them, optional leading blanks, LF or CR LF.
-// Such a line gives exactly the bytes the general scanner gives for it.
+// Fast paths for data lines.  The first takes lines in the common shape:
+// sixteen two-digit hex numbers, one blank between them, optional leading
+// blanks, LF or CR LF.  The second takes short lines of any shape at once
+// instead of a character at a time.  Either gives exactly the bytes that the
+// general scanner gives for a line, or leaves the line to it.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +19,24 @@ using LineKernel = std::size_t (*)(const char*& text, const char* end, std::uint
 
 inline constexpr std::size_t kFastLineBytes = 16;
 
+// Decodes one whole data line of size <= kGeneralLineMax bytes, without its
+// line feed and with no carriage return in it, with kGeneralReadable bytes
+// readable at line.  Returns the count of the line's byte group (-1..16),
+// with the bytes in out, or kDeclined when the line needs the scanner.
+using GeneralKernel = int (*)(const char* line, std::size_t size, std::uint8_t* out);
+
+inline constexpr std::size_t kGeneralLineMax = 63;
+inline constexpr std::size_t kGeneralReadable = 64;
+inline constexpr int kDeclined = -2;
+
+struct Kernels {
+  LineKernel canonical = nullptr;
+  GeneralKernel general = nullptr;
+};
+
 // Plain C++; runs everywhere.
-LineKernel portable_kernel();
-// The fastest kernel this CPU can run.
-LineKernel best_kernel();
+Kernels portable_kernels();
+// The fastest kernels this CPU can run.
+Kernels best_kernels();
 
 }  // namespace hexloom

@@ -8,6 +8,7 @@
 #include "fast_lines.h"
 #include "line_scanner.h"
 #include "memory_source.h"
+#include "reference_scanner.h"
 
 namespace hexloom {
 namespace {
@@ -30,34 +31,38 @@ class StringSink : public ByteSink {
   std::string bytes;
 };
 
-Converted convert(const std::string& text, LineKernel kernel, std::size_t capacity,
+Converted convert(const std::string& text, Kernels kernels, std::size_t capacity,
                   std::size_t chunk, std::size_t fail_at = MemorySource::kNever) {
   MemorySource source(text, chunk, fail_at);
   DumpInput input(source, capacity);
   StringSink sink;
-  const ConvertResult result = convert_data_lines(input, sink, kernel);
+  const ConvertResult result = convert_data_lines(input, sink, kernels);
   return {sink.bytes, result.write_failed, result.read_failed};
 }
 
 struct Kernel {
   const char* name;
-  LineKernel kernel;
+  Kernels kernels;
 };
-const std::vector<Kernel> kKernels = {{"portable", portable_kernel()},
-                                      {"best", best_kernel()}};
+const std::vector<Kernel> kKernels = {
+    {"portable", portable_kernels()},
+    {"best", best_kernels()},
+    {"best canonical only", {best_kernels().canonical, nullptr}},
+    {"best general only", {nullptr, best_kernels().general}},
+};
 
 // Every shape, block boundaries at every offset within a line and more.
 TEST(FastPathTest, SameBytesAsTheGeneralScanner) {
   for (const gen::ShapeInfo& shape : gen::shapes()) {
     for (std::uint64_t seed : {1, 2, 3}) {
       const std::string text = gen::generate(shape.shape, seed, 6000);
-      const Converted expected = convert(text, nullptr, 1 << 16, 1 << 16);
+      const Converted expected = convert(text, Kernels{}, 1 << 16, 1 << 16);
       ASSERT_FALSE(expected.bytes.empty()) << shape.name;
       for (std::size_t chunk = 1; chunk <= 110; ++chunk) {
         for (const Kernel& k : kKernels) {
-          ASSERT_EQ(convert(text, k.kernel, 4096, chunk), expected)
+          ASSERT_EQ(convert(text, k.kernels, 4096, chunk), expected)
               << shape.name << " seed " << seed << " chunk " << chunk << " " << k.name;
-          ASSERT_EQ(convert(text, k.kernel, chunk, 1 << 16), expected)
+          ASSERT_EQ(convert(text, k.kernels, chunk, 1 << 16), expected)
               << shape.name << " seed " << seed << " capacity " << chunk << " " << k.name;
         }
       }
@@ -69,10 +74,10 @@ TEST(FastPathTest, SameBytesAndStatusWhenReadingFails) {
   for (const gen::ShapeInfo& shape : gen::shapes()) {
     const std::string text = gen::generate(shape.shape, 7, 3000);
     for (std::size_t fail_at = 0; fail_at < text.size(); fail_at += 13) {
-      const Converted expected = convert(text, nullptr, 256, 100, fail_at);
+      const Converted expected = convert(text, Kernels{}, 256, 100, fail_at);
       ASSERT_TRUE(expected.read_failed);
       for (const Kernel& k : kKernels) {
-        ASSERT_EQ(convert(text, k.kernel, 256, 100, fail_at), expected)
+        ASSERT_EQ(convert(text, k.kernels, 256, 100, fail_at), expected)
             << shape.name << " fail at " << fail_at << " " << k.name;
       }
     }
@@ -107,10 +112,12 @@ TEST(FastPathTest, KernelsTakeOnlyTheCommonShape) {
       {std::string(body).replace(20, 1, 1, '\0') + "\n", false},
   };
   for (const Kernel& k : kKernels) {
+    if (k.kernels.canonical == nullptr) continue;
     for (const Case& c : cases) {
       const char* text = c.line.data();
       std::uint8_t out[kFastLineBytes] = {};
-      const std::size_t lines = k.kernel(text, c.line.data() + c.line.size(), out, 1);
+      const std::size_t lines =
+          k.kernels.canonical(text, c.line.data() + c.line.size(), out, 1);
       ASSERT_EQ(lines, c.taken ? 1u : 0u) << k.name << ": \"" << c.line << "\"";
       if (!c.taken) {
         EXPECT_EQ(text, c.line.data());
@@ -127,15 +134,77 @@ TEST(FastPathTest, KernelsTakeOnlyTheCommonShape) {
   }
 }
 
+// The general kernel on single lines: when it takes one, it gives what the
+// plain reference gives, count included.
+TEST(FastPathTest, GeneralKernelAgreesWithTheReference) {
+  const GeneralKernel general = best_kernels().general;
+  if (general == nullptr) GTEST_SKIP() << "no general kernel on this CPU";
+  std::vector<std::string> lines = {"",
+                                    " ",
+                                    "-",
+                                    "+",
+                                    "41 -",
+                                    "zz",
+                                    "-z",
+                                    "0x",
+                                    "0x0x1",
+                                    "0X41",
+                                    "-0x41",
+                                    "0",
+                                    "00x1",
+                                    "41-42",
+                                    "41+-42",
+                                    "AAAAAAAAA",
+                                    std::string(8, 'A'),
+                                    std::string("4\0"
+                                                "1",
+                                                3),
+                                    "\x80",
+                                    std::string(127, ' '),
+                                    std::string(126, ' ') + "7"};
+  for (const gen::ShapeInfo& shape : gen::shapes()) {
+    if (shape.shape == gen::Shape::single_line) continue;
+    std::string text = gen::generate(shape.shape, 3, 60000);
+    std::erase(text, '\r');
+    for (std::size_t begin = 0, end; begin < text.size(); begin = end + 1) {
+      end = std::min(text.find('\n', begin), text.size());
+      lines.push_back(text.substr(begin, end - begin));
+    }
+  }
+  static constexpr char kAlphabet[] = "000123456789abcdefABCDEFxX+-  \t\v\0zG,\x80";
+  gen::Random random(9);
+  for (int i = 0; i < 30000; ++i) {
+    std::string line(random.below(128), ' ');
+    for (char& c : line) c = kAlphabet[random.below(sizeof kAlphabet - 1)];
+    lines.push_back(line);
+  }
+  std::size_t taken = 0;
+  for (const std::string& line : lines) {
+    if (line.size() > kGeneralLineMax) continue;
+    // Whatever follows the line must not matter: fill it with digits.
+    std::string padded = line + std::string(kGeneralReadable, '7');
+    std::uint8_t out[kFastLineBytes] = {};
+    const int count = general(padded.data(), line.size(), out);
+    if (count == kDeclined) continue;
+    ++taken;
+    const testing::ReferenceGroup expected = testing::reference_scan(line);
+    ASSERT_EQ(count, expected.count) << "line \"" << line << "\"";
+    ASSERT_EQ(std::vector<std::uint8_t>(out, out + std::max(count, 0)), expected.bytes)
+        << "line \"" << line << "\"";
+  }
+  EXPECT_GT(taken, lines.size() / 2);
+}
+
 TEST(FastPathTest, KernelsStopAtMaxLines) {
   std::string text;
   for (int i = 0; i < 5; ++i) text += "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n";
   for (const Kernel& k : kKernels) {
+    if (k.kernels.canonical == nullptr) continue;
     const char* p = text.data();
     std::vector<std::uint8_t> out(5 * kFastLineBytes);
-    EXPECT_EQ(k.kernel(p, text.data() + text.size(), out.data(), 3), 3u);
+    EXPECT_EQ(k.kernels.canonical(p, text.data() + text.size(), out.data(), 3), 3u);
     EXPECT_EQ(p, text.data() + 3 * 48);
-    EXPECT_EQ(k.kernel(p, text.data() + text.size(), out.data() + 48, 9), 2u);
+    EXPECT_EQ(k.kernels.canonical(p, text.data() + text.size(), out.data() + 48, 9), 2u);
     EXPECT_EQ(p, text.data() + text.size());
     EXPECT_EQ(out[79], 0x10);
   }

@@ -134,7 +134,8 @@ TEST(LineScannerTest, PiecesReadLikeTheWholeLine) {
 
 testing::ReferenceGroup as_reference(const ByteGroup& group) {
   testing::ReferenceGroup result{group.count, {}};
-  for (unsigned byte : bytes_of(group)) result.bytes.push_back(static_cast<std::uint8_t>(byte));
+  for (unsigned byte : bytes_of(group))
+    result.bytes.push_back(static_cast<std::uint8_t>(byte));
   return result;
 }
 
@@ -164,11 +165,13 @@ TEST(LineScannerTest, AgreesWithTheReferenceOnGeneratedLines) {
     ASSERT_EQ(as_reference(scan_hex_fields(line)), expected) << "line \"" << line << "\"";
     scanner.reset();
     for (std::size_t at = 0; at < line.size();) {
-      const std::size_t size = std::min<std::size_t>(1 + random.below(40), line.size() - at);
+      const std::size_t size =
+          std::min<std::size_t>(1 + random.below(40), line.size() - at);
       scanner.feed(line.data() + at, line.data() + at + size);
       at += size;
     }
-    ASSERT_EQ(as_reference(scanner.finish()), expected) << "in pieces: \"" << line << "\"";
+    ASSERT_EQ(as_reference(scanner.finish()), expected)
+        << "in pieces: \"" << line << "\"";
   }
 }
 

@@ -21,7 +21,9 @@ inline ReferenceGroup reference_scan(std::string_view line) {
   const auto at = [line](std::size_t i) -> int {
     return i < line.size() && line[i] != '\0' ? static_cast<unsigned char>(line[i]) : -1;
   };
-  const auto digit = [](int c) { return c < 0 ? 16u : hex_value(static_cast<unsigned char>(c)); };
+  const auto digit = [](int c) {
+    return c < 0 ? 16u : hex_value(static_cast<unsigned char>(c));
+  };
   ReferenceGroup group;
   std::size_t i = 0;
   for (;;) {
@@ -54,9 +56,10 @@ inline ReferenceGroup reference_scan(std::string_view line) {
         break;
       }
     }
-    const std::uint32_t field = overflow ? (negative ? 0x80000000u : 0x7FFFFFFFu)
-                                         : (negative ? 0u - static_cast<std::uint32_t>(value)
-                                                     : static_cast<std::uint32_t>(value));
+    const std::uint32_t field = overflow
+                                    ? (negative ? 0x80000000u : 0x7FFFFFFFu)
+                                    : (negative ? 0u - static_cast<std::uint32_t>(value)
+                                                : static_cast<std::uint32_t>(value));
     group.bytes.push_back(static_cast<std::uint8_t>(field & 0xFF));
     ++group.count;
   }
