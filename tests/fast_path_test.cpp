@@ -9,6 +9,7 @@
 #include "line_scanner.h"
 #include "memory_source.h"
 #include "reference_scanner.h"
+#include "sample_lines.h"
 
 namespace hexloom {
 namespace {
@@ -139,45 +140,18 @@ TEST(FastPathTest, KernelsTakeOnlyTheCommonShape) {
 TEST(FastPathTest, GeneralKernelAgreesWithTheReference) {
   const GeneralKernel general = best_kernels().general;
   if (general == nullptr) GTEST_SKIP() << "no general kernel on this CPU";
-  std::vector<std::string> lines = {"",
-                                    " ",
-                                    "-",
-                                    "+",
-                                    "41 -",
-                                    "zz",
-                                    "-z",
-                                    "0x",
-                                    "0x0x1",
-                                    "0X41",
-                                    "-0x41",
-                                    "0",
-                                    "00x1",
-                                    "41-42",
-                                    "41+-42",
-                                    "AAAAAAAAA",
-                                    std::string(8, 'A'),
-                                    std::string("4\0"
-                                                "1",
-                                                3),
-                                    "\x80",
-                                    std::string(127, ' '),
-                                    std::string(126, ' ') + "7"};
-  for (const gen::ShapeInfo& shape : gen::shapes()) {
-    if (shape.shape == gen::Shape::single_line) continue;
-    std::string text = gen::generate(shape.shape, 3, 60000);
-    std::erase(text, '\r');
-    for (std::size_t begin = 0, end; begin < text.size(); begin = end + 1) {
-      end = std::min(text.find('\n', begin), text.size());
-      lines.push_back(text.substr(begin, end - begin));
-    }
+  std::vector<std::string> lines = testing::sample_lines(3, 30000, kGeneralLineMax);
+  for (const char* edge :
+       {"", " ", "-", "+", "41 -", "zz", "-z", "0x", "0x0x1", "0X41", "-0x41", "0",
+        "00x1", "41-42", "41+-42", "AAAAAAAAA", "AAAAAAAA", "\x80"}) {
+    lines.emplace_back(edge);
   }
-  static constexpr char kAlphabet[] = "000123456789abcdefABCDEFxX+-  \t\v\0zG,\x80";
-  gen::Random random(9);
-  for (int i = 0; i < 30000; ++i) {
-    std::string line(random.below(128), ' ');
-    for (char& c : line) c = kAlphabet[random.below(sizeof kAlphabet - 1)];
-    lines.push_back(line);
-  }
+  lines.emplace_back(
+      "4\0"
+      "1",
+      3);
+  lines.emplace_back(kGeneralLineMax, ' ');
+  lines.push_back(std::string(kGeneralLineMax - 1, ' ') + "7");
   std::size_t taken = 0;
   for (const std::string& line : lines) {
     if (line.size() > kGeneralLineMax) continue;

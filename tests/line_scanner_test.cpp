@@ -7,6 +7,7 @@
 
 #include "dump_gen.h"
 #include "reference_scanner.h"
+#include "sample_lines.h"
 
 namespace hexloom {
 namespace {
@@ -142,23 +143,8 @@ testing::ReferenceGroup as_reference(const ByteGroup& group) {
 // Lines of every length and shape, whole and in random pieces, against the
 // plain reference scanner.
 TEST(LineScannerTest, AgreesWithTheReferenceOnGeneratedLines) {
-  std::vector<std::string> lines;
-  for (const gen::ShapeInfo& shape : gen::shapes()) {
-    if (shape.shape == gen::Shape::single_line) continue;
-    std::string text = gen::generate(shape.shape, 11, 100000);
-    std::erase(text, '\r');
-    for (std::size_t begin = 0, end; begin < text.size(); begin = end + 1) {
-      end = std::min(text.find('\n', begin), text.size());
-      lines.push_back(text.substr(begin, end - begin));
-    }
-  }
-  static constexpr char kAlphabet[] = "0000123456789abcdefABCDEFxX+-  \t\v\0zG,\x80";
+  const std::vector<std::string> lines = testing::sample_lines(11, 20000, 90);
   gen::Random random(5);
-  for (int i = 0; i < 20000; ++i) {
-    std::string line(random.below(90), ' ');
-    for (char& c : line) c = kAlphabet[random.below(sizeof kAlphabet - 1)];
-    lines.push_back(line);
-  }
   LineScanner scanner;
   for (const std::string& line : lines) {
     const testing::ReferenceGroup expected = testing::reference_scan(line);
