@@ -143,6 +143,11 @@ bool is_unsafe_dump_name(std::string_view name) {
   return false;
 }
 
+bool name_is_usable(const NameBuffer& name, bool has_name, bool from_dump) {
+  return has_name && !name.too_long() && !name.has_nul() &&
+         !(from_dump && is_unsafe_dump_name(name.text()));
+}
+
 namespace {
 
 int open_error() {
@@ -181,10 +186,7 @@ int run(int argc, const char* const* argv) {
   std::fflush(stdout);
 
   // 5. The output file; a name is never cut, and one from the dump stays here.
-  if (!has_name || name.too_long() || name.has_nul() ||
-      (from_dump && is_unsafe_dump_name(shown))) {
-    return open_error();
-  }
+  if (!name_is_usable(name, has_name, from_dump)) return open_error();
   OutputFile out;
   if (!out.open(name.c_str(), STDIN_FILENO)) return open_error();
 

@@ -77,6 +77,10 @@ std::string_view first_word(std::string_view arg);
 // drive letter, or with a ".." component (either slash separates).
 bool is_unsafe_dump_name(std::string_view name);
 
+// Whether name can be the output name: present, not cut, and, when it comes
+// from the dump, not reaching outside the current directory.
+bool name_is_usable(const NameBuffer& name, bool has_name, bool from_dump);
+
 // The whole program; returns the exit status.
 int run(int argc, const char* const* argv);
 

@@ -266,6 +266,22 @@ TEST_F(EndToEndTest, RoundTripOfARealBinary) {
   }
 }
 
+// Each fixture NAME.dump names NAME.bin in its header and must give its bytes.
+TEST_F(EndToEndTest, Fixtures) {
+  for (const std::string name : {"canonical-crlf", "syntax"}) {
+    SCOPED_TRACE(name);
+    const std::string fixtures = HEXLOOM_FIXTURES;
+    const Outcome got = run({}, "<" + quote(fixtures + "/" + name + ".dump"));
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    std::ifstream in(fixtures + "/" + name + ".bin", std::ios::binary);
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    ASSERT_FALSE(expected.str().empty());
+    EXPECT_EQ(read(name + ".bin"), expected.str());
+  }
+}
+
 TEST_F(EndToEndTest, ShippedExample) {
   const Outcome got = run({}, "<" + quote(std::string(HEXLOOM_EXAMPLES) + "/hello.dump"));
   EXPECT_EQ(got.status, 0);
