@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "line_scanner.h"
 
@@ -31,10 +32,14 @@ Taken take_general_line(DumpInput& input, const DumpInput::WholeLine& line,
   std::size_t size = line.size;
   if (line.has_cr) {
     if (size > kCompactMax) return Taken::too_long;
+    // Copy the runs between carriage returns; there are few of them.
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      compact[kept] = text[i];
-      kept += text[i] != '\r';
+    for (const char* p = text; p != text + size;) {
+      const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(text + size - p));
+      const char* stop = cr != nullptr ? static_cast<const char*>(cr) : text + size;
+      std::memcpy(compact.data() + kept, p, static_cast<std::size_t>(stop - p));
+      kept += static_cast<std::size_t>(stop - p);
+      p = cr != nullptr ? stop + 1 : stop;
     }
     text = compact.data();
     size = kept;
