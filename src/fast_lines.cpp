@@ -4,7 +4,7 @@
 
 #include "line_scanner.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define HEXLOOM_X86 1
 #endif
