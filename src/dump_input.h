@@ -47,7 +47,7 @@ class DumpInput {
   static constexpr int kEnd = -1;
   static constexpr std::size_t kDefaultCapacity = 64 * 1024;
   // Bytes past the end of the block that may be read, and never matter.
-  static constexpr std::size_t kReadSlack = 128;
+  static constexpr std::size_t kReadSlack = 256;
 
   explicit DumpInput(ByteSource& source, std::size_t capacity = kDefaultCapacity);
 

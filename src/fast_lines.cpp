@@ -194,106 +194,216 @@ __attribute__((target("avx2"))) std::size_t decode_avx2(const char*& text,
   return lines;
 }
 
-// A line's bytes as bit masks: bit i stands for byte i.
-using Mask = std::uint64_t;
+// A line's bytes as bit masks, bit i of word i / 64 standing for byte i;
+// W words in all.  Short lines take one word, which the compiler keeps in
+// registers, longer ones up to kGeneralReadable / 64.
+template <int W>
+struct Mask {
+  std::array<std::uint64_t, W> w{};
 
-inline unsigned lowest_bit(Mask m) { return static_cast<unsigned>(__builtin_ctzll(m)); }
-inline unsigned bit_count(Mask m) {
-  return static_cast<unsigned>(__builtin_popcountll(m));
-}
-
-// Byte classes of 64 bytes at once.
-struct Classes {
-  Mask digit = 0, space = 0, sign = 0, minus = 0, zero = 0, x = 0, nul = 0;
+  friend Mask operator&(const Mask& a, const Mask& b) {
+    Mask r;
+    for (int i = 0; i < W; ++i) r.w[i] = a.w[i] & b.w[i];
+    return r;
+  }
+  friend Mask operator|(const Mask& a, const Mask& b) {
+    Mask r;
+    for (int i = 0; i < W; ++i) r.w[i] = a.w[i] | b.w[i];
+    return r;
+  }
+  friend Mask operator~(const Mask& a) {
+    Mask r;
+    for (int i = 0; i < W; ++i) r.w[i] = ~a.w[i];
+    return r;
+  }
+  // Bit i of the result is bit i - k: the byte before.
+  Mask later(int k) const {
+    Mask r;
+    for (int i = 0; i < W; ++i) r.w[i] = (w[i] << k) | (i > 0 ? w[i - 1] >> (64 - k) : 0);
+    return r;
+  }
+  // Bit i of the result is bit i + k: the byte after.
+  Mask earlier(int k) const {
+    Mask r;
+    for (int i = 0; i < W; ++i)
+      r.w[i] = (w[i] >> k) | (i + 1 < W ? w[i + 1] << (64 - k) : 0);
+    return r;
+  }
+  bool any() const {
+    std::uint64_t r = 0;
+    for (int i = 0; i < W; ++i) r |= w[i];
+    return r != 0;
+  }
+  unsigned bit(unsigned i) const { return i < 64u * W ? (w[i / 64] >> (i % 64)) & 1 : 0; }
+  unsigned lowest() const {
+    for (int i = 0; i + 1 < W; ++i) {
+      if (w[i] != 0) return 64 * i + static_cast<unsigned>(__builtin_ctzll(w[i]));
+    }
+    return 64 * (W - 1) + static_cast<unsigned>(__builtin_ctzll(w[W - 1]));
+  }
 };
 
-__attribute__((target("avx2"))) inline Classes classify(const char* line) {
+// The set bits of a mask, lowest first.
+template <int W>
+class Bits {
+ public:
+  explicit Bits(const Mask<W>& m) : m_(m), cur_(m.w[0]) {}
+  // The next set bit, or 64 * W.
+  unsigned next() {
+    while (cur_ == 0) {
+      if (++word_ == W) return 64 * W;
+      cur_ = m_.w[word_];
+    }
+    const unsigned at = 64 * word_ + static_cast<unsigned>(__builtin_ctzll(cur_));
+    cur_ &= cur_ - 1;
+    return at;
+  }
+
+ private:
+  const Mask<W>& m_;
+  int word_ = 0;
+  std::uint64_t cur_;
+};
+
+// Byte classes of a line, 32 bytes at a time.
+template <int W>
+struct Classes {
+  Mask<W> digit, space, sign, minus, zero, x, nul;
+};
+
+template <int W>
+__attribute__((target("avx2"))) inline Classes<W> classify(const char* line,
+                                                           std::size_t size) {
   const __m256i low_nibble = _mm256_set1_epi8(15);
   const __m256i class_hi = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   const __m256i class_lo = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0));
-  Classes k;
-  for (int i = 0; i < 2; ++i) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32 * i));
-#define bits(is) \
-  (static_cast<Mask>(static_cast<std::uint32_t>(_mm256_movemask_epi8(is))) << (32 * i))
-    const __m256i lo = _mm256_and_si256(v, low_nibble);
-    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble);
+  Classes<W> k;
+  // Up to the vector that holds the line's end.
+  const std::size_t vectors = W == 1 ? 2 : size / 32 + 1;
+  for (std::size_t v = 0; v < vectors; ++v) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32 * v));
+    const std::size_t word = v / 2;
+    const unsigned shift = 32 * static_cast<unsigned>(v % 2);
+#define HEXLOOM_BITS(is)                                                            \
+  (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(is))) \
+   << shift)
+    const __m256i lo = _mm256_and_si256(c, low_nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(c, 4), low_nibble);
     const __m256i cls = _mm256_and_si256(_mm256_shuffle_epi8(class_hi, hi),
                                          _mm256_shuffle_epi8(class_lo, lo));
-    k.digit |= ~bits(_mm256_cmpeq_epi8(cls, _mm256_setzero_si256())) &
-               (Mask{0xFFFFFFFFu} << (32 * i));
-    const __m256i control = _mm256_sub_epi8(v, _mm256_set1_epi8('\t'));
-    k.space |= bits(_mm256_or_si256(
-        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
+    k.digit.w[word] |= HEXLOOM_BITS(_mm256_cmpeq_epi8(cls, _mm256_setzero_si256())) ^
+                       (std::uint64_t{0xFFFFFFFFu} << shift);
+    const __m256i control = _mm256_sub_epi8(c, _mm256_set1_epi8('\t'));
+    k.space.w[word] |= HEXLOOM_BITS(_mm256_or_si256(
+        _mm256_cmpeq_epi8(c, _mm256_set1_epi8(' ')),
         _mm256_cmpeq_epi8(_mm256_min_epu8(control, _mm256_set1_epi8(4)), control)));
-    const __m256i minus = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-'));
-    k.minus |= bits(minus);
-    k.sign |= bits(_mm256_or_si256(minus, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+'))));
-    k.zero |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('0')));
-    k.x |= bits(_mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)),
-                                  _mm256_set1_epi8('x')));
-    k.nul |= bits(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-#undef bits
+    const __m256i minus = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('-'));
+    k.minus.w[word] |= HEXLOOM_BITS(minus);
+    k.sign.w[word] |=
+        HEXLOOM_BITS(_mm256_or_si256(minus, _mm256_cmpeq_epi8(c, _mm256_set1_epi8('+'))));
+    k.zero.w[word] |= HEXLOOM_BITS(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('0')));
+    k.x.w[word] |= HEXLOOM_BITS(_mm256_cmpeq_epi8(
+        _mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('x')));
+    k.nul.w[word] |= HEXLOOM_BITS(_mm256_cmpeq_epi8(c, _mm256_setzero_si256()));
+#undef HEXLOOM_BITS
   }
   return k;
 }
 
-// The scanner's rules as operations on whole masks.  Lines where they would
-// get long (a run of nine or more digits, which may overflow, or 0x0x
-// chains) are declined.
-__attribute__((target("avx2"))) int decode_general_avx2(const char* line,
-                                                        std::size_t size,
-                                                        std::uint8_t* out) {
-  if (size > kGeneralLineMax) return kDeclined;
-  Classes k = classify(line);
+// Emits the field whose digits run from first to last, nine or more of
+// them, splitting it where its value passes 32 bits as the scanner does.
+// Returns false if the split leaves a case the masks cannot follow.
+inline bool emit_long_field(const unsigned char* text, unsigned first, unsigned last,
+                            unsigned minus, std::uint8_t* out, unsigned& fields) {
+  unsigned from = first;
+  for (;;) {
+    unsigned significant = from;
+    while (significant <= last && text[significant] == '0') ++significant;
+    if (last + 1 < significant + 9) {
+      // At most eight digits after the leading zeros: no overflow.
+      if (from == last && from != first && (text[from + 1] | 0x20) == 'x') {
+        return false;  // a new field "0" whose x the masks took for junk
+      }
+      unsigned value = kNibble[text[last]];
+      if (from < last) value += 16 * kNibble[text[last - 1]];
+      out[fields++] = static_cast<std::uint8_t>((value ^ (0u - minus)) + minus);
+      return true;
+    }
+    // The ninth significant digit overflows: the field ends with it.
+    out[fields++] = minus != 0 ? 0x00 : 0xFF;
+    from = significant + 9;
+    minus = 0;
+    if (fields == kMaxFields || from > last) return true;
+  }
+}
+
+// The scanner's rules as operations on whole masks.  Declines lines with 0x0x
+// chains, and the odd split that would need the scanner's own reading.
+template <int W>
+__attribute__((target("avx2"))) int decode_general(const char* line, std::size_t size,
+                                                   std::uint8_t* out) {
+  Classes<W> k = classify<W>(line, size);
   // What lies past the line is not looked at.
-  const Mask in_line = (Mask{1} << size) - 1;
-  for (Mask* m : {&k.digit, &k.space, &k.sign, &k.minus, &k.zero, &k.x}) *m &= in_line;
-  const Mask end = k.nul | ~in_line;
-  const Mask digit = k.digit;
+  Mask<W> in_line;
+  for (int i = 0; i < W; ++i) {
+    const std::size_t bits =
+        std::min<std::size_t>(64, size > 64u * i ? size - 64u * i : 0);
+    in_line.w[i] = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+  }
+  const Mask<W> digit = k.digit & in_line;
+  const Mask<W> x = k.x & in_line;
+  const Mask<W> zero = k.zero & in_line;
+  const Mask<W> sign = k.sign & in_line;
+  const Mask<W> end = k.nul | ~in_line;
 
-  const Mask run2 = digit & (digit >> 1);
-  const Mask run4 = run2 & (run2 >> 2);
-  const Mask run9 = run4 & (run4 >> 4) & (digit >> 8);
-  if ((run9 & in_line) != 0) return kDeclined;
-
-  const Mask first = digit & ~(digit << 1);
-  const Mask last = digit & ~(digit >> 1);
+  const Mask<W> first = digit & ~digit.later(1);
+  const Mask<W> last = digit & ~digit.earlier(1);
   // An x right after a field's lone first digit 0 belongs to the field.
-  const Mask prefix_x = k.x & ((k.zero & first & last) << 1);
-  if ((prefix_x & (prefix_x << 2)) != 0) return kDeclined;
+  const Mask<W> prefix_x = x & (zero & first & last).later(1);
+  if ((prefix_x & prefix_x.later(2)).any()) return kDeclined;
 
-  const Mask starts = first & ~(prefix_x << 1);
-  const Mask ends = (last & ~(prefix_x >> 1)) | (prefix_x & ~(digit >> 1));
-  const Mask other = ~(digit | k.space | k.sign | k.x | end);
-  const Mask lone_sign = k.sign & ~(digit >> 1);
-  const unsigned stop = lowest_bit(other | (k.x & ~prefix_x) | lone_sign | end);
-  const Mask before = (Mask{1} << stop) - 1;
+  const Mask<W> starts = first & ~prefix_x.later(1);
+  const Mask<W> ends = (last & ~prefix_x.earlier(1)) | (prefix_x & ~digit.earlier(1));
+  const Mask<W> other = ~(digit | (k.space & in_line) | sign | x | end);
+  const Mask<W> lone_sign = sign & ~digit.earlier(1);
+  const unsigned stop = (other | (x & ~prefix_x) | lone_sign | end).lowest();
+  const Mask<W> negative = (k.minus & in_line).later(1);
 
-  Mask field_starts = starts & before;
-  Mask field_ends = ends & before;
-  const unsigned fields =
-      std::min(bit_count(field_starts), static_cast<unsigned>(kMaxFields));
-  const Mask negative = k.minus << 1;
   const auto* text = reinterpret_cast<const unsigned char*>(line);
-  for (unsigned i = 0; i < fields; ++i) {
-    const unsigned e = lowest_bit(field_ends);
-    const unsigned s = lowest_bit(field_starts);
-    field_ends &= field_ends - 1;
-    field_starts &= field_starts - 1;
-    const unsigned lone = static_cast<unsigned>(first >> e) & 1;
-    // The last two digits; a field "0x" ends at its x, which counts 0.
+  unsigned fields = 0;
+  Bits<W> start_bits(starts);
+  Bits<W> end_bits(ends);
+  while (fields < kMaxFields) {
+    const unsigned s = start_bits.next();
+    if (s >= stop) break;
+    const unsigned e = end_bits.next();
+    const unsigned minus = negative.bit(s);
+    // The digits that give the value: after "0x", or the whole run.
+    const unsigned from = s + 2 * prefix_x.bit(s + 1);
+    if (e + 1 >= from + 9) {
+      if (!emit_long_field(text, from, e, minus, out, fields)) return kDeclined;
+      continue;
+    }
+    // The last two digits; "0x" alone ends at its x, which counts 0.
+    const unsigned two = e >= from + 1;
     const unsigned value =
-        (kNibble[text[e]] & 15) + (kNibble[text[e - 1 + lone]] << 4) * (1 - lone);
-    const unsigned minus = static_cast<unsigned>(negative >> s) & 1;
-    out[i] = static_cast<std::uint8_t>((value ^ (0u - minus)) + minus);
+        (kNibble[text[e]] & 15) + ((kNibble[text[e - two]] & 15) << 4) * two;
+    out[fields++] = static_cast<std::uint8_t>((value ^ (0u - minus)) + minus);
   }
   if (fields > 0) return static_cast<int>(fields);
   // No field: the end of the line (or a sign right before it) gives -1.
-  const bool at_end = ((end | (lone_sign & (end >> 1))) >> stop) & 1;
-  return at_end ? -1 : 0;
+  return end.bit(stop) != 0 || (lone_sign.bit(stop) != 0 && end.bit(stop + 1) != 0) ? -1
+                                                                                    : 0;
+}
+
+__attribute__((target("avx2"))) int decode_general_avx2(const char* line,
+                                                        std::size_t size,
+                                                        std::uint8_t* out) {
+  if (size < 64) return decode_general<1>(line, size, out);
+  if (size > kGeneralLineMax) return kDeclined;
+  return decode_general<static_cast<int>(kGeneralReadable / 64)>(line, size, out);
 }
 
 #endif

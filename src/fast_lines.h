@@ -25,8 +25,8 @@ inline constexpr std::size_t kFastLineBytes = 16;
 // with the bytes in out, or kDeclined when the line needs the scanner.
 using GeneralKernel = int (*)(const char* line, std::size_t size, std::uint8_t* out);
 
-inline constexpr std::size_t kGeneralLineMax = 63;
-inline constexpr std::size_t kGeneralReadable = 64;
+inline constexpr std::size_t kGeneralLineMax = 255;
+inline constexpr std::size_t kGeneralReadable = 256;
 inline constexpr int kDeclined = -2;
 
 struct Kernels {
