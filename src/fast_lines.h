@@ -1,8 +1,9 @@
 // Fast paths for data lines.  The first takes lines in the common shape:
 // sixteen two-digit hex numbers, one blank between them, optional leading
-// blanks, LF or CR LF.  The second takes short lines of any shape at once
-// instead of a character at a time.  Either gives exactly the bytes that the
-// general scanner gives for a line, or leaves the line to it.
+// blanks, LF or CR LF.  The second takes other lines of up to 255 bytes at
+// once, through bit masks, instead of a character at a time.  Either gives
+// exactly the bytes that the general scanner gives for a line, or leaves the
+// line to it.
 #pragma once
 
 #include <cstddef>
