@@ -402,6 +402,7 @@ __attribute__((target("avx2"))) int decode_general_avx2(const char* line,
                                                         std::size_t size,
                                                         std::uint8_t* out) {
   if (size < 64) return decode_general<1>(line, size, out);
+  if (size < 128) return decode_general<2>(line, size, out);
   if (size > kGeneralLineMax) return kDeclined;
   return decode_general<static_cast<int>(kGeneralReadable / 64)>(line, size, out);
 }
