@@ -12,15 +12,6 @@
 
 namespace {
 
-class StringSink : public hexloom::ByteSink {
- public:
-  bool write(const char* data, std::size_t size) override {
-    bytes.append(data, size);
-    return true;
-  }
-  std::string bytes;
-};
-
 struct Result {
   int status;
   std::string bytes;
@@ -35,7 +26,7 @@ Result convert(const std::string& text, std::size_t chunk, std::size_t capacity,
   if (!hexloom::name_is_usable(name, has_name, true)) return {1, {}};
   input.skip_line();
   input.skip_line();
-  StringSink sink;
+  hexloom::testing::StringSink sink;
   const hexloom::ConvertResult result = hexloom::convert_data_lines(input, sink, kernels);
   return {result.read_failed ? 255 : 0, sink.bytes};
 }
@@ -53,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
   const std::size_t chunk = 1 + data[0];
   const std::size_t capacity = 1 + data[1] * 4;
-  const std::size_t fail_at = (data[2] & 1) != 0
-                                  ? (data[2] >> 1) * text.size() / 127
-                                  : hexloom::testing::MemorySource::kNever;
+  const std::size_t fail_at = (data[2] & 1) != 0 ? (data[2] >> 1) * text.size() / 127
+                                                 : hexloom::testing::MemorySource::kNever;
 
   const hexloom::testing::ReferenceDump reference = hexloom::testing::reference_convert(
-      text, fail_at == hexloom::testing::MemorySource::kNever ? std::string::npos : fail_at);
+      text,
+      fail_at == hexloom::testing::MemorySource::kNever ? std::string::npos : fail_at);
   const Result expected{reference.status,
                         std::string(reference.bytes.begin(), reference.bytes.end())};
   const Result best = convert(text, chunk, capacity, fail_at, hexloom::best_kernels());

@@ -12,11 +12,13 @@
 namespace {
 
 [[noreturn]] void disagree(const char* what, int count, int expected) {
-  std::fprintf(stderr, "%s: count %d, expected %d (or other bytes)\n", what, count, expected);
+  std::fprintf(stderr, "%s: count %d, expected %d (or other bytes)\n", what, count,
+               expected);
   std::abort();
 }
 
-bool same(const hexloom::ByteGroup& group, const hexloom::testing::ReferenceGroup& expected) {
+bool same(const hexloom::ByteGroup& group,
+          const hexloom::testing::ReferenceGroup& expected) {
   if (group.count != expected.count) return false;
   for (int i = 0; i < group.count; ++i) {
     if (static_cast<std::uint8_t>(group.slots[i]) != expected.bytes[i]) return false;
@@ -28,7 +30,8 @@ bool same(const hexloom::ByteGroup& group, const hexloom::testing::ReferenceGrou
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);
-  const hexloom::testing::ReferenceGroup expected = hexloom::testing::reference_scan(line);
+  const hexloom::testing::ReferenceGroup expected =
+      hexloom::testing::reference_scan(line);
 
   const hexloom::ByteGroup whole = hexloom::scan_hex_fields(line);
   if (!same(whole, expected)) disagree("whole line", whole.count, expected.count);
@@ -45,14 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!same(pieces, expected)) disagree("pieces", pieces.count, expected.count);
 
   const hexloom::GeneralKernel general = hexloom::best_kernels().general;
-  if (general != nullptr && size <= hexloom::kGeneralLineMax && line.find('\r') == std::string::npos) {
+  if (general != nullptr && size <= hexloom::kGeneralLineMax &&
+      line.find('\r') == std::string::npos) {
     const std::string padded = line + std::string(hexloom::kGeneralReadable, '7');
     std::uint8_t out[hexloom::kMaxFields] = {};
     const int count = general(padded.data(), size, out);
     if (count != hexloom::kDeclined) {
       if (count != expected.count) disagree("general kernel", count, expected.count);
       for (int i = 0; i < count; ++i) {
-        if (out[i] != expected.bytes[i]) disagree("general kernel", count, expected.count);
+        if (out[i] != expected.bytes[i])
+          disagree("general kernel", count, expected.count);
       }
     }
   }

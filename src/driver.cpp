@@ -102,18 +102,20 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out, Kernels kernel
       }
       canonical.miss();
     }
-    scanner.reset();
     DumpInput::WholeLine line{};
-    if (input.peek_line(line)) {
-      if (kernels.general != nullptr && line.size <= kCompactMax && general.due()) {
-        const Taken taken =
-            take_general_line(input, line, kernels.general, writer, compact);
-        if (taken == Taken::yes) {
-          general.hit();
-          continue;
-        }
-        if (taken == Taken::declined) general.miss();
+    const bool whole = input.peek_line(line);
+    if (whole && kernels.general != nullptr && line.size <= kCompactMax &&
+        general.due()) {
+      const Taken taken =
+          take_general_line(input, line, kernels.general, writer, compact);
+      if (taken == Taken::yes) {
+        general.hit();
+        continue;
       }
+      if (taken == Taken::declined) general.miss();
+    }
+    scanner.reset();
+    if (whole) {
       input.take_line(line, feed);
     } else if (!input.fetch_line(feed)) {
       break;

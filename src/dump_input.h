@@ -27,7 +27,6 @@ class NameBuffer {
   void push(char c);
   void assign(std::string_view word);
 
-  bool empty() const { return length_ == 0; }
   // Longer than the buffer holds; the text keeps only its start.
   bool too_long() const { return too_long_; }
   // Holds a NUL byte, which no file name can.
@@ -54,23 +53,15 @@ class DumpInput {
   // Next character (0..255), or kEnd.
   int get() {
     for (;;) {
-      if (pos_ == end_ && !refill()) {
-        last_was_char_ = false;
-        return kEnd;
-      }
+      if (pos_ == end_ && !refill()) return kEnd;
       const char c = *pos_++;
-      if (c != kCarriageReturn) {
-        last_was_char_ = true;
-        return static_cast<unsigned char>(c);
-      }
+      if (c != kCarriageReturn) return static_cast<unsigned char>(c);
     }
   }
 
-  // Pushes back the character that get() returned last.
-  void unget() {
-    if (last_was_char_) --pos_;
-    last_was_char_ = false;
-  }
+  // Pushes back the character that get() has just returned (not kEnd); it
+  // is still in the block, right before pos_.
+  void unget() { --pos_; }
 
   // Feeds the next line, without its line feed and carriage returns, to
   // sink(const char*, size_t), in one or more pieces.  Returns false at the
@@ -78,7 +69,6 @@ class DumpInput {
   // this line.
   template <class Sink>
   bool fetch_line(Sink&& sink) {
-    last_was_char_ = false;
     bool got_any = false;
     for (;;) {
       if (pos_ == end_ && !refill()) break;
@@ -109,7 +99,6 @@ class DumpInput {
   // only once the text has ended.
   std::string_view buffered() {
     if (pos_ == end_) refill();
-    last_was_char_ = false;
     return {pos_, static_cast<std::size_t>(end_ - pos_)};
   }
   // Takes the first size characters of buffered().
@@ -124,7 +113,6 @@ class DumpInput {
   };
   bool peek_line(WholeLine& line) {
     if (pos_ == end_ && !refill()) return false;
-    last_was_char_ = false;
     const void* newline = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
     if (newline == nullptr) return false;
     const char* stop = static_cast<const char*>(newline);
@@ -184,7 +172,6 @@ class DumpInput {
   char* end_ = nullptr;
   bool ended_ = false;
   bool failed_ = false;
-  bool last_was_char_ = false;
   // The first CR at or after the last piece delivered.
   const char* next_cr_ = nullptr;
 };

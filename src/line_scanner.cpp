@@ -72,6 +72,7 @@ void LineScanner::feed(const char* begin, const char* end) {
   const auto* const stop = reinterpret_cast<const unsigned char*>(end);
   unsigned kind = kOther;
   State state = state_;
+  bool at_nul = false;
 
   switch (state_) {
     case State::skip:
@@ -164,21 +165,18 @@ junk:
 full:
   group_.count = kMaxFields;
   state = State::done;
+  goto out;
+
+nul:
+  // A NUL ends the line, as the line buffer's terminator does.
+  at_nul = true;
 
 out:
   state_ = state;
   negative_ = negative;
   value_ = value;
   fields_ = fields;
-  return;
-
-nul:
-  // A NUL ends the line, as the line buffer's terminator does.
-  state_ = state;
-  negative_ = negative;
-  value_ = value;
-  fields_ = fields;
-  end_line();
+  if (at_nul) end_line();
 }
 
 ByteGroup scan_hex_fields(std::string_view line) {

@@ -11,23 +11,7 @@ namespace hexloom {
 namespace {
 
 using testing::MemorySource;
-
-class StringSink : public ByteSink {
- public:
-  explicit StringSink(std::size_t fail_after = static_cast<std::size_t>(-1))
-      : fail_after_(fail_after) {}
-  bool write(const char* data, std::size_t size) override {
-    ++writes;
-    if (bytes.size() + size > fail_after_) return false;
-    bytes.append(data, size);
-    return true;
-  }
-  std::string bytes;
-  int writes = 0;
-
- private:
-  std::size_t fail_after_;
-};
+using testing::StringSink;
 
 TEST(FirstWordTest, Cases) {
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -15,21 +15,13 @@ namespace hexloom {
 namespace {
 
 using testing::MemorySource;
+using testing::StringSink;
 
 struct Converted {
   std::string bytes;
   bool write_failed;
   bool read_failed;
   bool operator==(const Converted&) const = default;
-};
-
-class StringSink : public ByteSink {
- public:
-  bool write(const char* data, std::size_t size) override {
-    bytes.append(data, size);
-    return true;
-  }
-  std::string bytes;
 };
 
 Converted convert(const std::string& text, Kernels kernels, std::size_t capacity,

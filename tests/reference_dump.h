@@ -17,7 +17,8 @@ struct ReferenceDump {
 
 inline bool reference_unsafe_name(std::string_view name) {
   if (name[0] == '/' || name[0] == '\\') return true;
-  const bool letter = (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z');
+  const bool letter =
+      (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z');
   if (letter && name.size() > 1 && name[1] == ':') return true;
   std::string part;
   for (char c : std::string(name) + "/") {
