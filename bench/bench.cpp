@@ -6,7 +6,8 @@
 // input in alternating rounds, and prints median throughput, ratios, peak
 // resident memory and, where valgrind is installed, instructions per byte.
 // Outputs go to /dev/shm where there is one, so that the disk's write-back
-// is not what gets measured.
+// is not what gets measured, and are removed before each run, so that no run
+// pays for freeing the pages of the one before.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
       for (std::size_t t = 0; t < tools.size(); ++t) {
         std::vector<std::string> args = tools[t].argv;
         if (tools[t].takes_output_name) args.push_back(out);
+        std::remove(out.c_str());
         const Sample sample =
             run(args, path, tools[t].takes_output_name ? "/dev/null" : out);
         seconds[t].push_back(sample.seconds);

@@ -60,11 +60,12 @@ bool DumpInput::refill() {
     if (end != begin) {
       pos_ = begin;
       end_ = end;
-      next_cr_ = find_cr(begin);
+      next_cr_ = nullptr;
       return true;
     }
   }
   pos_ = end_ = buffer_.data();
+  next_cr_ = nullptr;
   return false;
 }
 

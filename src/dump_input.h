@@ -120,8 +120,7 @@ class DumpInput {
     line.length = static_cast<std::size_t>(stop + 1 - pos_);
     if (stop != pos_ && stop[-1] == kCarriageReturn) --stop;
     line.size = static_cast<std::size_t>(stop - pos_);
-    if (next_cr_ < pos_) next_cr_ = find_cr(pos_);
-    line.has_cr = next_cr_ < stop;
+    line.has_cr = cr_from(pos_) < stop;
     return true;
   }
 
@@ -141,8 +140,7 @@ class DumpInput {
   bool deliver(const char* begin, const char* end, Sink& sink) {
     bool any = false;
     while (begin != end) {
-      // The text may have been taken past the CR found last.
-      if (next_cr_ < begin) next_cr_ = find_cr(begin);
+      cr_from(begin);
       if (next_cr_ >= end) {
         sink(begin, static_cast<std::size_t>(end - begin));
         return true;
@@ -155,6 +153,13 @@ class DumpInput {
       next_cr_ = find_cr(begin);
     }
     return any;
+  }
+
+  // The first CR at or after from, looked for only when the text may have
+  // been taken past the one found last.
+  const char* cr_from(const char* from) {
+    if (next_cr_ == nullptr || next_cr_ < from) next_cr_ = find_cr(from);
+    return next_cr_;
   }
 
   // The first CR at or after from in the block, or its end.
@@ -172,7 +177,8 @@ class DumpInput {
   char* end_ = nullptr;
   bool ended_ = false;
   bool failed_ = false;
-  // The first CR at or after the last piece delivered.
+  // The first CR at or after the last piece delivered; null until looked
+  // for in this block, since the canonical lines are taken without it.
   const char* next_cr_ = nullptr;
 };
 
