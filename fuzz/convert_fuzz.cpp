@@ -1,6 +1,7 @@
 // Fuzz target: the whole conversion of a dump text held in memory, checked
 // against the plain reference on every input.  The first three bytes choose
-// the read chunk, the block size and where reading fails, if it does.
+// the read chunk and how much of the text is lent in place rather than read,
+// the block size, and where reading fails, if it does.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +18,9 @@ struct Result {
   std::string bytes;
 };
 
-Result convert(const std::string& text, std::size_t chunk, std::size_t capacity,
-               std::size_t fail_at, hexloom::Kernels kernels) {
-  hexloom::testing::MemorySource source(text, chunk, fail_at);
+Result convert(const std::string& text, std::size_t chunk, std::size_t lend_until,
+               std::size_t capacity, std::size_t fail_at, hexloom::Kernels kernels) {
+  hexloom::testing::MemorySource source(text, chunk, fail_at, lend_until);
   hexloom::DumpInput input(source, capacity);
   hexloom::NameBuffer name;
   const bool has_name = hexloom::scan_header(input, name) == 1;
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
   const std::size_t chunk = 1 + data[0];
+  const std::size_t lend_until = (data[0] & 7) * text.size() / 7;
   const std::size_t capacity = 1 + data[1] * 4;
   const std::size_t fail_at = (data[2] & 1) != 0 ? (data[2] >> 1) * text.size() / 127
                                                  : hexloom::testing::MemorySource::kNever;
@@ -52,11 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail_at == hexloom::testing::MemorySource::kNever ? std::string::npos : fail_at);
   const Result expected{reference.status,
                         std::string(reference.bytes.begin(), reference.bytes.end())};
-  const Result best = convert(text, chunk, capacity, fail_at, hexloom::best_kernels());
+  const Result best =
+      convert(text, chunk, lend_until, capacity, fail_at, hexloom::best_kernels());
   if (best.status != expected.status || best.bytes != expected.bytes) {
     disagree("fast paths", best, expected);
   }
-  const Result general = convert(text, chunk, capacity, fail_at, hexloom::Kernels{});
+  const Result general =
+      convert(text, chunk, lend_until, capacity, fail_at, hexloom::Kernels{});
   if (general.status != expected.status || general.bytes != expected.bytes) {
     disagree("general scanner", general, expected);
   }

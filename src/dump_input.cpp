@@ -40,8 +40,19 @@ DumpInput::DumpInput(ByteSource& source, std::size_t capacity)
 }
 
 bool DumpInput::refill() {
+  static_assert(ByteSource::kViewSlack >= kReadSlack);
   while (!ended_ && !failed_) {
-    const long got = source_.read(buffer_.data(), buffer_.size() - kReadSlack);
+    const char* begin = buffer_.data();
+    long got = 0;
+    if (viewing_) {
+      got = source_.view(begin);
+      if (got == ByteSource::kNoView) {
+        viewing_ = false;
+        continue;
+      }
+    } else {
+      got = source_.read(buffer_.data(), buffer_.size() - kReadSlack);
+    }
     if (got < 0) {
       failed_ = true;
       break;
@@ -50,11 +61,10 @@ bool DumpInput::refill() {
       ended_ = true;
       break;
     }
-    char* begin = buffer_.data();
-    char* end = begin + got;
-    if (void* stop = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(got))) {
+    const char* end = begin + got;
+    if (const void* stop = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(got))) {
       // Nothing at or after the first Ctrl-Z is read, now or later.
-      end = static_cast<char*>(stop);
+      end = static_cast<const char*>(stop);
       ended_ = true;
     }
     if (end != begin) {

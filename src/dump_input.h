@@ -16,6 +16,17 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Reads up to size bytes; returns the count, 0 at the end, -1 on failure.
   virtual long read(char* buffer, std::size_t size) = 0;
+
+  static constexpr long kNoView = -2;
+  // Bytes lent in place instead of copied, where the source can: sets data
+  // and returns the count (0 at the end, -1 on failure), with at least
+  // kViewSlack readable bytes after them, valid until the next call.
+  // Returns kNoView once it cannot lend, and read() goes on from there.
+  static constexpr std::size_t kViewSlack = 4096;
+  virtual long view(const char*& data) {
+    (void)data;
+    return kNoView;
+  }
 };
 
 // The output name as scanned from the header line or the first argument.
@@ -77,7 +88,7 @@ class DumpInput {
       const char* stop = newline != nullptr ? static_cast<const char*>(newline) : end_;
       got_any |= deliver(pos_, stop, sink);
       if (newline != nullptr) {
-        pos_ = const_cast<char*>(stop) + 1;
+        pos_ = stop + 1;
         got_any = true;
         break;
       }
@@ -173,8 +184,9 @@ class DumpInput {
 
   ByteSource& source_;
   std::vector<char> buffer_;
-  char* pos_ = nullptr;
-  char* end_ = nullptr;
+  const char* pos_ = nullptr;
+  const char* end_ = nullptr;
+  bool viewing_ = true;
   bool ended_ = false;
   bool failed_ = false;
   // The first CR at or after the last piece delivered; null until looked

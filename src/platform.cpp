@@ -1,12 +1,126 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 
 namespace hexloom {
+
+namespace {
+
+// A file cut short while it is mapped raises SIGBUS on the pages past its
+// new end.  The handler maps zero pages over the rest of the window and
+// marks the cut, so the line it falls in never ends and view() fails next.
+std::atomic<std::uintptr_t> watch_begin{0};
+std::atomic<std::uintptr_t> watch_end{0};
+static_assert(std::atomic<std::uintptr_t>::is_always_lock_free);
+volatile std::sig_atomic_t cut = 0;
+std::uintptr_t page_size = 0;
+struct sigaction previous_action {};
+
+void on_sigbus(int, siginfo_t* info, void*) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const std::uintptr_t end = watch_end.load();
+  if (at >= watch_begin.load() && at < end) {
+    const std::uintptr_t from = at & ~(page_size - 1);
+    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
+               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      cut = 1;
+      return;
+    }
+  }
+  // Not ours: the fault comes again, to whatever handled it before.
+  ::sigaction(SIGBUS, &previous_action, nullptr);
+}
+
+bool watch_for_cuts() {
+  static const bool installed = [] {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0) return false;
+    page_size = static_cast<std::uintptr_t>(page);
+    struct sigaction action {};
+    action.sa_sigaction = on_sigbus;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &previous_action) == 0;
+  }();
+  return installed;
+}
+
+}  // namespace
+
+FdSource::FdSource(int fd) : fd_(fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !watch_for_cuts()) return;
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return;
+  offset_ = at;
+  size_ = info.st_size;
+  mappable_ = true;
+}
+
+FdSource::~FdSource() {
+  if (map_ != nullptr) {
+    ::lseek(fd_, static_cast<off_t>(offset_ - (lent_end_ - lent_)), SEEK_SET);
+    unmap();
+  }
+}
+
+void FdSource::unmap() {
+  if (map_ == nullptr) return;
+  watch_begin.store(0);
+  watch_end.store(0);
+  ::munmap(map_, map_size_);
+  map_ = nullptr;
+  lent_ = lent_end_ = nullptr;
+}
+
+long FdSource::stop_viewing() {
+  unmap();
+  mappable_ = false;
+  if (::lseek(fd_, static_cast<off_t>(offset_), SEEK_SET) < 0) return -1;
+  return kNoView;
+}
+
+long FdSource::view(const char*& data) {
+  if (cut != 0) {
+    cut = 0;
+    unmap();
+    mappable_ = false;
+    return -1;
+  }
+  if (lent_ == lent_end_) {
+    if (!mappable_) return kNoView;
+    // The window and its slack must lie inside the file, even when the
+    // window starts part way into a page.
+    const auto page = static_cast<long long>(page_size);
+    unmap();
+    if (size_ - offset_ < static_cast<long long>(kWindow + kViewSlack) + page)
+      return stop_viewing();
+    const long long start = offset_ / page * page;
+    const auto skip = static_cast<std::size_t>(offset_ - start);
+    const std::size_t length = skip + kWindow + kViewSlack;
+    void* map =
+        ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
+    if (map == MAP_FAILED) return stop_viewing();
+    map_ = map;
+    map_size_ = length;
+    watch_begin.store(reinterpret_cast<std::uintptr_t>(map));
+    watch_end.store(reinterpret_cast<std::uintptr_t>(map) + length);
+    offset_ += static_cast<long long>(kWindow);
+    lent_ = static_cast<const char*>(map) + skip;
+    lent_end_ = lent_ + kWindow;
+  }
+  data = lent_;
+  lent_ += kPiece;
+  return static_cast<long>(kPiece);
+}
 
 long FdSource::read(char* buffer, std::size_t size) {
   for (;;) {

@@ -8,14 +8,39 @@
 
 namespace hexloom {
 
-// Reads a file descriptor, retrying interrupted reads.
+// Reads a file descriptor, retrying interrupted reads.  A regular file is
+// lent in place instead, a mapped window at a time, which spares the
+// kernel's copy; the part of it too short for a window is read.  A file cut
+// short under a window reads as a failure, not as a crash.
 class FdSource : public ByteSource {
  public:
-  explicit FdSource(int fd) : fd_(fd) {}
+  static constexpr std::size_t kWindow = 2 * 1024 * 1024;
+  // What each view() lends: small enough to stay in cache while it is used.
+  static constexpr std::size_t kPiece = 128 * 1024;
+  static_assert(kWindow % kPiece == 0);
+
+  explicit FdSource(int fd);
+  FdSource(const FdSource&) = delete;
+  FdSource& operator=(const FdSource&) = delete;
+  // Leaves the file offset after the text lent, as reading would.
+  ~FdSource() override;
+
   long read(char* buffer, std::size_t size) override;
+  long view(const char*& data) override;
 
  private:
+  void unmap();
+  // Stops mapping; reading goes on from where the windows ended.
+  long stop_viewing();
+
   int fd_;
+  bool mappable_ = false;
+  long long offset_ = 0;  // in the file, of what the next window would map
+  long long size_ = 0;    // of the file when it was opened
+  void* map_ = nullptr;
+  std::size_t map_size_ = 0;
+  const char* lent_ = nullptr;  // the rest of the window, not yet lent
+  const char* lent_end_ = nullptr;
 };
 
 // Where converted bytes go: the output file, or memory in tests.

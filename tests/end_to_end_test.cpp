@@ -243,26 +243,40 @@ TEST_F(EndToEndTest, ReadFailureIsStatus255) {
 
 TEST_F(EndToEndTest, RoundTripOfARealBinary) {
   // The program's own executable is real data with every byte value in it.
+  // Repeated, it spans several of the windows a file is mapped in, and it
+  // must come out the same from a file as from a pipe.
   const std::string dumped = root_ + "/od";
   ASSERT_EQ(
       std::system(
           ("od -An -tx1 -v " + quote(HEXLOOM_BINARY) + " >" + quote(dumped)).c_str()),
       0);
+  std::vector<std::string> lines;
   std::ifstream in(dumped);
-  std::string lf = "Filename:copy\nod -An -tx1 -v\n\n";
-  std::string crlf = "Filename:copy\r\nod -An -tx1 -v\r\n\r\n";
-  for (std::string line; std::getline(in, line);) {
-    lf += line + "\n";
-    crlf += line + "\r\n";
-  }
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::ifstream original(HEXLOOM_BINARY, std::ios::binary);
   std::ostringstream bytes;
   bytes << original.rdbuf();
   ASSERT_GT(bytes.str().size(), 1000u);
+  const std::size_t copies = 1 + 3 * FdSource::kWindow / (3 * bytes.str().size());
+  std::string lf = "Filename:copy\nod -An -tx1 -v\n\n";
+  std::string crlf = "Filename:copy\r\nod -An -tx1 -v\r\n\r\n";
+  std::string expected;
+  for (std::size_t copy = 0; copy < copies; ++copy) {
+    for (const std::string& line : lines) {
+      lf += line + "\n";
+      crlf += line + "\r\n";
+    }
+    expected += bytes.str();
+  }
+  ASSERT_GT(lf.size(), 3 * FdSource::kWindow);
   for (const std::string& dump : {lf, crlf}) {
     write("dump", dump);
-    EXPECT_EQ(run({}).status, 0);
-    EXPECT_TRUE(read("copy") == bytes.str());
+    for (const bool piped : {false, true}) {
+      SCOPED_TRACE(piped ? "from a pipe" : "from a file");
+      std::system(("rm -f " + quote(path("copy"))).c_str());
+      EXPECT_EQ(piped ? run({}, "", "cat dump | ").status : run({}).status, 0);
+      EXPECT_TRUE(read("copy") == expected);
+    }
   }
 }
 

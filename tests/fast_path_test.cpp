@@ -25,8 +25,9 @@ struct Converted {
 };
 
 Converted convert(const std::string& text, Kernels kernels, std::size_t capacity,
-                  std::size_t chunk, std::size_t fail_at = MemorySource::kNever) {
-  MemorySource source(text, chunk, fail_at);
+                  std::size_t chunk, std::size_t fail_at = MemorySource::kNever,
+                  std::size_t lend_until = 0) {
+  MemorySource source(text, chunk, fail_at, lend_until);
   DumpInput input(source, capacity);
   StringSink sink;
   const ConvertResult result = convert_data_lines(input, sink, kernels);
@@ -57,6 +58,11 @@ TEST(FastPathTest, SameBytesAsTheGeneralScanner) {
               << shape.name << " seed " << seed << " chunk " << chunk << " " << k.name;
           ASSERT_EQ(convert(text, k.kernels, chunk, 1 << 16), expected)
               << shape.name << " seed " << seed << " capacity " << chunk << " " << k.name;
+          // Lent in place for the first half, then read.
+          ASSERT_EQ(convert(text, k.kernels, 4096, chunk, MemorySource::kNever,
+                            text.size() / 2),
+                    expected)
+              << shape.name << " seed " << seed << " lent chunk " << chunk << " " << k.name;
         }
       }
     }
@@ -72,6 +78,8 @@ TEST(FastPathTest, SameBytesAndStatusWhenReadingFails) {
       for (const Kernel& k : kKernels) {
         ASSERT_EQ(convert(text, k.kernels, 256, 100, fail_at), expected)
             << shape.name << " fail at " << fail_at << " " << k.name;
+        ASSERT_EQ(convert(text, k.kernels, 256, 100, fail_at, text.size()), expected)
+            << shape.name << " lent, fail at " << fail_at << " " << k.name;
       }
     }
   }
