@@ -22,6 +22,8 @@ namespace {
 // carriage returns are dropped.
 constexpr std::size_t kCompactMax = 2 * kGeneralLineMax;
 
+constexpr std::size_t kAllLines = static_cast<std::size_t>(-1);
+
 enum class Taken { yes, too_long, declined };
 
 // Runs the general fast path on a whole line.
@@ -65,6 +67,8 @@ class Backoff {
     return true;
   }
   void hit() { pause_ = 0; }
+  // Has missed more than once since it last hit.
+  bool missing() const { return pause_ > 1; }
   void miss() {
     pause_ = pause_ == 0 ? 1 : std::min(2 * pause_, kMaxPause);
     waited_ = 0;
@@ -102,10 +106,26 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out, Kernels kernel
       }
       canonical.miss();
     }
+    const bool general_due = kernels.general != nullptr && general.due();
+    if (general_due && kernels.general_lines != nullptr) {
+      if (writer.room() < kFastLineBytes) writer.flush();
+      const std::string_view text = input.buffered();
+      const char* next = text.data();
+      // Right after canonical lines, only the odd one out: the canonical
+      // kernel is faster on the lines after it.
+      const std::size_t max_lines =
+          kernels.canonical == nullptr || canonical.missing() ? kAllLines : 1;
+      writer.advance(kernels.general_lines(next, text.data() + text.size(), writer.tail(),
+                                           writer.room(), max_lines));
+      input.take(static_cast<std::size_t>(next - text.data()));
+      if (next != text.data()) {
+        general.hit();
+        continue;
+      }
+    }
     DumpInput::WholeLine line{};
     const bool whole = input.peek_line(line);
-    if (whole && kernels.general != nullptr && line.size <= kCompactMax &&
-        general.due()) {
+    if (whole && general_due && line.size <= kCompactMax) {
       const Taken taken =
           take_general_line(input, line, kernels.general, writer, compact);
       if (taken == Taken::yes) {

@@ -1,6 +1,7 @@
 #include "fast_lines.h"
 
 #include <array>
+#include <cstring>
 
 #include "line_scanner.h"
 
@@ -407,15 +408,87 @@ __attribute__((target("avx2"))) int decode_general_avx2(const char* line,
   return decode_general<static_cast<int>(kGeneralReadable / 64)>(line, size, out);
 }
 
+// For each set of CRs among 8 bytes (bit i for byte i), the shuffle that
+// packs the other bytes to the front.
+constexpr std::array<std::uint64_t, 256> make_packs() {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned m = 0; m < 256; ++m) {
+    std::uint64_t shuffle = 0;
+    unsigned kept = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if ((m >> i & 1) == 0) shuffle |= std::uint64_t{i} << (8 * kept++);
+    }
+    for (; kept < 8; ++kept) shuffle |= std::uint64_t{0x80} << (8 * kept);
+    table[m] = shuffle;
+  }
+  return table;
+}
+constexpr std::array<std::uint64_t, 256> kPacks = make_packs();
+
+__attribute__((target("avx2"))) std::size_t decode_general_lines_avx2(
+    const char*& text, const char* end, std::uint8_t* out, std::size_t room,
+    std::size_t max_lines) {
+  constexpr std::size_t kVectors = kGeneralReadable / 32;
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  // A line without its CRs; what follows the line in it never matters.
+  alignas(32) std::array<char, 2 * kGeneralReadable> packed{};
+  std::size_t written = 0;
+  const char* p = text;
+  for (std::size_t lines = 0; lines < max_lines && room - written >= kFastLineBytes; ++lines) {
+    // The line feed within the readable bytes, and the CRs before it.
+    std::array<std::uint32_t, kVectors> crs{};
+    std::size_t size = kGeneralReadable;
+    unsigned dropped = 0;
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * v));
+      const auto lfs =
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, lf)));
+      crs[v] = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, cr)));
+      if (lfs != 0) {
+        size = 32 * v + static_cast<unsigned>(__builtin_ctz(lfs));
+        crs[v] &= lfs - 1;  // before the line feed
+        dropped += static_cast<unsigned>(__builtin_popcount(crs[v]));
+        break;
+      }
+      dropped += static_cast<unsigned>(__builtin_popcount(crs[v]));
+    }
+    if (size >= kGeneralReadable || size >= static_cast<std::size_t>(end - p)) break;
+    const char* line = p;
+    if (dropped != 0) {
+      // Eight bytes at a time; the last group may run past the line.
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < size; i += 8) {
+        const unsigned drop = crs[i / 32] >> (i % 32) & 0xFF;
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const __m128i moved =
+            _mm_shuffle_epi8(_mm_cvtsi64_si128(static_cast<long long>(word)),
+                             _mm_cvtsi64_si128(static_cast<long long>(kPacks[drop])));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(packed.data() + at), moved);
+        at += 8 - static_cast<unsigned>(__builtin_popcount(drop));
+      }
+      line = packed.data();
+    }
+    const int count = decode_general_avx2(line, size - dropped, out + written);
+    if (count == kDeclined) break;
+    if (count > 0) written += static_cast<std::size_t>(count);
+    p += size + 1;
+  }
+  text = p;
+  return written;
+}
+
 #endif
 
 }  // namespace
 
-Kernels portable_kernels() { return {decode_portable, nullptr}; }
+Kernels portable_kernels() { return {decode_portable, nullptr, nullptr}; }
 
 Kernels best_kernels() {
 #ifdef HEXLOOM_X86
-  if (__builtin_cpu_supports("avx2")) return {decode_avx2, decode_general_avx2};
+  if (__builtin_cpu_supports("avx2"))
+    return {decode_avx2, decode_general_avx2, decode_general_lines_avx2};
 #endif
   return portable_kernels();
 }

@@ -30,9 +30,21 @@ inline constexpr std::size_t kGeneralLineMax = 255;
 inline constexpr std::size_t kGeneralReadable = 256;
 inline constexpr int kDeclined = -2;
 
+// Decodes whole lines from the start of [text, end) through the general
+// kernel, with kGeneralReadable bytes readable past end, at most max_lines
+// of them and while room leaves space for a line's bytes.  Stops at the
+// first line that is not complete, longer than kGeneralLineMax, has a
+// carriage return other than one right before its line feed, or is
+// declined.  Advances text past the lines decoded and returns the count of
+// their bytes, which are in out.
+using GeneralLinesKernel = std::size_t (*)(const char*& text, const char* end,
+                                           std::uint8_t* out, std::size_t room,
+                                           std::size_t max_lines);
+
 struct Kernels {
   LineKernel canonical = nullptr;
   GeneralKernel general = nullptr;
+  GeneralLinesKernel general_lines = nullptr;
 };
 
 // Plain C++; runs everywhere.

@@ -41,8 +41,10 @@ struct Kernel {
 const std::vector<Kernel> kKernels = {
     {"portable", portable_kernels()},
     {"best", best_kernels()},
-    {"best canonical only", {best_kernels().canonical, nullptr}},
-    {"best general only", {nullptr, best_kernels().general}},
+    {"best canonical only", {best_kernels().canonical, nullptr, nullptr}},
+    {"best general only", {nullptr, best_kernels().general, best_kernels().general_lines}},
+    {"best one general line at a time",
+     {best_kernels().canonical, best_kernels().general, nullptr}},
 };
 
 // Every shape, block boundaries at every offset within a line and more.
