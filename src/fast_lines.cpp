@@ -236,6 +236,13 @@ struct Mask {
     return r != 0;
   }
   unsigned bit(unsigned i) const { return i < 64u * W ? (w[i / 64] >> (i % 64)) & 1 : 0; }
+  // The highest set bit; there must be one.
+  unsigned highest() const {
+    for (int i = W - 1; i > 0; --i) {
+      if (w[i] != 0) return 64 * i + 63 - static_cast<unsigned>(__builtin_clzll(w[i]));
+    }
+    return 63 - static_cast<unsigned>(__builtin_clzll(w[0]));
+  }
   unsigned lowest() const {
     for (int i = 0; i + 1 < W; ++i) {
       if (w[i] != 0) return 64 * i + static_cast<unsigned>(__builtin_ctzll(w[i]));
@@ -266,10 +273,12 @@ class Bits {
   std::uint64_t cur_;
 };
 
-// Byte classes of a line, 32 bytes at a time.
+// Byte classes of a line, 32 bytes at a time, and at each byte the value
+// of the two hex digits that end there (a non-digit counts 0).
 template <int W>
 struct Classes {
   Mask<W> digit, space, sign, minus, zero, x, nul;
+  __m256i pair[2 * W] = {};
 };
 
 template <int W>
@@ -280,7 +289,10 @@ __attribute__((target("avx2"))) inline Classes<W> classify(const char* line,
       _mm_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   const __m256i class_lo = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0));
+  const __m256i add_hi = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   Classes<W> k;
+  __m256i previous = _mm256_setzero_si256();
   // Up to the vector that holds the line's end.
   const std::size_t vectors = W == 1 ? 2 : size / 32 + 1;
   for (std::size_t v = 0; v < vectors; ++v) {
@@ -296,6 +308,14 @@ __attribute__((target("avx2"))) inline Classes<W> classify(const char* line,
                                          _mm256_shuffle_epi8(class_lo, lo));
     k.digit.w[word] |= HEXLOOM_BITS(_mm256_cmpeq_epi8(cls, _mm256_setzero_si256())) ^
                        (std::uint64_t{0xFFFFFFFFu} << shift);
+    const __m256i value =
+        _mm256_and_si256(_mm256_add_epi8(lo, _mm256_shuffle_epi8(add_hi, hi)),
+                         _mm256_cmpgt_epi8(cls, _mm256_setzero_si256()));
+    // The value of the byte before each: shifted in from the vector before.
+    const __m256i before = _mm256_alignr_epi8(
+        value, _mm256_permute2x128_si256(previous, value, 0x21), 15);
+    k.pair[v] = _mm256_or_si256(value, _mm256_slli_epi16(before, 4));
+    previous = value;
     const __m256i control = _mm256_sub_epi8(c, _mm256_set1_epi8('\t'));
     k.space.w[word] |= HEXLOOM_BITS(_mm256_or_si256(
         _mm256_cmpeq_epi8(c, _mm256_set1_epi8(' ')),
@@ -311,6 +331,48 @@ __attribute__((target("avx2"))) inline Classes<W> classify(const char* line,
 #undef HEXLOOM_BITS
   }
   return k;
+}
+
+// Bit i set where bytes i - 8 to i are all in m: nine in a row.
+template <int W>
+Mask<W> runs_of_nine(const Mask<W>& m) {
+  const Mask<W> two = m & m.later(1);
+  const Mask<W> four = two & two.later(2);
+  return four & four.later(4) & m.later(8);
+}
+
+// The bits below bit n.
+template <int W>
+Mask<W> below(unsigned n) {
+  Mask<W> r;
+  for (int i = 0; i < W; ++i) {
+    const unsigned bits = n > 64u * i ? std::min(64u, n - 64u * i) : 0;
+    r.w[i] = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+  }
+  return r;
+}
+
+// a + b as one number of 64 * W bits.
+template <int W>
+Mask<W> plus(const Mask<W>& a, const Mask<W>& b) {
+  Mask<W> r;
+  std::uint64_t carry = 0;
+  for (int i = 0; i < W; ++i) {
+    const std::uint64_t sum = a.w[i] + b.w[i];
+    r.w[i] = sum + carry;
+    carry = static_cast<std::uint64_t>(sum < a.w[i]) | static_cast<std::uint64_t>(r.w[i] < sum);
+  }
+  return r;
+}
+
+// 0xFF in byte i where bit i of bits is set.
+__attribute__((target("avx2"))) inline __m256i expand_bits(std::uint32_t bits) {
+  const __m256i spread = _mm256_shuffle_epi8(
+      _mm256_set1_epi32(static_cast<int>(bits)),
+      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2,
+                       2, 3, 3, 3, 3, 3, 3, 3, 3));
+  const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
 }
 
 // Emits the field whose digits run from first to last, nine or more of
@@ -372,26 +434,32 @@ __attribute__((target("avx2"))) int decode_general(const char* line, std::size_t
   const unsigned stop = (other | (x & ~prefix_x) | lone_sign | end).lowest();
   const Mask<W> negative = (k.minus & in_line).later(1);
 
+  // Each field gives the two digits that end it, negated where a minus leads
+  // it; a field's start bit added to its run carries out just past its end.
+  const Mask<W> body = digit | prefix_x;
+  const Mask<W> negated = (plus(body, starts & negative) & ~body).earlier(1);
+  alignas(32) std::array<std::uint8_t, 64 * W> bytes;
+  for (int v = 0; v < 2 * W; ++v) {
+    const __m256i flip =
+        expand_bits(static_cast<std::uint32_t>(negated.w[v / 2] >> (32 * (v % 2))));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes.data() + 32 * v),
+                       _mm256_sub_epi8(_mm256_xor_si256(k.pair[v], flip), flip));
+  }
+  const Mask<W> picked = ends & below<W>(stop);
+  // Fields of nine digits or more, which may overflow.
+  const Mask<W> long_ends = picked & runs_of_nine(digit);
   const auto* text = reinterpret_cast<const unsigned char*>(line);
   unsigned fields = 0;
-  Bits<W> start_bits(starts);
-  Bits<W> end_bits(ends);
-  while (fields < kMaxFields) {
-    const unsigned s = start_bits.next();
-    if (s >= stop) break;
-    const unsigned e = end_bits.next();
-    const unsigned minus = negative.bit(s);
-    // The digits that give the value: after "0x", or the whole run.
-    const unsigned from = s + 2 * prefix_x.bit(s + 1);
-    if (e + 1 >= from + 9) {
-      if (!emit_long_field(text, from, e, minus, out, fields)) return kDeclined;
+  Bits<W> at(picked);
+  for (unsigned e = at.next(); fields < kMaxFields && e < 64u * W; e = at.next()) {
+    if (long_ends.bit(e) == 0) {
+      out[fields++] = bytes[e];
       continue;
     }
-    // The last two digits; "0x" alone ends at its x, which counts 0.
-    const unsigned two = e >= from + 1;
-    const unsigned value =
-        (kNibble[text[e]] & 15) + ((kNibble[text[e - two]] & 15) << 4) * two;
-    out[fields++] = static_cast<std::uint8_t>((value ^ (0u - minus)) + minus);
+    const unsigned s = (starts & below<W>(e + 1)).highest();
+    // The digits that give the value: after "0x", or the whole run.
+    const unsigned from = s + 2 * prefix_x.bit(s + 1);
+    if (!emit_long_field(text, from, e, negative.bit(s), out, fields)) return kDeclined;
   }
   if (fields > 0) return static_cast<int>(fields);
   // No field: the end of the line (or a sign right before it) gives -1.
