@@ -5,9 +5,10 @@
 // Generates the inputs into DIR (kept between runs), times every tool on each
 // input in alternating rounds, and prints median throughput, ratios, peak
 // resident memory and, where valgrind is installed, instructions per byte.
-// Outputs go to /dev/shm where there is one, so that the disk's write-back
-// is not what gets measured, and are removed before each run, so that no run
-// pays for freeing the pages of the one before.
+// Inputs are read through before each run, so that every tool finds them in
+// the page cache.  Outputs go to /dev/shm where there is one, so that the
+// disk's write-back is not what gets measured, and are removed before each
+// run, so that no run pays for freeing the pages of the one before.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -80,6 +81,18 @@ Sample run(const std::vector<std::string>& argv, const std::string& input,
 std::size_t file_size(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+}
+
+// Reads the file through once, so that the run after it finds it in the
+// page cache: some kernels reclaim pages that have not been used for a few
+// seconds, and a run of the slow peers lasts longer than that.
+void warm(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  std::vector<char> buffer(1 << 20);
+  while (::read(fd, buffer.data(), buffer.size()) > 0) {
+  }
+  ::close(fd);
 }
 
 // Writes the input unless a file of the same name is already there.
@@ -197,6 +210,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> args = tools[t].argv;
         if (tools[t].takes_output_name) args.push_back(out);
         std::remove(out.c_str());
+        warm(path);
         const Sample sample =
             run(args, path, tools[t].takes_output_name ? "/dev/null" : out);
         seconds[t].push_back(sample.seconds);

@@ -171,6 +171,63 @@ TEST(FastPathTest, GeneralKernelAgreesWithTheReference) {
   EXPECT_GT(taken, lines.size() / 2);
 }
 
+// The general lines kernel on single lines with carriage returns put in:
+// it takes a line only whole, and then gives what the reference gives for
+// the line without them.
+TEST(FastPathTest, GeneralLinesKernelDropsCarriageReturns) {
+  const GeneralLinesKernel kernel = best_kernels().general_lines;
+  if (kernel == nullptr) GTEST_SKIP() << "no general kernel on this CPU";
+  gen::Random random(11);
+  std::vector<std::string> lines = testing::sample_lines(5, 20000, kGeneralLineMax);
+  for (std::size_t size : {63, 64, 127, 128, 254, 255, 256, 300}) {
+    lines.push_back(std::string(size - 2, ' ') + "7F");
+  }
+  std::size_t taken = 0;
+  for (const std::string& line : lines) {
+    std::string raw;
+    for (char c : line) {
+      if (random.below(8) == 0) raw += '\r';
+      raw += c;
+    }
+    if (random.below(2) == 0) raw += '\r';  // CR LF
+    const std::string text = raw + "\n" + std::string(kGeneralReadable, '7');
+    const char* p = text.data();
+    std::uint8_t out[kFastLineBytes] = {};
+    const std::size_t bytes =
+        kernel(p, text.data() + raw.size() + 1, out, kFastLineBytes, 1);
+    if (p == text.data()) {
+      EXPECT_EQ(bytes, 0u);
+      continue;
+    }
+    ASSERT_EQ(p, text.data() + raw.size() + 1) << "line \"" << line << "\"";
+    ++taken;
+    const testing::ReferenceGroup expected = testing::reference_scan(line);
+    ASSERT_EQ(std::vector<std::uint8_t>(out, out + bytes),
+              std::vector<std::uint8_t>(expected.bytes.begin(),
+                                        expected.bytes.begin() + std::max(expected.count, 0)))
+        << "line \"" << line << "\"";
+  }
+  EXPECT_GT(taken, lines.size() / 2);
+}
+
+TEST(FastPathTest, GeneralLinesKernelStopsAtTheBlockEndAndAtItsLimits) {
+  const GeneralLinesKernel kernel = best_kernels().general_lines;
+  if (kernel == nullptr) GTEST_SKIP() << "no general kernel on this CPU";
+  const std::string text = "1 2\n3\n-4 5 6\n7 8" + std::string(kGeneralReadable, '\n');
+  const char* end = text.data() + text.find('7') + 3;  // "7 8" has no line feed yet
+  std::vector<std::uint8_t> out(64);
+  const char* p = text.data();
+  EXPECT_EQ(kernel(p, end, out.data(), out.size(), 9), 6u);
+  EXPECT_EQ(p, text.data() + text.find('7'));
+  EXPECT_EQ(out[3], 0xFC);
+  p = text.data();
+  EXPECT_EQ(kernel(p, end, out.data(), out.size(), 2), 3u);
+  EXPECT_EQ(p, text.data() + text.find('-'));
+  p = text.data();
+  EXPECT_EQ(kernel(p, end, out.data(), kFastLineBytes + 1, 9), 2u);
+  EXPECT_EQ(p, text.data() + text.find('3'));
+}
+
 TEST(FastPathTest, KernelsStopAtMaxLines) {
   std::string text;
   for (int i = 0; i < 5; ++i) text += "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n";
