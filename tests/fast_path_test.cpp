@@ -87,6 +87,26 @@ TEST(FastPathTest, SameBytesAndStatusWhenReadingFails) {
   }
 }
 
+// The canonical kernel reads text not yet looked at for a Ctrl-Z: wherever
+// one stands, the text must still end there.
+TEST(FastPathTest, CtrlZEndsTheTextWhereverItStands) {
+  const std::string text = gen::generate(gen::Shape::canonical_crlf, 9, 2000);
+  for (std::size_t at = 0; at < text.size(); at += 7) {
+    std::string cut = text;
+    cut[at] = '\x1a';
+    const Converted expected = convert(cut.substr(0, at), Kernels{}, 1 << 16, 1 << 16);
+    for (std::size_t chunk : {50, 64, 4096}) {
+      for (const Kernel& k : kKernels) {
+        ASSERT_EQ(convert(cut, k.kernels, 4096, chunk), expected)
+            << "Ctrl-Z at " << at << " chunk " << chunk << " " << k.name;
+        ASSERT_EQ(convert(cut, k.kernels, 4096, chunk, MemorySource::kNever, cut.size()),
+                  expected)
+            << "Ctrl-Z at " << at << " lent chunk " << chunk << " " << k.name;
+      }
+    }
+  }
+}
+
 // Each kernel, on one line: it takes the line exactly when the line is in the
 // common shape, and then gives what the scanner gives.
 TEST(FastPathTest, KernelsTakeOnlyTheCommonShape) {
