@@ -312,8 +312,8 @@ __attribute__((target("avx2"))) inline Classes<W> classify(const char* line,
         _mm256_and_si256(_mm256_add_epi8(lo, _mm256_shuffle_epi8(add_hi, hi)),
                          _mm256_cmpgt_epi8(cls, _mm256_setzero_si256()));
     // The value of the byte before each: shifted in from the vector before.
-    const __m256i before = _mm256_alignr_epi8(
-        value, _mm256_permute2x128_si256(previous, value, 0x21), 15);
+    const __m256i before =
+        _mm256_alignr_epi8(value, _mm256_permute2x128_si256(previous, value, 0x21), 15);
     k.pair[v] = _mm256_or_si256(value, _mm256_slli_epi16(before, 4));
     previous = value;
     const __m256i control = _mm256_sub_epi8(c, _mm256_set1_epi8('\t'));
@@ -360,7 +360,8 @@ Mask<W> plus(const Mask<W>& a, const Mask<W>& b) {
   for (int i = 0; i < W; ++i) {
     const std::uint64_t sum = a.w[i] + b.w[i];
     r.w[i] = sum + carry;
-    carry = static_cast<std::uint64_t>(sum < a.w[i]) | static_cast<std::uint64_t>(r.w[i] < sum);
+    carry = static_cast<std::uint64_t>(sum < a.w[i]) |
+            static_cast<std::uint64_t>(r.w[i] < sum);
   }
   return r;
 }
@@ -369,8 +370,8 @@ Mask<W> plus(const Mask<W>& a, const Mask<W>& b) {
 __attribute__((target("avx2"))) inline __m256i expand_bits(std::uint32_t bits) {
   const __m256i spread = _mm256_shuffle_epi8(
       _mm256_set1_epi32(static_cast<int>(bits)),
-      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2,
-                       2, 3, 3, 3, 3, 3, 3, 3, 3));
+      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
+                       2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
   const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
   return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
 }
@@ -503,7 +504,8 @@ __attribute__((target("avx2"))) std::size_t decode_general_lines_avx2(
   alignas(32) std::array<char, 2 * kGeneralReadable> packed{};
   std::size_t written = 0;
   const char* p = text;
-  for (std::size_t lines = 0; lines < max_lines && room - written >= kFastLineBytes; ++lines) {
+  for (std::size_t lines = 0; lines < max_lines && room - written >= kFastLineBytes;
+       ++lines) {
     // The line feed within the readable bytes, and the CRs before it.
     std::array<std::uint32_t, kVectors> crs{};
     std::size_t size = kGeneralReadable;

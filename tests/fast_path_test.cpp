@@ -42,7 +42,8 @@ const std::vector<Kernel> kKernels = {
     {"portable", portable_kernels()},
     {"best", best_kernels()},
     {"best canonical only", {best_kernels().canonical, nullptr, nullptr}},
-    {"best general only", {nullptr, best_kernels().general, best_kernels().general_lines}},
+    {"best general only",
+     {nullptr, best_kernels().general, best_kernels().general_lines}},
     {"best one general line at a time",
      {best_kernels().canonical, best_kernels().general, nullptr}},
 };
@@ -64,7 +65,8 @@ TEST(FastPathTest, SameBytesAsTheGeneralScanner) {
           ASSERT_EQ(convert(text, k.kernels, 4096, chunk, MemorySource::kNever,
                             text.size() / 2),
                     expected)
-              << shape.name << " seed " << seed << " lent chunk " << chunk << " " << k.name;
+              << shape.name << " seed " << seed << " lent chunk " << chunk << " "
+              << k.name;
         }
       }
     }
@@ -222,9 +224,10 @@ TEST(FastPathTest, GeneralLinesKernelDropsCarriageReturns) {
     ASSERT_EQ(p, text.data() + raw.size() + 1) << "line \"" << line << "\"";
     ++taken;
     const testing::ReferenceGroup expected = testing::reference_scan(line);
-    ASSERT_EQ(std::vector<std::uint8_t>(out, out + bytes),
-              std::vector<std::uint8_t>(expected.bytes.begin(),
-                                        expected.bytes.begin() + std::max(expected.count, 0)))
+    ASSERT_EQ(
+        std::vector<std::uint8_t>(out, out + bytes),
+        std::vector<std::uint8_t>(expected.bytes.begin(),
+                                  expected.bytes.begin() + std::max(expected.count, 0)))
         << "line \"" << line << "\"";
   }
   EXPECT_GT(taken, lines.size() / 2);

@@ -19,7 +19,10 @@ class MemorySource : public ByteSource {
 
   explicit MemorySource(std::string text, std::size_t chunk = 1 << 20,
                         std::size_t fail_at = kNever, std::size_t lend_until = 0)
-      : text_(std::move(text)), size_(text_.size()), chunk_(chunk), fail_at_(fail_at),
+      : text_(std::move(text)),
+        size_(text_.size()),
+        chunk_(chunk),
+        fail_at_(fail_at),
         lend_until_(std::min(lend_until, size_)) {
     // What follows a lent piece may be read and must not matter: digits and
     // line ends that would change the bytes if they were taken.

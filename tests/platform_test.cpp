@@ -1,3 +1,5 @@
+#include "platform.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include "driver.h"
 #include "dump_gen.h"
 #include "memory_source.h"
-#include "platform.h"
 
 namespace hexloom {
 namespace {
@@ -64,8 +65,9 @@ std::string drain(FdSource& source) {
 // windows, read from the start and from part way into a page.
 TEST(FdSourceTest, HandsOutExactlyTheRestOfTheFile) {
   constexpr std::size_t kWindow = FdSource::kWindow;
-  for (std::size_t size : {std::size_t{0}, std::size_t{100}, kWindow,
-                           kWindow + ByteSource::kViewSlack + 8192, 3 * kWindow + 12345}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{100}, kWindow,
+        kWindow + ByteSource::kViewSlack + 8192, 3 * kWindow + 12345}) {
     const std::string text = pattern(size);
     const TempFile file(text);
     for (std::size_t start : {std::size_t{0}, std::size_t{1000}}) {
@@ -76,7 +78,8 @@ TEST(FdSourceTest, HandsOutExactlyTheRestOfTheFile) {
                 static_cast<off_t>(start));
       {
         FdSource source(fd);
-        ASSERT_EQ(drain(source), text.substr(start)) << "size " << size << " from " << start;
+        ASSERT_EQ(drain(source), text.substr(start))
+            << "size " << size << " from " << start;
       }
       EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(size));
       ::close(fd);
@@ -114,7 +117,8 @@ class CuttingSink : public testing::StringSink {
 // A file cut short under a mapped window: no crash, the lines that ended
 // before the cut are converted, and the run reports a failed read.
 TEST(FdSourceTest, FileCutShortWhileMappedFailsTheRead) {
-  const std::string text = gen::generate(gen::Shape::canonical_crlf, 5, 3 * FdSource::kWindow);
+  const std::string text =
+      gen::generate(gen::Shape::canonical_crlf, 5, 3 * FdSource::kWindow);
   const TempFile file(text);
   // Part way into a line, and into a page, well past the first write.
   const std::size_t cut = FdSource::kWindow / 2 + 1001;
