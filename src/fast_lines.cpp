@@ -274,25 +274,37 @@ class Bits {
 };
 
 // Byte classes of a line, 32 bytes at a time, and at each byte the value
-// of the two hex digits that end there (a non-digit counts 0).
+// of the two hex digits that end there (a non-digit counts 0).  Other is
+// every byte that is no digit, white space, sign or x: junk, and NUL.
 template <int W>
 struct Classes {
-  Mask<W> digit, space, sign, minus, zero, x, nul;
+  Mask<W> digit, other, sign, minus, zero, x;
   __m256i pair[2 * W] = {};
 };
+
+// Class bits of a byte, found as the bits its high nibble allows and its low
+// nibble allows: a digit 0-9 (1), a-f (2), 0 (4), x (8), minus (16), plus
+// (32), blank (64), tab to CR (128).
+// By high nibble, then by low nibble.
+alignas(16) constexpr std::uint8_t kClassHi[16] = {
+    0x80, 0, 0x70, 0x05, 0x02, 0x08, 0x02, 0x08, 0, 0, 0, 0, 0, 0, 0, 0};
+alignas(16) constexpr std::uint8_t kClassLo[16] = {0x45, 0x03, 0x03, 0x03, 0x03, 0x03,
+                                                   0x03, 0x01, 0x09, 0x81, 0x80, 0xA0,
+                                                   0x80, 0x90, 0,    0};
 
 template <int W>
 __attribute__((target("avx2"))) inline Classes<W> classify(const char* line,
                                                            std::size_t size) {
   const __m256i low_nibble = _mm256_set1_epi8(15);
   const __m256i class_hi = _mm256_broadcastsi128_si256(
-      _mm_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kClassHi)));
   const __m256i class_lo = _mm256_broadcastsi128_si256(
-      _mm_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0));
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kClassLo)));
   const __m256i add_hi = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  const __m256i zero = _mm256_setzero_si256();
   Classes<W> k;
-  __m256i previous = _mm256_setzero_si256();
+  __m256i previous = zero;
   // Up to the vector that holds the line's end.
   const std::size_t vectors = W == 1 ? 2 : size / 32 + 1;
   for (std::size_t v = 0; v < vectors; ++v) {
@@ -306,28 +318,24 @@ __attribute__((target("avx2"))) inline Classes<W> classify(const char* line,
     const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(c, 4), low_nibble);
     const __m256i cls = _mm256_and_si256(_mm256_shuffle_epi8(class_hi, hi),
                                          _mm256_shuffle_epi8(class_lo, lo));
-    k.digit.w[word] |= HEXLOOM_BITS(_mm256_cmpeq_epi8(cls, _mm256_setzero_si256())) ^
-                       (std::uint64_t{0xFFFFFFFFu} << shift);
-    const __m256i value =
-        _mm256_and_si256(_mm256_add_epi8(lo, _mm256_shuffle_epi8(add_hi, hi)),
-                         _mm256_cmpgt_epi8(cls, _mm256_setzero_si256()));
+    const __m256i not_digit =
+        _mm256_cmpeq_epi8(_mm256_and_si256(cls, _mm256_set1_epi8(0x03)), zero);
+    k.digit.w[word] |= ~HEXLOOM_BITS(not_digit) & (std::uint64_t{0xFFFFFFFFu} << shift);
+    k.other.w[word] |= HEXLOOM_BITS(_mm256_cmpeq_epi8(cls, zero));
+    k.sign.w[word] |= ~HEXLOOM_BITS(_mm256_cmpeq_epi8(
+                          _mm256_and_si256(cls, _mm256_set1_epi8(0x30)), zero)) &
+                      (std::uint64_t{0xFFFFFFFFu} << shift);
+    // A class bit moved to the top of each byte, where movemask takes it.
+    k.minus.w[word] |= HEXLOOM_BITS(_mm256_slli_epi16(cls, 3));
+    k.x.w[word] |= HEXLOOM_BITS(_mm256_slli_epi16(cls, 4));
+    k.zero.w[word] |= HEXLOOM_BITS(_mm256_slli_epi16(cls, 5));
+    const __m256i value = _mm256_andnot_si256(
+        not_digit, _mm256_add_epi8(lo, _mm256_shuffle_epi8(add_hi, hi)));
     // The value of the byte before each: shifted in from the vector before.
     const __m256i before =
         _mm256_alignr_epi8(value, _mm256_permute2x128_si256(previous, value, 0x21), 15);
     k.pair[v] = _mm256_or_si256(value, _mm256_slli_epi16(before, 4));
     previous = value;
-    const __m256i control = _mm256_sub_epi8(c, _mm256_set1_epi8('\t'));
-    k.space.w[word] |= HEXLOOM_BITS(_mm256_or_si256(
-        _mm256_cmpeq_epi8(c, _mm256_set1_epi8(' ')),
-        _mm256_cmpeq_epi8(_mm256_min_epu8(control, _mm256_set1_epi8(4)), control)));
-    const __m256i minus = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('-'));
-    k.minus.w[word] |= HEXLOOM_BITS(minus);
-    k.sign.w[word] |=
-        HEXLOOM_BITS(_mm256_or_si256(minus, _mm256_cmpeq_epi8(c, _mm256_set1_epi8('+'))));
-    k.zero.w[word] |= HEXLOOM_BITS(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('0')));
-    k.x.w[word] |= HEXLOOM_BITS(_mm256_cmpeq_epi8(
-        _mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('x')));
-    k.nul.w[word] |= HEXLOOM_BITS(_mm256_cmpeq_epi8(c, _mm256_setzero_si256()));
 #undef HEXLOOM_BITS
   }
   return k;
@@ -420,7 +428,6 @@ __attribute__((target("avx2"))) int decode_general(const char* line, std::size_t
   const Mask<W> x = k.x & in_line;
   const Mask<W> zero = k.zero & in_line;
   const Mask<W> sign = k.sign & in_line;
-  const Mask<W> end = k.nul | ~in_line;
 
   const Mask<W> first = digit & ~digit.later(1);
   const Mask<W> last = digit & ~digit.earlier(1);
@@ -430,9 +437,8 @@ __attribute__((target("avx2"))) int decode_general(const char* line, std::size_t
 
   const Mask<W> starts = first & ~prefix_x.later(1);
   const Mask<W> ends = (last & ~prefix_x.earlier(1)) | (prefix_x & ~digit.earlier(1));
-  const Mask<W> other = ~(digit | (k.space & in_line) | sign | x | end);
   const Mask<W> lone_sign = sign & ~digit.earlier(1);
-  const unsigned stop = (other | (x & ~prefix_x) | lone_sign | end).lowest();
+  const unsigned stop = (k.other | (x & ~prefix_x) | lone_sign | ~in_line).lowest();
   const Mask<W> negative = (k.minus & in_line).later(1);
 
   // Each field gives the two digits that end it, negated where a minus leads
@@ -463,9 +469,10 @@ __attribute__((target("avx2"))) int decode_general(const char* line, std::size_t
     if (!emit_long_field(text, from, e, negative.bit(s), out, fields)) return kDeclined;
   }
   if (fields > 0) return static_cast<int>(fields);
-  // No field: the end of the line (or a sign right before it) gives -1.
-  return end.bit(stop) != 0 || (lone_sign.bit(stop) != 0 && end.bit(stop + 1) != 0) ? -1
-                                                                                    : 0;
+  // No field: the end of the line or a NUL (or a sign right before either)
+  // gives -1.
+  const auto ends_at = [line, size](unsigned i) { return i >= size || line[i] == '\0'; };
+  return ends_at(stop) || (lone_sign.bit(stop) != 0 && ends_at(stop + 1)) ? -1 : 0;
 }
 
 __attribute__((target("avx2"))) int decode_general_avx2(const char* line,
