@@ -418,12 +418,7 @@ __attribute__((target("avx2"))) int decode_general(const char* line, std::size_t
                                                    std::uint8_t* out) {
   Classes<W> k = classify<W>(line, size);
   // What lies past the line is not looked at.
-  Mask<W> in_line;
-  for (int i = 0; i < W; ++i) {
-    const std::size_t bits =
-        std::min<std::size_t>(64, size > 64u * i ? size - 64u * i : 0);
-    in_line.w[i] = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-  }
+  const Mask<W> in_line = below<W>(static_cast<unsigned>(size));
   const Mask<W> digit = k.digit & in_line;
   const Mask<W> x = k.x & in_line;
   const Mask<W> zero = k.zero & in_line;

@@ -39,11 +39,8 @@ class TempFile {
 
 std::string pattern(std::size_t size) {
   std::string text(size, '\0');
-  std::uint64_t state = 12345;
-  for (char& c : text) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    c = static_cast<char>(state >> 56);
-  }
+  gen::Random random(12345);
+  for (char& c : text) c = static_cast<char>(random.next() >> 56);
   return text;
 }
 
