@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver.h"
+#include "convert/convert.h"
+#include "convert/kernels.h"
 #include "memory_source.h"
+#include "output_name.h"
 #include "reference_dump.h"
 
 namespace {
@@ -19,12 +21,11 @@ struct Result {
 };
 
 Result convert(const std::string& text, std::size_t chunk, std::size_t lend_until,
-               std::size_t capacity, std::size_t fail_at, hexloom::Kernels kernels) {
+               std::size_t capacity, std::size_t fail_at,
+               const hexloom::KernelSet& kernels) {
   hexloom::testing::MemorySource source(text, chunk, fail_at, lend_until);
   hexloom::DumpInput input(source, capacity);
-  hexloom::NameBuffer name;
-  const bool has_name = hexloom::scan_header(input, name) == 1;
-  if (!hexloom::name_is_usable(name, has_name, true)) return {1, {}};
+  if (!hexloom::settle_output_name(input, nullptr).usable) return {1, {}};
   input.skip_line();
   input.skip_line();
   hexloom::testing::StringSink sink;
@@ -54,15 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail_at == hexloom::testing::MemorySource::kNever ? std::string::npos : fail_at);
   const Result expected{reference.status,
                         std::string(reference.bytes.begin(), reference.bytes.end())};
-  const Result best =
-      convert(text, chunk, lend_until, capacity, fail_at, hexloom::best_kernels());
-  if (best.status != expected.status || best.bytes != expected.bytes) {
-    disagree("fast paths", best, expected);
+  for (const hexloom::KernelSet* kernels : hexloom::runnable_kernel_sets()) {
+    const Result got = convert(text, chunk, lend_until, capacity, fail_at, *kernels);
+    if (got.status != expected.status || got.bytes != expected.bytes) {
+      disagree(kernels->name, got, expected);
+    }
   }
-  const Result general =
-      convert(text, chunk, lend_until, capacity, fail_at, hexloom::Kernels{});
-  if (general.status != expected.status || general.bytes != expected.bytes) {
-    disagree("general scanner", general, expected);
+  constexpr hexloom::KernelSet kScannerOnly{"scanner only", nullptr, nullptr, nullptr};
+  const Result scanned =
+      convert(text, chunk, lend_until, capacity, fail_at, kScannerOnly);
+  if (scanned.status != expected.status || scanned.bytes != expected.bytes) {
+    disagree(kScannerOnly.name, scanned, expected);
   }
   return 0;
 }

@@ -1,11 +1,13 @@
 // Fuzz target: one data line through the scanner, whole and in pieces, and
-// through the general fast path, each checked against the plain reference.
+// through every runnable mask kernel, each checked against the plain
+// reference.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "fast_lines.h"
+#include "convert/kernels.h"
 #include "line_scanner.h"
 #include "reference_scanner.h"
 
@@ -47,17 +49,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const hexloom::ByteGroup pieces = scanner.finish();
   if (!same(pieces, expected)) disagree("pieces", pieces.count, expected.count);
 
-  const hexloom::GeneralKernel general = hexloom::best_kernels().general;
-  if (general != nullptr && size <= hexloom::kGeneralLineMax &&
-      line.find('\r') == std::string::npos) {
-    const std::string padded = line + std::string(hexloom::kGeneralReadable, '7');
-    std::uint8_t out[hexloom::kMaxFields] = {};
-    const int count = general(padded.data(), size, out);
-    if (count != hexloom::kDeclined) {
-      if (count != expected.count) disagree("general kernel", count, expected.count);
-      for (int i = 0; i < count; ++i) {
-        if (out[i] != expected.bytes[i])
-          disagree("general kernel", count, expected.count);
+  // The mask kernels take the line with a line feed after it, carriage
+  // returns dropped, and digits after that, which must not matter.
+  if (line.find('\n') == std::string::npos) {
+    std::string without_crs = line;
+    std::erase(without_crs, '\r');
+    const hexloom::testing::ReferenceGroup dropped =
+        hexloom::testing::reference_scan(without_crs);
+    const std::string text = line + "\n" + std::string(hexloom::kMaskReadable, '7');
+    for (const hexloom::KernelSet* kernels : hexloom::runnable_kernel_sets()) {
+      const char* p = text.data();
+      std::uint8_t out[hexloom::kMaxFields] = {};
+      const hexloom::MaskResult result =
+          kernels->mask(p, text.data() + size + 1, out, hexloom::kMaxFields, 1);
+      if (p == text.data()) continue;  // left to the scanner
+      const auto count = static_cast<std::size_t>(std::max(dropped.count, 0));
+      if (result.bytes != count)
+        disagree(kernels->name, static_cast<int>(result.bytes), dropped.count);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (out[i] != dropped.bytes[i])
+          disagree(kernels->name, static_cast<int>(count), dropped.count);
       }
     }
   }

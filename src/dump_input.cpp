@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "line_scanner.h"
+#include "char_class.h"
 
 namespace hexloom {
 
@@ -40,14 +40,14 @@ DumpInput::DumpInput(ByteSource& source, std::size_t capacity)
 }
 
 bool DumpInput::refill() {
-  static_assert(ByteSource::kViewSlack >= kReadSlack);
+  static_assert(ByteSource::kLendSlack >= kReadSlack);
   while (!ended_ && !failed_) {
     const char* begin = buffer_.data();
     long got = 0;
-    if (viewing_) {
-      got = source_.view(begin);
-      if (got == ByteSource::kNoView) {
-        viewing_ = false;
+    if (lending_) {
+      got = source_.lend(begin);
+      if (got == ByteSource::kCannotLend) {
+        lending_ = false;
         continue;
       }
     } else {

@@ -1,5 +1,7 @@
-// Dump text input: reads the dump text in large blocks, with carriage returns
-// dropped, the first Ctrl-Z ending the text and one character of push-back.
+// Dump text input: reads the dump text in large blocks, with the first Ctrl-Z
+// ending the text and one character of push-back.  Carriage returns are
+// dropped from every character and line this layer hands out; the fast paths
+// take the raw block (buffered()) and drop them themselves.
 #pragma once
 
 #include <array>
@@ -8,26 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_io.h"
+
 namespace hexloom {
-
-// Where the dump text comes from: a file descriptor, or memory in tests.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Reads up to size bytes; returns the count, 0 at the end, -1 on failure.
-  virtual long read(char* buffer, std::size_t size) = 0;
-
-  static constexpr long kNoView = -2;
-  // Bytes lent in place instead of copied, where the source can: sets data
-  // and returns the count (0 at the end, -1 on failure), with at least
-  // kViewSlack readable bytes after them, valid until the next call.
-  // Returns kNoView once it cannot lend, and read() goes on from there.
-  static constexpr std::size_t kViewSlack = 4096;
-  virtual long view(const char*& data) {
-    (void)data;
-    return kNoView;
-  }
-};
 
 // The output name as scanned from the header line or the first argument.
 class NameBuffer {
@@ -56,7 +41,7 @@ class DumpInput {
  public:
   static constexpr int kEnd = -1;
   static constexpr std::size_t kDefaultCapacity = 64 * 1024;
-  // Bytes past the end of the block that may be read, and never matter.
+  // Bytes past the end of buffered() that may be read, and never matter.
   static constexpr std::size_t kReadSlack = 256;
 
   explicit DumpInput(ByteSource& source, std::size_t capacity = kDefaultCapacity);
@@ -115,34 +100,6 @@ class DumpInput {
   // Takes the first size characters of buffered().
   void take(std::size_t size) { pos_ += size; }
 
-  // The next line when the block holds all of it, up to its line feed.
-  struct WholeLine {
-    const char* text;    // followed by kReadSlack readable bytes
-    std::size_t size;    // without the line feed and a carriage return before it
-    std::size_t length;  // what to take() for the line
-    bool has_cr;         // another carriage return is in text
-  };
-  bool peek_line(WholeLine& line) {
-    if (pos_ == end_ && !refill()) return false;
-    const void* newline = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
-    if (newline == nullptr) return false;
-    const char* stop = static_cast<const char*>(newline);
-    line.text = pos_;
-    line.length = static_cast<std::size_t>(stop + 1 - pos_);
-    if (stop != pos_ && stop[-1] == kCarriageReturn) --stop;
-    line.size = static_cast<std::size_t>(stop - pos_);
-    line.has_cr = cr_from(pos_) < stop;
-    return true;
-  }
-
-  // Takes the line that peek_line() gave, feeding it to sink as fetch_line()
-  // would.
-  template <class Sink>
-  void take_line(const WholeLine& line, Sink&& sink) {
-    deliver(line.text, line.text + line.length - 1, sink);
-    pos_ += line.length;
-  }
-
  private:
   static constexpr char kCarriageReturn = '\r';
 
@@ -186,11 +143,11 @@ class DumpInput {
   std::vector<char> buffer_;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
-  bool viewing_ = true;
+  bool lending_ = true;
   bool ended_ = false;
   bool failed_ = false;
   // The first CR at or after the last piece delivered; null until looked
-  // for in this block, since the canonical lines are taken without it.
+  // for in this block, since the fast paths take lines without it.
   const char* next_cr_ = nullptr;
 };
 

@@ -61,6 +61,19 @@ constexpr std::array<std::uint8_t, 256> make_kinds() {
 }
 constexpr std::array<std::uint8_t, 256> kKinds = make_kinds();
 
+// The states, and where a piece that ends in each resumes:
+//
+//   skip --sign--> sign --digit--> first_digit
+//     |                               |
+//     +-----------digit---------------+
+//                                     |
+//            +--------- "0" ----------+---- other digit ---+
+//            v                                             v
+//          zero --"x" or digit or other (not taken)--> digits --end of field--> skip
+//
+// Junk in skip or sign ends the line's data (done), as do a NUL and the
+// sixteenth field.  Labels follow each other in this order, so several
+// fall through into the next.
 void LineScanner::feed(const char* begin, const char* end) {
   // Locals, not members, in the loop: a store through this could alias the
   // text and would force everything to be reloaded after it.
@@ -119,10 +132,12 @@ sign:
     if (kind == kNul) goto nul;
     goto junk;
   }
+  // Falls through: a digit after the sign.
 
 first_digit:
   value = kind;
   if (*p++ != '0') goto digits;
+  // Falls through: a field that starts with 0 may go on with x.
 
 zero:
   if (p == stop) {
@@ -130,6 +145,7 @@ zero:
     goto out;
   }
   if ((*p | 0x20) == 'x') ++p;
+  // Falls through.
 
 digits:
   for (;;) {
@@ -170,6 +186,7 @@ full:
 nul:
   // A NUL ends the line, as the line buffer's terminator does.
   at_nul = true;
+  // Falls through.
 
 out:
   state_ = state;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace hexloom {
+#include "char_class.h"
 
-inline constexpr int kMaxFields = 16;
+namespace hexloom {
 
 // The result of scanning one data line.
 struct ByteGroup {
@@ -17,17 +17,6 @@ struct ByteGroup {
   // Fields read, 0 to 16, or -1 when the line ends before its first field.
   std::int16_t count = 0;
 };
-
-// The six white-space characters; bytes 0x80..0xFF are never white space.
-constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Value of a hexadecimal digit, or 16 for any other byte.
-constexpr unsigned hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 16;
-}
 
 // Scans a line that may arrive in pieces, so that a line of any length is
 // read whole in constant memory.  A NUL byte ends the line for scanning.

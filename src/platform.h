@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "dump_input.h"
+#include "byte_io.h"
 
 namespace hexloom {
 
@@ -15,7 +15,7 @@ namespace hexloom {
 class FdSource : public ByteSource {
  public:
   static constexpr std::size_t kWindow = 2 * 1024 * 1024;
-  // What each view() lends: small enough to stay in cache while it is used.
+  // What each lend() hands out: small enough to stay in cache while it is used.
   static constexpr std::size_t kPiece = 128 * 1024;
   static_assert(kWindow % kPiece == 0);
 
@@ -26,12 +26,12 @@ class FdSource : public ByteSource {
   ~FdSource() override;
 
   long read(char* buffer, std::size_t size) override;
-  long view(const char*& data) override;
+  long lend(const char*& data) override;
 
  private:
   void unmap();
   // Stops mapping; reading goes on from where the windows ended.
-  long stop_viewing();
+  long stop_lending();
 
   int fd_;
   bool mappable_ = false;
@@ -41,14 +41,6 @@ class FdSource : public ByteSource {
   std::size_t map_size_ = 0;
   const char* lent_ = nullptr;  // the rest of the window, not yet lent
   const char* lent_end_ = nullptr;
-};
-
-// Where converted bytes go: the output file, or memory in tests.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  // Writes all of data; returns false if any of it could not be written.
-  virtual bool write(const char* data, std::size_t size) = 0;
 };
 
 class OutputFile : public ByteSink {

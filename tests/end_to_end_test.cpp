@@ -1,4 +1,5 @@
-// Runs the built hexloom binary, each case in a fresh temporary directory.
+// Runs the built hexloom binary, each case in a fresh temporary directory:
+// the program itself, and its build with the portable kernels forced.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "platform.h"
 
 namespace hexloom {
 namespace {
@@ -31,7 +33,7 @@ std::string quote(const std::string& word) {
   return quoted + "'";
 }
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/hexloom-test-XXXXXX";
@@ -69,10 +71,7 @@ class EndToEndTest : public ::testing::Test {
   Outcome run(const std::vector<std::string>& args, const std::string& input = "<dump",
               const std::string& prefix = "") const {
     std::string command = "cd ";
-    command.append(quote(work_))
-        .append(" && ")
-        .append(prefix)
-        .append(quote(HEXLOOM_BINARY));
+    command.append(quote(work_)).append(" && ").append(prefix).append(quote(GetParam()));
     for (const std::string& arg : args) command.append(" ").append(quote(arg));
     command.append(" ").append(input);
     command.append(" >").append(quote(root_ + "/out"));
@@ -97,7 +96,7 @@ const std::string kDump =
     "Filename:DATA.BIN\r\nDump of DATA.BIN\r\n\r\n4D 5A 90 00\r\nzz\r\n01 02\r\n";
 const std::string kBytes("\x4d\x5a\x90\x00\x01\x02", 6);
 
-TEST_F(EndToEndTest, OutputNameFromHeaderOrArgument) {
+TEST_P(EndToEndTest, OutputNameFromHeaderOrArgument) {
   struct Case {
     std::vector<std::string> args;
     std::string name;
@@ -124,7 +123,7 @@ TEST_F(EndToEndTest, OutputNameFromHeaderOrArgument) {
   }
 }
 
-TEST_F(EndToEndTest, RefusedNamesCreateNothing) {
+TEST_P(EndToEndTest, RefusedNamesCreateNothing) {
   struct Case {
     std::string what;
     std::string dump;
@@ -170,7 +169,7 @@ TEST_F(EndToEndTest, RefusedNamesCreateNothing) {
   EXPECT_NE(::stat((root_ + "/evil").c_str(), &info), 0);
 }
 
-TEST_F(EndToEndTest, ArgumentNameIsUsedAsGiven) {
+TEST_P(EndToEndTest, ArgumentNameIsUsedAsGiven) {
   write("dump", kDump);
   const Outcome got = run({"../above.bin"});
   EXPECT_EQ(got.status, 0);
@@ -180,7 +179,7 @@ TEST_F(EndToEndTest, ArgumentNameIsUsedAsGiven) {
   EXPECT_EQ(bytes.str(), kBytes);
 }
 
-TEST_F(EndToEndTest, ExistingFileIsTruncatedInPlace) {
+TEST_P(EndToEndTest, ExistingFileIsTruncatedInPlace) {
   write("dump", kDump);
   write("DATA.BIN", std::string(10000, 'x'));
   ASSERT_EQ(::link(path("DATA.BIN").c_str(), path("alias").c_str()), 0);
@@ -190,7 +189,7 @@ TEST_F(EndToEndTest, ExistingFileIsTruncatedInPlace) {
   EXPECT_EQ(read("alias"), kBytes);
 }
 
-TEST_F(EndToEndTest, NewFileGetsTheUmaskPermissions) {
+TEST_P(EndToEndTest, NewFileGetsTheUmaskPermissions) {
   write("dump", kDump);
   ASSERT_EQ(run({}, "<dump", "umask 027 && ").status, 0);
   struct stat info {};
@@ -198,7 +197,7 @@ TEST_F(EndToEndTest, NewFileGetsTheUmaskPermissions) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-TEST_F(EndToEndTest, DumpEndingAfterHeaderGivesEmptyFile) {
+TEST_P(EndToEndTest, DumpEndingAfterHeaderGivesEmptyFile) {
   for (const std::string dump :
        {"Filename:E.BIN", "Filename:E.BIN\n", "Filename:E.BIN\nx\n"}) {
     write("dump", dump);
@@ -210,7 +209,7 @@ TEST_F(EndToEndTest, DumpEndingAfterHeaderGivesEmptyFile) {
   }
 }
 
-TEST_F(EndToEndTest, OutputIsTheDumpItself) {
+TEST_P(EndToEndTest, OutputIsTheDumpItself) {
   const std::string dump = "Filename:dump\nx\ny\n41 42\n";
   write("dump", dump);
   ASSERT_EQ(::link(path("dump").c_str(), path("same").c_str()), 0);
@@ -223,7 +222,7 @@ TEST_F(EndToEndTest, OutputIsTheDumpItself) {
   }
 }
 
-TEST_F(EndToEndTest, WriteFailureIsStatus255) {
+TEST_P(EndToEndTest, WriteFailureIsStatus255) {
   write("dump", kDump);
   const Outcome got = run({"/dev/full"});
   EXPECT_EQ(got.status, 255);
@@ -231,7 +230,7 @@ TEST_F(EndToEndTest, WriteFailureIsStatus255) {
   EXPECT_EQ(got.err, "");
 }
 
-TEST_F(EndToEndTest, ReadFailureIsStatus255) {
+TEST_P(EndToEndTest, ReadFailureIsStatus255) {
   const Outcome got = run({"out.bin"}, "<.");
   EXPECT_EQ(got.status, 255);
   EXPECT_EQ(got.err, "");
@@ -241,7 +240,7 @@ TEST_F(EndToEndTest, ReadFailureIsStatus255) {
   EXPECT_EQ(run({}, "<.").status, 1);
 }
 
-TEST_F(EndToEndTest, RoundTripOfARealBinary) {
+TEST_P(EndToEndTest, RoundTripOfARealBinary) {
   // The program's own executable is real data with every byte value in it.
   // Repeated, it spans several of the windows a file is mapped in, and it
   // must come out the same from a file as from a pipe.
@@ -281,7 +280,7 @@ TEST_F(EndToEndTest, RoundTripOfARealBinary) {
 }
 
 // Each fixture NAME.dump names NAME.bin in its header and must give its bytes.
-TEST_F(EndToEndTest, Fixtures) {
+TEST_P(EndToEndTest, Fixtures) {
   for (const std::string name : {"canonical-crlf", "syntax"}) {
     SCOPED_TRACE(name);
     const std::string fixtures = HEXLOOM_FIXTURES;
@@ -296,7 +295,7 @@ TEST_F(EndToEndTest, Fixtures) {
   }
 }
 
-TEST_F(EndToEndTest, ShippedExample) {
+TEST_P(EndToEndTest, ShippedExample) {
   const Outcome got = run({}, "<" + quote(std::string(HEXLOOM_EXAMPLES) + "/hello.dump"));
   EXPECT_EQ(got.status, 0);
   std::ifstream in(std::string(HEXLOOM_EXAMPLES) + "/hello.txt", std::ios::binary);
@@ -304,6 +303,12 @@ TEST_F(EndToEndTest, ShippedExample) {
   expected << in.rdbuf();
   EXPECT_EQ(read("hello.txt"), expected.str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Binaries, EndToEndTest,
+                         ::testing::Values(HEXLOOM_BINARY, HEXLOOM_PORTABLE_BINARY),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return info.index == 0 ? "best" : "portable";
+                         });
 
 }  // namespace
 }  // namespace hexloom

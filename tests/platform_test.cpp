@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver.h"
+#include "convert/convert.h"
 #include "dump_gen.h"
 #include "memory_source.h"
 
@@ -49,8 +49,8 @@ std::string drain(FdSource& source) {
   std::string got;
   const char* data = nullptr;
   long n = 0;
-  while ((n = source.view(data)) > 0) got.append(data, static_cast<std::size_t>(n));
-  EXPECT_EQ(n, ByteSource::kNoView);
+  while ((n = source.lend(data)) > 0) got.append(data, static_cast<std::size_t>(n));
+  EXPECT_EQ(n, ByteSource::kCannotLend);
   char buffer[10000];
   while ((n = source.read(buffer, sizeof buffer)) > 0)
     got.append(buffer, static_cast<std::size_t>(n));
@@ -64,7 +64,7 @@ TEST(FdSourceTest, HandsOutExactlyTheRestOfTheFile) {
   constexpr std::size_t kWindow = FdSource::kWindow;
   for (std::size_t size :
        {std::size_t{0}, std::size_t{100}, kWindow,
-        kWindow + ByteSource::kViewSlack + 8192, 3 * kWindow + 12345}) {
+        kWindow + ByteSource::kLendSlack + 8192, 3 * kWindow + 12345}) {
     const std::string text = pattern(size);
     const TempFile file(text);
     for (std::size_t start : {std::size_t{0}, std::size_t{1000}}) {

@@ -1,5 +1,3 @@
-#include "platform.h"
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,13 +8,15 @@
 #include <csignal>
 #include <cstdint>
 
+#include "platform.h"
+
 namespace hexloom {
 
 namespace {
 
 // A file cut short while it is mapped raises SIGBUS on the pages past its
 // new end.  The handler maps zero pages over the rest of the window and
-// marks the cut, so the line it falls in never ends and view() fails next.
+// marks the cut, so the line it falls in never ends and lend() fails next.
 std::atomic<std::uintptr_t> watch_begin{0};
 std::atomic<std::uintptr_t> watch_end{0};
 static_assert(std::atomic<std::uintptr_t>::is_always_lock_free);
@@ -81,14 +81,14 @@ void FdSource::unmap() {
   lent_ = lent_end_ = nullptr;
 }
 
-long FdSource::stop_viewing() {
+long FdSource::stop_lending() {
   unmap();
   mappable_ = false;
   if (::lseek(fd_, static_cast<off_t>(offset_), SEEK_SET) < 0) return -1;
-  return kNoView;
+  return kCannotLend;
 }
 
-long FdSource::view(const char*& data) {
+long FdSource::lend(const char*& data) {
   if (cut != 0) {
     cut = 0;
     unmap();
@@ -96,19 +96,19 @@ long FdSource::view(const char*& data) {
     return -1;
   }
   if (lent_ == lent_end_) {
-    if (!mappable_) return kNoView;
+    if (!mappable_) return kCannotLend;
     // The window and its slack must lie inside the file, even when the
     // window starts part way into a page.
     const auto page = static_cast<long long>(page_size);
     unmap();
-    if (size_ - offset_ < static_cast<long long>(kWindow + kViewSlack) + page)
-      return stop_viewing();
+    if (size_ - offset_ < static_cast<long long>(kWindow + kLendSlack) + page)
+      return stop_lending();
     const long long start = offset_ / page * page;
     const auto skip = static_cast<std::size_t>(offset_ - start);
-    const std::size_t length = skip + kWindow + kViewSlack;
+    const std::size_t length = skip + kWindow + kLendSlack;
     void* map =
         ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
-    if (map == MAP_FAILED) return stop_viewing();
+    if (map == MAP_FAILED) return stop_lending();
     map_ = map;
     map_size_ = length;
     watch_begin.store(reinterpret_cast<std::uintptr_t>(map));

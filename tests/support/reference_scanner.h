@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "line_scanner.h"
+#include "char_class.h"
 
 namespace hexloom::testing {
 

@@ -8,8 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "dump_input.h"
-#include "platform.h"
+#include "byte_io.h"
 
 namespace hexloom::testing {
 
@@ -26,7 +25,7 @@ class MemorySource : public ByteSource {
         lend_until_(std::min(lend_until, size_)) {
     // What follows a lent piece may be read and must not matter: digits and
     // line ends that would change the bytes if they were taken.
-    for (std::size_t i = 0; i < ByteSource::kViewSlack; ++i) text_ += "7A\n"[i % 3];
+    for (std::size_t i = 0; i < ByteSource::kLendSlack; ++i) text_ += "7A\n"[i % 3];
   }
 
   long read(char* buffer, std::size_t size) override {
@@ -37,8 +36,8 @@ class MemorySource : public ByteSource {
     return static_cast<long>(n);
   }
 
-  long view(const char*& data) override {
-    if (offset_ >= lend_until_) return kNoView;
+  long lend(const char*& data) override {
+    if (offset_ >= lend_until_) return kCannotLend;
     const std::size_t n = next(lend_until_ - offset_);
     if (n == kNever) return -1;
     data = text_.data() + offset_;

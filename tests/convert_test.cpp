@@ -1,10 +1,11 @@
-#include "driver.h"
+#include "convert/convert.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "convert/byte_writer.h"
 #include "memory_source.h"
 
 namespace hexloom {
@@ -12,26 +13,6 @@ namespace {
 
 using testing::MemorySource;
 using testing::StringSink;
-
-TEST(FirstWordTest, Cases) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"out.bin", "out.bin"}, {"a b", "a"},
-      {"  \tname  ", "name"}, {"", ""},
-      {" \t\n ", ""},         {"\xe9t\xe9", "\xe9t\xe9"},
-  };
-  for (const auto& [arg, word] : cases) EXPECT_EQ(first_word(arg), word) << arg;
-}
-
-TEST(UnsafeDumpNameTest, Cases) {
-  for (const char* name : {"/etc/passwd", "\\x", "C:x", "c:\\x", "..", "../x", "a/../b",
-                           "a\\..\\b", "a/..", "..\\x"}) {
-    EXPECT_TRUE(is_unsafe_dump_name(name)) << name;
-  }
-  for (const char* name : {"DATA.BIN", "dir/file", "./x", "..x", "x..", "a/...", "1:x",
-                           "ab:c", ".hidden", "a//b"}) {
-    EXPECT_FALSE(is_unsafe_dump_name(name)) << name;
-  }
-}
 
 TEST(ConvertDataLinesTest, WritesTheBytesOfEveryLine) {
   MemorySource source("41 42\r\n\nzz\n-1 0x7f\n 4A4B\n  \n10 11 12", 3);

@@ -1,0 +1,21 @@
+// Character classes of the dump text, shared by the input layer, the scanner
+// and the fast paths.
+#pragma once
+
+namespace hexloom {
+
+// A data line gives at most this many bytes.
+inline constexpr int kMaxFields = 16;
+
+// The six white-space characters; bytes 0x80..0xFF are never white space.
+constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Value of a hexadecimal digit, or 16 for any other byte.
+constexpr unsigned hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 16;
+}
+
+}  // namespace hexloom

@@ -1,0 +1,10 @@
+#include "convert/byte_writer.h"
+
+namespace hexloom {
+
+void ByteWriter::flush() {
+  if (used_ > 0 && !failed_ && !sink_.write(buffer_.data(), used_)) failed_ = true;
+  used_ = 0;
+}
+
+}  // namespace hexloom

@@ -1,0 +1,49 @@
+// The output block writer: collects converted bytes into large blocks, one
+// write each.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "byte_io.h"
+#include "line_scanner.h"
+
+namespace hexloom {
+
+// After a failed write the rest is dropped, but the failure is remembered.
+class ByteWriter {
+ public:
+  static constexpr std::size_t kCapacity = 128 * 1024;
+
+  explicit ByteWriter(ByteSink& sink) : sink_(sink), buffer_(kCapacity) {}
+
+  // The bytes of a scanned line: the low 8 bits of each filled slot.
+  void put(const ByteGroup& group) {
+    if (room() < kMaxFields) flush();
+    // All sixteen, whatever the count: a fixed loop the compiler vectorizes
+    // (through a local, which cannot alias the output).
+    std::array<std::uint8_t, kMaxFields> bytes;
+    for (int i = 0; i < kMaxFields; ++i)
+      bytes[i] = static_cast<std::uint8_t>(group.slots[i]);
+    std::memcpy(tail(), bytes.data(), bytes.size());
+    if (group.count > 0) used_ += static_cast<std::size_t>(group.count);
+  }
+  void flush();
+  bool failed() const { return failed_; }
+
+  // Direct access for writing many bytes at once: room() bytes at tail().
+  std::size_t room() const { return buffer_.size() - used_; }
+  std::uint8_t* tail() { return reinterpret_cast<std::uint8_t*>(buffer_.data() + used_); }
+  void advance(std::size_t size) { used_ += size; }
+
+ private:
+  ByteSink& sink_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace hexloom

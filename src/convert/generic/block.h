@@ -1,0 +1,25 @@
+// What each instruction set provides to the mask kernel: the classes of a
+// 64-byte block.  Included inside the set's namespace (see
+// generic/canonical.h); the set defines
+//
+//   void classify_block(const char* block, BlockClasses& classes);
+//
+// which reads exactly the 64 bytes at block.
+#pragma once
+
+// Bit i of each mask stands for byte i of the block.
+struct BlockClasses {
+  std::uint64_t digit;  // 0-9, a-f, A-F
+  std::uint64_t zero;   // 0, which may start "0x"
+  std::uint64_t x;      // x or X
+  std::uint64_t sign;   // + or -
+  std::uint64_t minus;
+  std::uint64_t other;  // no digit, white space, sign or x: junk, and NUL
+  std::uint64_t lf;
+  std::uint64_t cr;
+  // At each byte, the value of the two hex digits that end there: its own
+  // in the low nibble, the byte before's in the high one, a non-digit
+  // counting 0.  At byte 0 the byte before counts 0; the kernel, which
+  // knows the block before, adds it.
+  alignas(32) std::uint8_t pair[64];
+};

@@ -1,0 +1,40 @@
+// Canonical lines in plain C++, one at a time.
+#include <cstddef>
+#include <cstdint>
+
+#include "char_class.h"
+#include "convert/kernels.h"
+
+namespace hexloom::portable {
+
+#include "convert/generic/canonical.h"
+#include "convert/generic/nibbles.h"
+
+std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
+                      std::size_t max_lines) {
+  std::size_t lines = 0;
+  const char* p = text;
+  while (lines < max_lines) {
+    const char* next = nullptr;
+    const char* q = find_body(p, end, next);
+    if (q == nullptr) break;
+    std::uint8_t bytes[kMaxFields];
+    unsigned bad = 0;
+    for (int i = 0; i < kMaxFields; ++i) {
+      const unsigned hi = kNibble.value[static_cast<unsigned char>(q[3 * i])];
+      const unsigned lo = kNibble.value[static_cast<unsigned char>(q[3 * i + 1])];
+      bad |= (hi | lo) & 0x10;
+      if (i + 1 < kMaxFields) bad |= q[3 * i + 2] != ' ';
+      bytes[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    }
+    if (bad != 0) break;
+    for (int i = 0; i < kMaxFields; ++i) out[i] = bytes[i];
+    out += kMaxFields;
+    ++lines;
+    p = next;
+  }
+  text = p;
+  return lines;
+}
+
+}  // namespace hexloom::portable

@@ -1,0 +1,90 @@
+// The mask kernel in plain C++: bytes classified eight at a time in 64-bit
+// words.  Nothing here depends on the byte order.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "char_class.h"
+#include "convert/kernels.h"
+
+namespace hexloom::portable {
+
+#include "convert/generic/block.h"
+#include "convert/generic/nibbles.h"
+
+namespace {
+
+// Each byte's classes as the bits of one byte.
+enum : std::uint8_t {
+  kDigit = 1,
+  kZero = 2,
+  kX = 4,
+  kSign = 8,
+  kMinus = 16,
+  kOther = 32,
+  kLf = 64,
+  kCr = 128,
+};
+
+struct Tables {
+  std::uint8_t classes[256];
+  std::uint8_t value[256];  // a digit's value, 0 for any other byte
+};
+
+constexpr Tables make_tables() {
+  Tables t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool digit = hex_value(byte) < 16;
+    unsigned k = digit ? kDigit : 0;
+    if (c == '0') k |= kZero;
+    if (c == 'x' || c == 'X') k |= kX;
+    if (c == '+' || c == '-') k |= kSign;
+    if (c == '-') k |= kMinus;
+    if (!digit && !is_space(byte) && (k & (kX | kSign)) == 0) k |= kOther;
+    if (c == '\n') k |= kLf;
+    if (c == '\r') k |= kCr;
+    t.classes[c] = static_cast<std::uint8_t>(k);
+    t.value[c] = static_cast<std::uint8_t>(digit ? hex_value(byte) : 0);
+  }
+  return t;
+}
+constexpr Tables kTables = make_tables();
+
+// Bit `bit` of each of the eight bytes of word, byte j (the one at 8j) to
+// bit j.  The product puts each byte's bit in its own place of the top byte,
+// and no two partial products meet below it, so nothing carries into it.
+inline std::uint64_t gather(std::uint64_t word, unsigned bit) {
+  return ((word >> bit) & 0x0101010101010101) * 0x0102040810204080 >> 56;
+}
+
+}  // namespace
+
+void classify_block(const char* block, BlockClasses& classes) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(block);
+  std::uint64_t masks[8] = {};
+  unsigned before = 0;
+  for (unsigned group = 0; group < 8; ++group) {
+    std::uint64_t word = 0;
+    for (unsigned j = 0; j < 8; ++j) {
+      const unsigned char c = bytes[8 * group + j];
+      word |= std::uint64_t{kTables.classes[c]} << (8 * j);
+      const unsigned value = kTables.value[c];
+      classes.pair[8 * group + j] = static_cast<std::uint8_t>(value | before << 4);
+      before = value;
+    }
+    for (unsigned bit = 0; bit < 8; ++bit) masks[bit] |= gather(word, bit) << (8 * group);
+  }
+  classes.digit = masks[0];
+  classes.zero = masks[1];
+  classes.x = masks[2];
+  classes.sign = masks[3];
+  classes.minus = masks[4];
+  classes.other = masks[5];
+  classes.lf = masks[6];
+  classes.cr = masks[7];
+}
+
+#include "convert/generic/mask.h"
+
+}  // namespace hexloom::portable

@@ -1,0 +1,30 @@
+// How the output name is settled: the header's name, unless the first
+// argument has a word, and whether that name may be opened.
+#pragma once
+
+#include <string_view>
+
+#include "dump_input.h"
+
+namespace hexloom {
+
+struct OutputName {
+  NameBuffer name;
+  // Present, not cut, and, when it comes from the dump, not reaching
+  // outside the current directory.
+  bool usable = false;
+  bool from_dump = false;
+};
+
+// Scans the header line and settles the name; argument is the first
+// command-line argument, or null when there is none.
+OutputName settle_output_name(DumpInput& input, const char* argument);
+
+// The first run of non-white-space characters of arg, or an empty view.
+std::string_view first_word(std::string_view arg);
+
+// A name that would reach outside the current directory: absolute, with a
+// drive letter, or with a ".." component (either slash separates).
+bool is_unsafe_dump_name(std::string_view name);
+
+}  // namespace hexloom

@@ -1,0 +1,304 @@
+// Every kernel set this CPU can run, against the scanner and the plain
+// reference: whole conversions of every generated shape, and single lines.
+#include "convert/kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "dump_gen.h"
+#include "line_scanner.h"
+#include "memory_source.h"
+#include "reference_scanner.h"
+#include "sample_lines.h"
+
+namespace hexloom {
+namespace {
+
+using testing::MemorySource;
+using testing::StringSink;
+
+// The runnable sets; says so when no vector set is among them.
+std::vector<const KernelSet*> sets_under_test() {
+  std::vector<const KernelSet*> sets = runnable_kernel_sets();
+  if (sets.size() == 1) {
+    std::printf("note: no vector kernel set runs on this CPU; testing \"%s\" only\n",
+                sets[0]->name);
+  }
+  return sets;
+}
+
+constexpr KernelSet kScannerOnly{"scanner only", nullptr, nullptr, nullptr};
+
+// Each runnable set whole, and each of its kernels alone.
+struct Variant {
+  std::string name;
+  KernelSet kernels;
+};
+std::vector<Variant> variants() {
+  std::vector<Variant> all;
+  for (const KernelSet* set : sets_under_test()) {
+    all.push_back({set->name, *set});
+    all.push_back({std::string(set->name) + " canonical only",
+                   {set->name, set->runs_here, set->canonical, nullptr}});
+    all.push_back({std::string(set->name) + " mask only",
+                   {set->name, set->runs_here, nullptr, set->mask}});
+  }
+  return all;
+}
+
+struct Converted {
+  std::string bytes;
+  bool write_failed;
+  bool read_failed;
+  bool operator==(const Converted&) const = default;
+};
+
+Converted convert(const std::string& text, const KernelSet& kernels, std::size_t capacity,
+                  std::size_t chunk, std::size_t fail_at = MemorySource::kNever,
+                  std::size_t lend_until = 0) {
+  MemorySource source(text, chunk, fail_at, lend_until);
+  DumpInput input(source, capacity);
+  StringSink sink;
+  const ConvertResult result = convert_data_lines(input, sink, kernels);
+  return {sink.bytes, result.write_failed, result.read_failed};
+}
+
+TEST(KernelSetsTest, PortableIsLastAndRunsEverywhere) {
+  const auto sets = kernel_sets();
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(sets.back(), &portable_kernel_set());
+  EXPECT_TRUE(portable_kernel_set().runs_here());
+  EXPECT_EQ(runnable_kernel_sets().back(), &portable_kernel_set());
+  EXPECT_EQ(&best_kernel_set(), runnable_kernel_sets().front());
+}
+
+// Every shape, block boundaries at every offset within a line and more.
+TEST(KernelsTest, SameBytesAsTheScanner) {
+  const std::vector<Variant> all = variants();
+  for (const gen::ShapeInfo& shape : gen::shapes()) {
+    for (std::uint64_t seed : {1, 2, 3}) {
+      const std::string text = gen::generate(shape.shape, seed, 6000);
+      const Converted expected = convert(text, kScannerOnly, 1 << 16, 1 << 16);
+      ASSERT_FALSE(expected.bytes.empty()) << shape.name;
+      for (std::size_t chunk = 1; chunk <= 110; ++chunk) {
+        for (const Variant& k : all) {
+          ASSERT_EQ(convert(text, k.kernels, 4096, chunk), expected)
+              << shape.name << " seed " << seed << " chunk " << chunk << " " << k.name;
+          ASSERT_EQ(convert(text, k.kernels, chunk, 1 << 16), expected)
+              << shape.name << " seed " << seed << " capacity " << chunk << " " << k.name;
+          // Lent in place for the first half, then read.
+          ASSERT_EQ(convert(text, k.kernels, 4096, chunk, MemorySource::kNever,
+                            text.size() / 2),
+                    expected)
+              << shape.name << " seed " << seed << " lent chunk " << chunk << " "
+              << k.name;
+        }
+      }
+    }
+  }
+}
+
+TEST(KernelsTest, SameBytesAndStatusWhenReadingFails) {
+  const std::vector<Variant> all = variants();
+  for (const gen::ShapeInfo& shape : gen::shapes()) {
+    const std::string text = gen::generate(shape.shape, 7, 3000);
+    for (std::size_t fail_at = 0; fail_at < text.size(); fail_at += 13) {
+      const Converted expected = convert(text, kScannerOnly, 256, 100, fail_at);
+      ASSERT_TRUE(expected.read_failed);
+      for (const Variant& k : all) {
+        ASSERT_EQ(convert(text, k.kernels, 256, 100, fail_at), expected)
+            << shape.name << " fail at " << fail_at << " " << k.name;
+        ASSERT_EQ(convert(text, k.kernels, 256, 100, fail_at, text.size()), expected)
+            << shape.name << " lent, fail at " << fail_at << " " << k.name;
+      }
+    }
+  }
+}
+
+// The kernels read text not yet looked at for a Ctrl-Z: wherever one
+// stands, the text must still end there.
+TEST(KernelsTest, CtrlZEndsTheTextWhereverItStands) {
+  const std::vector<Variant> all = variants();
+  for (const gen::Shape shape : {gen::Shape::canonical_crlf, gen::Shape::messy}) {
+    const std::string text = gen::generate(shape, 9, 2000);
+    for (std::size_t at = 0; at < text.size(); at += 7) {
+      std::string cut = text;
+      cut[at] = '\x1a';
+      const Converted expected =
+          convert(cut.substr(0, at), kScannerOnly, 1 << 16, 1 << 16);
+      for (std::size_t chunk : {50, 64, 4096}) {
+        for (const Variant& k : all) {
+          ASSERT_EQ(convert(cut, k.kernels, 4096, chunk), expected)
+              << "Ctrl-Z at " << at << " chunk " << chunk << " " << k.name;
+          ASSERT_EQ(
+              convert(cut, k.kernels, 4096, chunk, MemorySource::kNever, cut.size()),
+              expected)
+              << "Ctrl-Z at " << at << " lent chunk " << chunk << " " << k.name;
+        }
+      }
+    }
+  }
+}
+
+// Each canonical kernel, on one line: it takes the line exactly when the
+// line is in the common shape, and then gives what the scanner gives.
+TEST(KernelsTest, CanonicalKernelTakesOnlyTheCommonShape) {
+  const std::string body = "00 11 22 33 44 55 66 77 88 99 aA Bb CC dd EE fF";
+  struct Case {
+    std::string line;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {body + "\n", true},
+      {body + "\r\n", true},
+      {"  " + body + "\n", true},
+      {body, false},         // no line end yet
+      {body + "\r", false},  // CR may still be followed by more digits
+      {body + "\r\r\n", false},
+      {body + " \n", false},
+      {body + "0\n", false},
+      {body.substr(0, 44) + "\n", false},
+      {"\t" + body + "\n", false},
+      {body.substr(0, 5) + "\t" + body.substr(6) + "\n", false},
+      {body.substr(0, 5) + "x" + body.substr(6) + "\n", false},
+      {"0x" + body.substr(2) + "\n", false},
+      {"+0" + body.substr(2) + "\n", false},
+      {body.substr(0, 46) + "g\n", false},
+      {body.substr(0, 46) + "\xc6\n", false},
+      {std::string(body).replace(20, 1, 1, '\0') + "\n", false},
+  };
+  for (const KernelSet* set : sets_under_test()) {
+    for (const Case& c : cases) {
+      const char* text = c.line.data();
+      std::uint8_t out[kMaxFields] = {};
+      const std::size_t lines =
+          set->canonical(text, c.line.data() + c.line.size(), out, 1);
+      ASSERT_EQ(lines, c.taken ? 1u : 0u) << set->name << ": \"" << c.line << "\"";
+      if (!c.taken) {
+        EXPECT_EQ(text, c.line.data());
+        continue;
+      }
+      EXPECT_EQ(text, c.line.data() + c.line.size());
+      std::string content = c.line.substr(0, c.line.find_first_of("\r\n"));
+      const ByteGroup group = scan_hex_fields(content);
+      ASSERT_EQ(group.count, 16);
+      for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(out[i], static_cast<std::uint8_t>(group.slots[i] & 0xFF)) << set->name;
+      }
+    }
+  }
+}
+
+TEST(KernelsTest, CanonicalKernelStopsAtMaxLines) {
+  std::string text;
+  for (int i = 0; i < 5; ++i) text += "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n";
+  for (const KernelSet* set : sets_under_test()) {
+    const char* p = text.data();
+    std::vector<std::uint8_t> out(5 * kMaxFields);
+    EXPECT_EQ(set->canonical(p, text.data() + text.size(), out.data(), 3), 3u);
+    EXPECT_EQ(p, text.data() + 3 * 48);
+    EXPECT_EQ(set->canonical(p, text.data() + text.size(), out.data() + 48, 9), 2u);
+    EXPECT_EQ(p, text.data() + text.size());
+    EXPECT_EQ(out[79], 0x10);
+  }
+}
+
+// The mask kernel on one line at a time, with carriage returns put in at
+// random: it takes a line only whole, and then gives what the reference
+// gives for the line without them.  Whatever follows the line must not
+// matter, so digits follow it.
+TEST(KernelsTest, MaskKernelAgreesWithTheReference) {
+  std::vector<std::string> lines = testing::sample_lines(3, 30000, kMaskLineMax);
+  for (const char* edge :
+       {"", " ", "-", "+", "41 -", "zz", "-z", "0x", "0x0x1", "0X41", "-0x41", "0",
+        "00x1", "41-42", "41+-42", "AAAAAAAAA", "AAAAAAAA", "\x80"}) {
+    lines.emplace_back(edge);
+  }
+  lines.emplace_back(
+      "4\0"
+      "1",
+      3);
+  lines.emplace_back(kMaskLineMax, ' ');
+  lines.push_back(std::string(kMaskLineMax - 1, ' ') + "7");
+  for (std::size_t size : {63, 64, 65, 127, 128, 191, 192, 254, 255, 256, 300}) {
+    lines.push_back(std::string(size - 3, ' ') + "-7F");
+    lines.push_back(std::string(size - 11, '1') + " 123456789A");
+  }
+  for (const KernelSet* set : sets_under_test()) {
+    gen::Random random(11);
+    std::size_t taken = 0;
+    for (const std::string& line : lines) {
+      std::string raw;
+      for (char c : line) {
+        if (random.below(16) == 0) raw += '\r';
+        raw += c;
+      }
+      if (random.below(2) == 0) raw += '\r';  // CR LF
+      const std::string text = raw + "\n" + std::string(kMaskReadable, '7');
+      const char* p = text.data();
+      std::uint8_t out[kMaxFields] = {};
+      const MaskResult result =
+          set->mask(p, text.data() + raw.size() + 1, out, kMaxFields, 1);
+      if (p == text.data()) {
+        EXPECT_EQ(result.bytes, 0u);
+        EXPECT_NE(result.stop, MaskStop::limit) << set->name << " \"" << line << "\"";
+        if (raw.size() > kMaskLineMax) {
+          EXPECT_EQ(result.stop, MaskStop::too_long);
+        }
+        continue;
+      }
+      ASSERT_EQ(p, text.data() + raw.size() + 1) << set->name << " \"" << line << "\"";
+      ASSERT_EQ(result.stop, MaskStop::limit);
+      ++taken;
+      const testing::ReferenceGroup expected = testing::reference_scan(line);
+      ASSERT_EQ(
+          std::vector<std::uint8_t>(out, out + result.bytes),
+          std::vector<std::uint8_t>(expected.bytes.begin(),
+                                    expected.bytes.begin() + std::max(expected.count, 0)))
+          << set->name << " \"" << line << "\"";
+    }
+    EXPECT_GT(taken, lines.size() * 9 / 10) << set->name;
+  }
+}
+
+TEST(KernelsTest, MaskKernelSaysWhyItStopped) {
+  const std::string text =
+      "1 2\n3\n-4 5 6\n0x0x1\n7 8" + std::string(kMaskReadable, '\n');
+  const char* end = text.data() + text.find('7') + 3;  // "7 8" has no line feed yet
+  for (const KernelSet* set : sets_under_test()) {
+    std::vector<std::uint8_t> out(64);
+    const char* p = text.data();
+    MaskResult result = set->mask(p, end, out.data(), out.size(), 9);
+    EXPECT_EQ(result.bytes, 6u);
+    EXPECT_EQ(result.stop, MaskStop::declined);
+    EXPECT_EQ(p, text.data() + text.find("0x0x"));
+    EXPECT_EQ(out[3], 0xFC);
+    p += 6;
+    result = set->mask(p, end, out.data(), out.size(), 9);
+    EXPECT_EQ(result.bytes, 0u);
+    EXPECT_EQ(result.stop, MaskStop::not_whole);
+    p = text.data();
+    result = set->mask(p, end, out.data(), out.size(), 2);
+    EXPECT_EQ(result.bytes, 3u);
+    EXPECT_EQ(result.stop, MaskStop::limit);
+    EXPECT_EQ(p, text.data() + text.find('-'));
+    p = text.data();
+    result = set->mask(p, end, out.data(), kMaxFields + 1, 9);
+    EXPECT_EQ(result.bytes, 2u);
+    EXPECT_EQ(result.stop, MaskStop::limit);
+    EXPECT_EQ(p, text.data() + text.find('3'));
+    const std::string long_line =
+        std::string(kMaskLineMax + 1, '1') + "\n" + std::string(kMaskReadable, '\n');
+    p = long_line.data();
+    result = set->mask(p, long_line.data() + kMaskLineMax + 2, out.data(), out.size(), 9);
+    EXPECT_EQ(result.stop, MaskStop::too_long);
+    EXPECT_EQ(p, long_line.data());
+  }
+}
+
+}  // namespace
+}  // namespace hexloom
