@@ -27,10 +27,12 @@ alignas(16) constexpr std::uint8_t kClassLo[16] = {0x45, 0x03, 0x03, 0x03, 0x03,
                                                    0x03, 0x01, 0x09, 0x81, 0x80, 0xA0,
                                                    0x80, 0x90, 0,    0};
 
-inline std::uint64_t bits(__m256i is_set, unsigned half) {
-  return static_cast<std::uint64_t>(
-             static_cast<std::uint32_t>(_mm256_movemask_epi8(is_set)))
-         << (32 * half);
+inline std::uint32_t bits(__m256i is_set) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(is_set));
+}
+
+inline std::uint64_t join(const std::uint32_t (&halves)[2]) {
+  return std::uint64_t{halves[1]} << 32 | halves[0];
 }
 
 }  // namespace
@@ -45,11 +47,11 @@ inline void classify_block(const char* block, BlockClasses& classes) {
   const __m256i add_hi = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i digits = _mm256_set1_epi8(0x03);
-  const __m256i signs = _mm256_set1_epi8(0x30);
-  std::uint64_t digit = 0, other = 0, sign = 0, minus = 0, x = 0, zeros = 0, lf = 0,
-                cr = 0;
+  // Each mask's two halves, one for each vector.
+  std::uint32_t masks[8][2];
   __m256i previous = zero;
+  // One half at a time: both at once would need more registers than there are.
+#pragma GCC unroll 1
   for (unsigned half = 0; half < 2; ++half) {
     const __m256i c =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
@@ -57,34 +59,38 @@ inline void classify_block(const char* block, BlockClasses& classes) {
     const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(c, 4), low_nibble);
     const __m256i cls = _mm256_and_si256(_mm256_shuffle_epi8(class_hi, hi),
                                          _mm256_shuffle_epi8(class_lo, lo));
-    const __m256i not_digit = _mm256_cmpeq_epi8(_mm256_and_si256(cls, digits), zero);
-    digit |= ~bits(not_digit, half) & (std::uint64_t{0xFFFFFFFFu} << (32 * half));
-    other |= bits(_mm256_cmpeq_epi8(cls, zero), half);
-    sign |= ~bits(_mm256_cmpeq_epi8(_mm256_and_si256(cls, signs), zero), half) &
-            (std::uint64_t{0xFFFFFFFFu} << (32 * half));
+    // Masked to their low bits, the classes compare as signed bytes.
+    const __m256i is_digit =
+        _mm256_cmpgt_epi8(_mm256_and_si256(cls, _mm256_set1_epi8(0x03)), zero);
+    masks[0][half] = bits(is_digit);
     // A class bit moved to the top of each byte, where movemask takes it.
-    minus |= bits(_mm256_slli_epi16(cls, 3), half);
-    x |= bits(_mm256_slli_epi16(cls, 4), half);
-    zeros |= bits(_mm256_slli_epi16(cls, 5), half);
-    lf |= bits(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('\n')), half);
-    cr |= bits(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('\r')), half);
-    const __m256i value = _mm256_andnot_si256(
-        not_digit, _mm256_add_epi8(lo, _mm256_shuffle_epi8(add_hi, hi)));
+    masks[1][half] = bits(_mm256_slli_epi16(cls, 5));
+    masks[2][half] = bits(_mm256_slli_epi16(cls, 4));
+    masks[3][half] =
+        bits(_mm256_cmpgt_epi8(_mm256_and_si256(cls, _mm256_set1_epi8(0x30)), zero));
+    masks[4][half] = bits(_mm256_slli_epi16(cls, 3));
+    masks[5][half] = bits(_mm256_cmpeq_epi8(cls, zero));
+    masks[6][half] = bits(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('\n')));
+    masks[7][half] = bits(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('\r')));
+    const __m256i value =
+        _mm256_and_si256(is_digit, _mm256_add_epi8(lo, _mm256_shuffle_epi8(add_hi, hi)));
     // The value of the byte before each: shifted in from the vector before.
     const __m256i before =
         _mm256_alignr_epi8(value, _mm256_permute2x128_si256(previous, value, 0x21), 15);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(classes.pair + 32 * half),
-                       _mm256_or_si256(value, _mm256_slli_epi16(before, 4)));
+    const __m256i pair = _mm256_or_si256(value, _mm256_slli_epi16(before, 4));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(classes.pair[0] + 32 * half), pair);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(classes.pair[1] + 32 * half),
+                       _mm256_sub_epi8(zero, pair));
     previous = value;
   }
-  classes.digit = digit;
-  classes.zero = zeros;
-  classes.x = x;
-  classes.sign = sign;
-  classes.minus = minus;
-  classes.other = other;
-  classes.lf = lf;
-  classes.cr = cr;
+  classes.digit = join(masks[0]);
+  classes.zero = join(masks[1]);
+  classes.x = join(masks[2]);
+  classes.sign = join(masks[3]);
+  classes.minus = join(masks[4]);
+  classes.other = join(masks[5]);
+  classes.lf = join(masks[6]);
+  classes.cr = join(masks[7]);
 }
 
 #include "convert/generic/mask.h"

@@ -19,7 +19,8 @@ struct BlockClasses {
   std::uint64_t cr;
   // At each byte, the value of the two hex digits that end there: its own
   // in the low nibble, the byte before's in the high one, a non-digit
-  // counting 0.  At byte 0 the byte before counts 0; the kernel, which
-  // knows the block before, adds it.
-  alignas(32) std::uint8_t pair[64];
+  // counting 0; pair[1] holds the same values negated, modulo 256.  At byte
+  // 0 the byte before counts 0; the kernel, which knows the block before,
+  // adds it.
+  alignas(32) std::uint8_t pair[2][64];
 };

@@ -44,7 +44,9 @@ struct Mask {
     for (int i = 0; i < W; ++i) r |= w[i];
     return r != 0;
   }
-  unsigned bit(unsigned i) const { return i < 64u * W ? (w[i / 64] >> (i % 64)) & 1 : 0; }
+  unsigned bit(unsigned i) const { return i < 64u * W ? test(i) : 0; }
+  // Bit i, which must be below 64 * W.
+  unsigned test(unsigned i) const { return (w[i / 64] >> (i % 64)) & 1; }
   // The highest set bit; there must be one.
   unsigned highest() const {
     for (int i = W - 1; i > 0; --i) {
@@ -85,7 +87,7 @@ class Bits {
 
 // Bit i set where bytes i - 8 to i are all in m: nine in a row.
 template <int W>
-Mask<W> runs_of_nine(const Mask<W>& m) {
+inline Mask<W> runs_of_nine(const Mask<W>& m) {
   const Mask<W> two = m & m.later(1);
   const Mask<W> four = two & two.later(2);
   return four & four.later(4) & m.later(8);
@@ -196,20 +198,25 @@ int decode_line(const BlockClasses* blocks, const char* line, std::size_t size,
   const Mask<W> picked = ends & below<W>(stop);
   // Fields of nine digits or more, which may overflow.
   const Mask<W> long_ends = picked & runs_of_nine(digit);
-  const auto* text = reinterpret_cast<const unsigned char*>(line);
   unsigned fields = 0;
   Bits<W> at(picked);
-  for (unsigned e = at.next(); fields < kMaxFields && e < 64u * W; e = at.next()) {
-    if (long_ends.bit(e) == 0) {
-      const unsigned flip = negated.bit(e);
-      out[fields++] =
-          static_cast<std::uint8_t>((blocks[e / 64].pair[e % 64] ^ (0u - flip)) + flip);
-      continue;
+  if (!long_ends.any()) {
+    // As in most lines: every field gives the two digits that end it.
+    for (unsigned e = at.next(); fields < kMaxFields && e < 64u * W; e = at.next())
+      out[fields++] = blocks[e / 64].pair[negated.test(e)][e % 64];
+  } else {
+    const auto* text = reinterpret_cast<const unsigned char*>(line);
+    for (unsigned e = at.next(); fields < kMaxFields && e < 64u * W; e = at.next()) {
+      if (long_ends.test(e) == 0) {
+        out[fields++] = blocks[e / 64].pair[negated.test(e)][e % 64];
+        continue;
+      }
+      const unsigned s = (starts & below<W>(e + 1)).highest();
+      // The digits that give the value: after "0x", or the whole run.
+      const unsigned from = s + 2 * prefix_x.bit(s + 1);
+      if (!emit_long_field(text, from, e, negative.test(s), out, fields))
+        return kDeclined;
     }
-    const unsigned s = (starts & below<W>(e + 1)).highest();
-    // The digits that give the value: after "0x", or the whole run.
-    const unsigned from = s + 2 * prefix_x.bit(s + 1);
-    if (!emit_long_field(text, from, e, negative.bit(s), out, fields)) return kDeclined;
   }
   if (fields > 0) return static_cast<int>(fields);
   // No field: the end of the line or a NUL (or a sign right before either)
@@ -226,7 +233,11 @@ inline constexpr int kLineBlocks = static_cast<int>(kMaskReadable / 64);
 // block before into its first pair.
 inline void classify_line_block(const char* line, int b, BlockClasses* blocks) {
   classify_block(line + 64 * b, blocks[b]);
-  if (b > 0) blocks[b].pair[0] |= static_cast<std::uint8_t>(blocks[b - 1].pair[63] << 4);
+  if (b > 0) {
+    const unsigned before = blocks[b - 1].pair[0][63] & 15;
+    blocks[b].pair[0][0] = static_cast<std::uint8_t>(blocks[b].pair[0][0] | before << 4);
+    blocks[b].pair[1][0] = static_cast<std::uint8_t>(0u - blocks[b].pair[0][0]);
+  }
 }
 
 inline int decode_classified(const BlockClasses* blocks, const char* line,
@@ -268,6 +279,30 @@ inline std::size_t drop_crs(const char* line, std::size_t size,
   return kept + size - from;
 }
 
+// Whether the line has a CR that joins what stands on either side of it.
+// The classes take a CR for white space, and so may the masks: one next to
+// other white space, or at the line's start, reads the same either way.
+inline bool has_joining_cr(const BlockClasses* blocks, int used, std::size_t size) {
+  std::uint64_t inner = 0;
+  for (int b = 0; b < used; ++b) inner |= blocks[b].cr & word_below(size, b);
+  if (inner == 0) return false;
+  std::uint64_t joining = 0;
+  std::uint64_t space_before = 1;  // the line's start
+  for (int b = 0; b < used; ++b) {
+    const BlockClasses& k = blocks[b];
+    const std::uint64_t space = ~(k.digit | k.x | k.sign | k.other | k.cr);
+    const std::uint64_t next_space =
+        b + 1 < used ? ~(blocks[b + 1].digit | blocks[b + 1].x | blocks[b + 1].sign |
+                         blocks[b + 1].other | blocks[b + 1].cr)
+                     : 0;
+    const std::uint64_t beside =
+        (space << 1 | space_before) | (space >> 1 | next_space << 63);
+    joining |= k.cr & ~beside & word_below(size, b);
+    space_before = space >> 63;
+  }
+  return joining != 0;
+}
+
 MaskResult mask(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
                 std::size_t max_lines) {
   BlockClasses blocks[kLineBlocks];
@@ -296,14 +331,12 @@ MaskResult mask(const char*& text, const char* end, std::uint8_t* out, std::size
       stop = MaskStop::not_whole;
       break;
     }
-    // A CR right before the line feed only shortens the line; others are
-    // dropped from a copy, which is classified anew.
+    // A CR right before the line feed only shortens the line.
     std::size_t size = newline;
     if (size > 0 && p[size - 1] == '\r') --size;
-    std::uint64_t inner_crs = 0;
-    for (int b = 0; b < used; ++b) inner_crs |= blocks[b].cr & word_below(size, b);
     const char* line = p;
-    if (inner_crs != 0) {
+    if (has_joining_cr(blocks, used, size)) {
+      // Dropped from a copy, which is classified anew.
       size = drop_crs(p, size, blocks, packed);
       line = packed;
       for (int b = 0; 64 * static_cast<std::size_t>(b) <= size; ++b)

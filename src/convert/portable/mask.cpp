@@ -70,7 +70,9 @@ void classify_block(const char* block, BlockClasses& classes) {
       const unsigned char c = bytes[8 * group + j];
       word |= std::uint64_t{kTables.classes[c]} << (8 * j);
       const unsigned value = kTables.value[c];
-      classes.pair[8 * group + j] = static_cast<std::uint8_t>(value | before << 4);
+      const unsigned pair = value | before << 4;
+      classes.pair[0][8 * group + j] = static_cast<std::uint8_t>(pair);
+      classes.pair[1][8 * group + j] = static_cast<std::uint8_t>(0u - pair);
       before = value;
     }
     for (unsigned bit = 0; bit < 8; ++bit) masks[bit] |= gather(word, bit) << (8 * group);
