@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       disagree(kernels->name, got, expected);
     }
   }
-  constexpr hexloom::KernelSet kScannerOnly{"scanner only", nullptr, nullptr, nullptr};
+  constexpr hexloom::KernelSet kScannerOnly{"scanner only", "", nullptr, nullptr,
+                                            nullptr};
   const Result scanned =
       convert(text, chunk, lend_until, capacity, fail_at, kScannerOnly);
   if (scanned.status != expected.status || scanned.bytes != expected.bytes) {

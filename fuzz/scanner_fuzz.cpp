@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         hexloom::testing::reference_scan(without_crs);
     const std::string text = line + "\n" + std::string(hexloom::kMaskReadable, '7');
     for (const hexloom::KernelSet* kernels : hexloom::runnable_kernel_sets()) {
+      if (kernels->mask == nullptr) continue;
       const char* p = text.data();
       std::uint8_t out[hexloom::kMaxFields] = {};
       const hexloom::MaskResult result =

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,14 +25,22 @@ using testing::StringSink;
 // The runnable sets; says so when no vector set is among them.
 std::vector<const KernelSet*> sets_under_test() {
   std::vector<const KernelSet*> sets = runnable_kernel_sets();
-  if (sets.size() == 1) {
-    std::printf("note: no vector kernel set runs on this CPU; testing \"%s\" only\n",
-                sets[0]->name);
+  if (std::all_of(sets.begin(), sets.end(),
+                  [](const KernelSet* set) { return *set->needs == '\0'; })) {
+    std::printf(
+        "note: no vector kernel set runs on this CPU; testing the portable ones\n");
   }
   return sets;
 }
 
-constexpr KernelSet kScannerOnly{"scanner only", nullptr, nullptr, nullptr};
+// Those with a mask kernel.
+std::vector<const KernelSet*> mask_sets_under_test() {
+  std::vector<const KernelSet*> sets = sets_under_test();
+  std::erase_if(sets, [](const KernelSet* set) { return set->mask == nullptr; });
+  return sets;
+}
+
+constexpr KernelSet kScannerOnly{"scanner only", "", nullptr, nullptr, nullptr};
 
 // Each runnable set whole, and each of its kernels alone.
 struct Variant {
@@ -42,10 +51,11 @@ std::vector<Variant> variants() {
   std::vector<Variant> all;
   for (const KernelSet* set : sets_under_test()) {
     all.push_back({set->name, *set});
+    if (set->mask == nullptr) continue;
     all.push_back({std::string(set->name) + " canonical only",
-                   {set->name, set->runs_here, set->canonical, nullptr}});
+                   {set->name, set->needs, set->runs_here, set->canonical, nullptr}});
     all.push_back({std::string(set->name) + " mask only",
-                   {set->name, set->runs_here, nullptr, set->mask}});
+                   {set->name, set->needs, set->runs_here, nullptr, set->mask}});
   }
   return all;
 }
@@ -67,13 +77,19 @@ Converted convert(const std::string& text, const KernelSet& kernels, std::size_t
   return {sink.bytes, result.write_failed, result.read_failed};
 }
 
-TEST(KernelSetsTest, PortableIsLastAndRunsEverywhere) {
-  const auto sets = kernel_sets();
-  ASSERT_FALSE(sets.empty());
-  EXPECT_EQ(sets.back(), &portable_kernel_set());
-  EXPECT_TRUE(portable_kernel_set().runs_here());
-  EXPECT_EQ(runnable_kernel_sets().back(), &portable_kernel_set());
-  EXPECT_EQ(&best_kernel_set(), runnable_kernel_sets().front());
+TEST(KernelSetsTest, BestIsTheFirstRunnableAndPortableSetsRunEverywhere) {
+  const std::vector<const KernelSet*> runnable = runnable_kernel_sets();
+  ASSERT_FALSE(runnable.empty());
+  EXPECT_EQ(&best_kernel_set(), runnable.front());
+  for (const KernelSet* set : kernel_sets()) {
+    EXPECT_NE(set->canonical, nullptr) << set->name;
+    if (*set->needs == '\0') {
+      EXPECT_TRUE(set->runs_here()) << set->name;
+    }
+  }
+  EXPECT_EQ(std::count_if(runnable.begin(), runnable.end(),
+                          [](const KernelSet* set) { return *set->needs == '\0'; }),
+            2);
 }
 
 // Every shape, block boundaries at every offset within a line and more.
@@ -228,7 +244,7 @@ TEST(KernelsTest, MaskKernelAgreesWithTheReference) {
     lines.push_back(std::string(size - 3, ' ') + "-7F");
     lines.push_back(std::string(size - 11, '1') + " 123456789A");
   }
-  for (const KernelSet* set : sets_under_test()) {
+  for (const KernelSet* set : mask_sets_under_test()) {
     gen::Random random(11);
     std::size_t taken = 0;
     for (const std::string& line : lines) {
@@ -269,7 +285,7 @@ TEST(KernelsTest, MaskKernelSaysWhyItStopped) {
   const std::string text =
       "1 2\n3\n-4 5 6\n0x0x1\n7 8" + std::string(kMaskReadable, '\n');
   const char* end = text.data() + text.find('7') + 3;  // "7 8" has no line feed yet
-  for (const KernelSet* set : sets_under_test()) {
+  for (const KernelSet* set : mask_sets_under_test()) {
     std::vector<std::uint8_t> out(64);
     const char* p = text.data();
     MaskResult result = set->mask(p, end, out.data(), out.size(), 9);

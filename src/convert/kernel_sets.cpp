@@ -7,19 +7,29 @@ namespace {
 
 bool always() { return true; }
 
-constexpr KernelSet kPortable{"portable", always, portable::canonical, portable::mask};
+// Without vectors, classifying a block costs more than scanning its line:
+// on messy dumps the mask kernel takes 2.5 times the scanner's instructions.
+constexpr KernelSet kPortable{"portable", "", always, portable::canonical, nullptr};
+constexpr KernelSet kPortableMask{"portable-mask", "", always, portable::canonical,
+                                  portable::mask};
 
 #if defined(HEXLOOM_HAVE_AVX2) && !defined(HEXLOOM_PORTABLE_ONLY)
 bool has_avx2() { return __builtin_cpu_supports("avx2"); }
-constexpr KernelSet kAvx2{"avx2", has_avx2, avx2::canonical, avx2::mask};
+constexpr KernelSet kAvx2{"avx2", "AVX2", has_avx2, avx2::canonical, avx2::mask};
 #endif
 
+#ifdef HEXLOOM_PORTABLE_ONLY
+// The test build with the portable kernels forced runs both of them.
+constexpr const KernelSet* kSets[] = {&kPortableMask, &kPortable};
+#else
 constexpr const KernelSet* kSets[] = {
-#if defined(HEXLOOM_HAVE_AVX2) && !defined(HEXLOOM_PORTABLE_ONLY)
+#ifdef HEXLOOM_HAVE_AVX2
     &kAvx2,
 #endif
     &kPortable,
+    &kPortableMask,
 };
+#endif
 
 }  // namespace
 
@@ -39,7 +49,5 @@ const KernelSet& best_kernel_set() {
   }
   return kPortable;
 }
-
-const KernelSet& portable_kernel_set() { return kPortable; }
 
 }  // namespace hexloom

@@ -48,18 +48,22 @@ using MaskKernel = MaskResult (*)(const char*& text, const char* end, std::uint8
 
 struct KernelSet {
   const char* name;
-  bool (*runs_here)();  // whether this CPU has the instructions it needs
+  const char* needs;    // the instruction sets it needs, or "" for none
+  bool (*runs_here)();  // whether this CPU has them
   CanonicalKernel canonical;
-  MaskKernel mask;
+  MaskKernel mask;  // or null: the scanner takes every other line
 };
 
-// Every set built in, fastest first; the portable one, last, runs everywhere.
+// Every set built in, fastest first.  The last two are plain C++ and run
+// everywhere: the canonical kernel alone, and the canonical and the mask
+// kernel, which is slower than the scanner without vectors and is there for
+// the tests, so that the mask arithmetic of every set is checked on every
+// CPU.
 std::span<const KernelSet* const> kernel_sets();
 // The sets of kernel_sets() that this CPU can run.
 std::vector<const KernelSet*> runnable_kernel_sets();
 // The first of them: what a conversion uses unless told otherwise.
 const KernelSet& best_kernel_set();
-const KernelSet& portable_kernel_set();
 
 // Each instruction set's kernels, defined in its own folder.
 namespace portable {
