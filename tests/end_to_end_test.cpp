@@ -247,12 +247,12 @@ TEST_P(EndToEndTest, RoundTripOfARealBinary) {
   const std::string dumped = root_ + "/od";
   ASSERT_EQ(
       std::system(
-          ("od -An -tx1 -v " + quote(HEXLOOM_BINARY) + " >" + quote(dumped)).c_str()),
+          ("od -An -tx1 -v " + quote(HEXLOOM_SAMPLE_BINARY) + " >" + quote(dumped)).c_str()),
       0);
   std::vector<std::string> lines;
   std::ifstream in(dumped);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::ifstream original(HEXLOOM_BINARY, std::ios::binary);
+  std::ifstream original(HEXLOOM_SAMPLE_BINARY, std::ios::binary);
   std::ostringstream bytes;
   bytes << original.rdbuf();
   ASSERT_GT(bytes.str().size(), 1000u);
