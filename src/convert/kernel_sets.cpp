@@ -1,6 +1,9 @@
 // The one place that knows which kernel sets are built and picks among them.
 #include "convert/kernels.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace hexloom {
 
 namespace {
@@ -37,17 +40,15 @@ std::span<const KernelSet* const> kernel_sets() { return kSets; }
 
 std::vector<const KernelSet*> runnable_kernel_sets() {
   std::vector<const KernelSet*> runnable;
-  for (const KernelSet* set : kernel_sets()) {
-    if (set->runs_here()) runnable.push_back(set);
-  }
+  std::copy_if(std::begin(kSets), std::end(kSets), std::back_inserter(runnable),
+               [](const KernelSet* set) { return set->runs_here(); });
   return runnable;
 }
 
 const KernelSet& best_kernel_set() {
-  for (const KernelSet* set : kernel_sets()) {
-    if (set->runs_here()) return *set;
-  }
-  return kPortable;
+  const auto* best = std::find_if(std::begin(kSets), std::end(kSets),
+                                  [](const KernelSet* set) { return set->runs_here(); });
+  return best != std::end(kSets) ? **best : kPortable;
 }
 
 }  // namespace hexloom

@@ -4,12 +4,13 @@
 // with them their inline functions, are included before it.
 #pragma once
 
+// clang-format off
 #if defined(__clang__)
-#define HEXLOOM_AVX2_BEGIN                                                      \
-  _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = " \
-          "function)")
+#define HEXLOOM_AVX2_BEGIN \
+  _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
 #define HEXLOOM_AVX2_END _Pragma("clang attribute pop")
 #else
 #define HEXLOOM_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
 #define HEXLOOM_AVX2_END _Pragma("GCC pop_options")
 #endif
+// clang-format on
