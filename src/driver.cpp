@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "convert/convert.h"
 #include "dump_input.h"
@@ -22,7 +23,10 @@ int open_error() {
 }  // namespace
 
 int run(int argc, const char* const* argv) {
-  // 1. The credit line, before anything is read.
+  prepare_process();
+
+  // 1. The credit line, before anything is read.  A console write that
+  // fails changes nothing: the status tells about the output file.
   std::fwrite(kCreditLine.data(), 1, kCreditLine.size(), stdout);
   std::fflush(stdout);
 
@@ -31,8 +35,9 @@ int run(int argc, const char* const* argv) {
   DumpInput input(source);
   const OutputName output = settle_output_name(input, argc > 1 ? argv[1] : nullptr);
 
-  // 4. The echo line.
-  const std::string_view shown = output.name.text();
+  // 4. The echo line; on a terminal, a name from the dump must not be able
+  // to send it control sequences.
+  const std::string shown = echoed_name(output.name.text(), stdout_is_terminal());
   std::fputs("Filename:", stdout);
   std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fputc('\n', stdout);

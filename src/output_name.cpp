@@ -21,6 +21,17 @@ OutputName settle_output_name(DumpInput& input, const char* argument) {
   return out;
 }
 
+std::string echoed_name(std::string_view name, bool terminal) {
+  std::string shown(name);
+  if (terminal) {
+    for (char& c : shown) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+  }
+  return shown;
+}
+
 std::string_view first_word(std::string_view arg) {
   std::size_t begin = 0;
   while (begin < arg.size() && is_space(static_cast<unsigned char>(arg[begin]))) ++begin;

@@ -2,6 +2,7 @@
 // argument has a word, and whether that name may be opened.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "dump_input.h"
@@ -19,6 +20,10 @@ struct OutputName {
 // Scans the header line and settles the name; argument is the first
 // command-line argument, or null when there is none.
 OutputName settle_output_name(DumpInput& input, const char* argument);
+
+// The name as the echo line shows it: as it is, or, for a terminal, with each
+// control character (0x00 to 0x1F and 0x7F) shown as '?'.
+std::string echoed_name(std::string_view name, bool terminal);
 
 // The first run of non-white-space characters of arg, or an empty view.
 std::string_view first_word(std::string_view arg);

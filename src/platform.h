@@ -43,6 +43,13 @@ class FdSource : public ByteSource {
   const char* lent_end_ = nullptr;
 };
 
+// Readies the process: a write to a pipe that nobody reads fails with an
+// error, instead of killing the program.
+void prepare_process();
+
+// Whether standard output is a terminal.
+bool stdout_is_terminal();
+
 class OutputFile : public ByteSink {
  public:
   OutputFile() = default;
@@ -52,7 +59,8 @@ class OutputFile : public ByteSink {
 
   // Creates name (mode 0666 less the umask) or truncates it in place.  Refuses,
   // before anything is truncated, a regular file that input_fd is reading.
-  // Returns false if the file was not opened.
+  // Never takes descriptor 0, 1 or 2, so that a closed standard stream does
+  // not become the output.  Returns false if the file was not opened.
   bool open(const char* name, int input_fd);
   bool write(const char* data, std::size_t size) override;
   // Returns false if the close failed.

@@ -130,12 +130,22 @@ long FdSource::read(char* buffer, std::size_t size) {
   }
 }
 
+void prepare_process() { std::signal(SIGPIPE, SIG_IGN); }
+
+bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 OutputFile::~OutputFile() { close(); }
 
 bool OutputFile::open(const char* name, int input_fd) {
   // No O_TRUNC yet: the dump itself must be recognised before it is harmed.
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return false;
+  if (fd <= STDERR_FILENO) {
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    if (high < 0) return false;
+    fd = high;
+  }
   struct stat out {};
   struct stat in {};
   if (::fstat(fd, &out) != 0) {

@@ -1,10 +1,12 @@
 // Runs the built hexloom binary, each case in a fresh temporary directory:
 // the program itself, and its build with the portable kernels forced.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -79,6 +81,33 @@ class EndToEndTest : public ::testing::TestWithParam<const char*> {
     const int raw = std::system(command.c_str());
     Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("out"), slurp("err")};
     return outcome;
+  }
+
+  // Runs hexloom in the work directory with the dump file as standard input
+  // (or none, when input is empty) and with out as standard output (or
+  // none, when out is -1); returns the exit status, or -1 for a signal.
+  int spawn(const std::vector<std::string>& args, const std::string& input,
+            int out) const {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::signal(SIGPIPE, SIG_DFL);  // as a shell would leave it
+      if (::chdir(work_.c_str()) != 0) ::_exit(126);
+      ::close(STDIN_FILENO);
+      if (!input.empty() && ::open(input.c_str(), O_RDONLY) != STDIN_FILENO) ::_exit(126);
+      if (out >= 0) {
+        ::dup2(out, STDOUT_FILENO);
+      } else {
+        ::close(STDOUT_FILENO);
+      }
+      std::vector<char*> argv{const_cast<char*>(GetParam())};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   std::string slurp(const std::string& name) const {
@@ -240,15 +269,76 @@ TEST_P(EndToEndTest, ReadFailureIsStatus255) {
   EXPECT_EQ(run({}, "<.").status, 1);
 }
 
+// A console that cannot be written to changes neither the file nor the
+// status; it must not take the output's place either.
+TEST_P(EndToEndTest, ConsoleFailuresChangeNothing) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ::close(pipe_fds[0]);  // nobody reads: every write to it fails
+  write("dump", kDump);
+  EXPECT_EQ(spawn({}, "dump", pipe_fds[1]), 0);
+  ::close(pipe_fds[1]);
+  EXPECT_EQ(read("DATA.BIN"), kBytes);
+
+  std::system(("rm -f " + quote(path("DATA.BIN"))).c_str());
+  EXPECT_EQ(spawn({}, "dump", -1), 0);  // standard output closed
+  EXPECT_EQ(read("DATA.BIN"), kBytes);
+}
+
+// A closed standard input is a failed read of an empty dump; the output,
+// never given descriptor 0, is created and left empty.
+TEST_P(EndToEndTest, ClosedStandardInputIsAFailedRead) {
+  const int out = ::open((root_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(spawn({"new.bin"}, "", out), 255);
+  ::close(out);
+  EXPECT_EQ(slurp("out"), kCredit + "Filename:new.bin\n");
+  EXPECT_EQ(read("new.bin"), "");
+}
+
+// An output FIFO whose reader goes away is a failed write, not a death.
+TEST_P(EndToEndTest, OutputPipeWhoseReaderLeftIsAFailedWrite) {
+  std::string dump = "Filename:x\nx\ny\n";
+  for (int i = 0; i < 20000; ++i)
+    dump += "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n";
+  write("dump", dump);
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  const Outcome got = run({"fifo"}, "<dump", "(head -c 1 fifo >/dev/null &) && ");
+  EXPECT_EQ(got.status, 255);
+  EXPECT_EQ(got.err, "");
+}
+
+// On a terminal the echo line shows control characters of the name as '?';
+// elsewhere it shows the bytes.  The file has the real name either way.
+TEST_P(EndToEndTest, EchoLineKeepsControlCharactersOffTheTerminal) {
+  const std::string name = "red\x1b[31m\x7f";
+  write("dump", "Filename:" + name + "\nx\ny\n41\n");
+  const Outcome piped = run({});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, kCredit + "Filename:" + name + "\n");
+  EXPECT_EQ(read(name), "A");
+
+  std::system(("rm -f " + quote(path(name))).c_str());
+  // script gives the program a terminal; its own lines end in CR LF.
+  const std::string inner = quote(GetParam()) + " <dump";
+  ASSERT_EQ(std::system(("cd " + quote(work_) + " && script -qec " + quote(inner) +
+                         " /dev/null </dev/null >" + quote(root_ + "/tty"))
+                            .c_str()),
+            0);
+  const std::string on_terminal = slurp("tty");
+  EXPECT_NE(on_terminal.find("Filename:red?[31m?\r\n"), std::string::npos) << on_terminal;
+  EXPECT_EQ(read(name), "A");
+}
+
 TEST_P(EndToEndTest, RoundTripOfARealBinary) {
   // The program's own executable is real data with every byte value in it.
   // Repeated, it spans several of the windows a file is mapped in, and it
   // must come out the same from a file as from a pipe.
   const std::string dumped = root_ + "/od";
-  ASSERT_EQ(
-      std::system(
-          ("od -An -tx1 -v " + quote(HEXLOOM_SAMPLE_BINARY) + " >" + quote(dumped)).c_str()),
-      0);
+  ASSERT_EQ(std::system(
+                ("od -An -tx1 -v " + quote(HEXLOOM_SAMPLE_BINARY) + " >" + quote(dumped))
+                    .c_str()),
+            0);
   std::vector<std::string> lines;
   std::ifstream in(dumped);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
