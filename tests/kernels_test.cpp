@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "sample_lines.h"
 
 namespace hexloom {
+namespace gen {
+void PrintTo(const ShapeInfo& shape, std::ostream* out) { *out << shape.name; }
+}  // namespace gen
 namespace {
 
 using testing::MemorySource;
@@ -92,10 +96,14 @@ TEST(KernelSetsTest, BestIsTheFirstRunnableAndPortableSetsRunEverywhere) {
             2);
 }
 
-// Every shape, block boundaries at every offset within a line and more.
-TEST(KernelsTest, SameBytesAsTheScanner) {
+// Every shape, one test each, block boundaries at every offset within a
+// line and more.
+class EveryShapeTest : public ::testing::TestWithParam<gen::ShapeInfo> {};
+
+TEST_P(EveryShapeTest, SameBytesAsTheScanner) {
   const std::vector<Variant> all = variants();
-  for (const gen::ShapeInfo& shape : gen::shapes()) {
+  const gen::ShapeInfo& shape = GetParam();
+  {
     for (std::uint64_t seed : {1, 2, 3}) {
       const std::string text = gen::generate(shape.shape, seed, 6000);
       const Converted expected = convert(text, kScannerOnly, 1 << 16, 1 << 16);
@@ -117,6 +125,13 @@ TEST(KernelsTest, SameBytesAsTheScanner) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryShapeTest, ::testing::ValuesIn(gen::shapes()),
+                         [](const ::testing::TestParamInfo<gen::ShapeInfo>& info) {
+                           std::string name = info.param.name;
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 TEST(KernelsTest, SameBytesAndStatusWhenReadingFails) {
   const std::vector<Variant> all = variants();
