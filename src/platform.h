@@ -10,8 +10,9 @@ namespace hexloom {
 
 // Reads a file descriptor, retrying interrupted reads.  A regular file is
 // lent in place instead, a mapped window at a time, which spares the
-// kernel's copy; the part of it too short for a window is read.  A file cut
-// short under a window reads as a failure, not as a crash.
+// kernel's copy; the part of it too short for a window is read.  A regular
+// file cut short while it is lent or read, before the size it had when it
+// was opened, reads as a failure, not as a crash or an early end.
 class FdSource : public ByteSource {
  public:
   static constexpr std::size_t kWindow = 2 * 1024 * 1024;
@@ -34,8 +35,9 @@ class FdSource : public ByteSource {
   long stop_lending();
 
   int fd_;
+  bool regular_ = false;
   bool mappable_ = false;
-  long long offset_ = 0;  // in the file, of what the next window would map
+  long long offset_ = 0;  // in the file, of what the next window or read takes
   long long size_ = 0;    // of the file when it was opened
   void* map_ = nullptr;
   std::size_t map_size_ = 0;

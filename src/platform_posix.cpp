@@ -57,12 +57,13 @@ bool watch_for_cuts() {
 
 FdSource::FdSource(int fd) : fd_(fd) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !watch_for_cuts()) return;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
   if (at < 0) return;
+  regular_ = true;
   offset_ = at;
   size_ = info.st_size;
-  mappable_ = true;
+  mappable_ = watch_for_cuts();
 }
 
 FdSource::~FdSource() {
@@ -125,7 +126,13 @@ long FdSource::lend(const char*& data) {
 long FdSource::read(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd_, buffer, size);
-    if (got >= 0) return static_cast<long>(got);
+    if (got > 0) {
+      offset_ += got;
+      return static_cast<long>(got);
+    }
+    // A regular file that ends before the size it had was cut short while
+    // it was read; one that grows is read to its new end.
+    if (got == 0) return regular_ && offset_ < size_ ? -1 : 0;
     if (errno != EINTR) return -1;
   }
 }

@@ -296,6 +296,63 @@ TEST_P(EndToEndTest, ClosedStandardInputIsAFailedRead) {
   EXPECT_EQ(read("new.bin"), "");
 }
 
+// A dump file cut short while it is read, mapped or not, is a failed read:
+// the line the cut falls in is dropped.  The output is a FIFO, so that the
+// run waits, part way through the dump, until the test has made the cut.
+TEST_P(EndToEndTest, DumpCutShortWhileReadIsAFailedRead) {
+  std::string lines;
+  std::string bytes;
+  for (unsigned line = 0; lines.size() < FdSource::kWindow / 2; ++line) {
+    for (unsigned i = 0; i < 16; ++i) {
+      const unsigned value = (line * 16 + i) & 0xFF;
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      lines += kDigits[value >> 4];
+      lines += kDigits[value & 15];
+      lines += i < 15 ? ' ' : '\n';
+      bytes += static_cast<char>(value);
+    }
+  }
+  const std::string header = "Filename:x\nx\ny\n";
+  // Under a window, so read; and longer than one, so mapped, then read.
+  for (const std::size_t size : {lines.size(), 3 * lines.size()}) {
+    SCOPED_TRACE(size);
+    const std::string text = lines + lines + lines;
+    write("dump", header + text.substr(0, size));
+    std::system(("rm -f " + quote(path("fifo"))).c_str());
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl("/bin/sh", "sh", "-c",
+              ("cd " + quote(work_) + " && exec " + quote(GetParam()) +
+               " fifo <dump >/dev/null")
+                  .c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    const int fifo = ::open(path("fifo").c_str(), O_RDONLY);
+    ASSERT_GE(fifo, 0);
+    char first = 0;
+    ASSERT_EQ(::read(fifo, &first, 1), 1);
+    // Far past what was read before the first block of bytes, part way
+    // into a line.
+    const std::size_t cut = size - 1000 - 20;
+    ASSERT_EQ(::truncate(path("dump").c_str(), static_cast<off_t>(header.size() + cut)),
+              0);
+    std::string got(1, first);
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fifo, buffer, sizeof buffer)) > 0;)
+      got.append(buffer, static_cast<std::size_t>(n));
+    ::close(fifo);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    const std::size_t whole_lines = cut / 48;
+    EXPECT_TRUE(got == (bytes + bytes + bytes).substr(0, 16 * whole_lines))
+        << got.size() << " bytes, expected " << 16 * whole_lines;
+  }
+}
+
 // An output FIFO whose reader goes away is a failed write, not a death.
 TEST_P(EndToEndTest, OutputPipeWhoseReaderLeftIsAFailedWrite) {
   std::string dump = "Filename:x\nx\ny\n";
