@@ -46,7 +46,9 @@ int run(int argc, const char* const* argv) {
   // 5. The output file; a name is never cut, and one from the dump stays here.
   if (!output.usable) return open_error();
   OutputFile out;
-  if (!out.open(output.name.c_str(), STDIN_FILENO)) return open_error();
+  // A name from the dump is outside input: no symlink of it is followed.
+  if (!out.open(output.name.c_str(), STDIN_FILENO, !output.from_dump))
+    return open_error();
 
   // 6-7. Two lines thrown away, then the data lines.
   input.skip_line();

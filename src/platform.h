@@ -60,10 +60,12 @@ class OutputFile : public ByteSink {
   ~OutputFile() override;
 
   // Creates name (mode 0666 less the umask) or truncates it in place.  Refuses,
-  // before anything is truncated, a regular file that input_fd is reading.
-  // Never takes descriptor 0, 1 or 2, so that a closed standard stream does
-  // not become the output.  Returns false if the file was not opened.
-  bool open(const char* name, int input_fd);
+  // before anything is truncated, a regular file that input_fd is reading,
+  // and, unless follow_links, a name with a symlink in any component (the
+  // name must then be relative).  Never takes descriptor 0, 1 or 2, so that
+  // a closed standard stream does not become the output.  Returns false if
+  // the file was not opened; a file it created is then removed again.
+  bool open(const char* name, int input_fd, bool follow_links);
   bool write(const char* data, std::size_t size) override;
   // Returns false if the close failed.
   bool close();

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "platform.h"
 
@@ -143,35 +145,69 @@ bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 OutputFile::~OutputFile() { close(); }
 
-bool OutputFile::open(const char* name, int input_fd) {
+namespace {
+
+// The directory that holds the last component of the relative name, reached
+// one component at a time without following a symlink; AT_FDCWD for a name
+// without a slash.  Sets last to that component.  Returns -1 on failure.
+int open_parent_without_links(const char* name, const char*& last) {
+  int dir = AT_FDCWD;
+  for (const char* p = name;;) {
+    const char* slash = std::strchr(p, '/');
+    if (slash == nullptr) {
+      last = p;
+      return dir;
+    }
+    // Empty components, as in a//b, name the same directory.
+    if (slash != p) {
+      const std::string component(p, slash);
+      const int next = ::openat(dir, component.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (dir != AT_FDCWD) ::close(dir);
+      if (next < 0) return -1;
+      dir = next;
+    }
+    p = slash + 1;
+  }
+}
+
+}  // namespace
+
+bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
+  const char* last = name;
+  const int dir = follow_links ? AT_FDCWD : open_parent_without_links(name, last);
+  if (dir == -1) return false;
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
+  // A file this call creates is removed again if it is refused after all.
   // No O_TRUNC yet: the dump itself must be recognised before it is harmed.
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return false;
-  if (fd <= STDERR_FILENO) {
+  bool created = true;
+  int fd = ::openat(dir, last, flags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = ::openat(dir, last, flags | (follow_links ? O_CREAT : 0), 0666);
+  }
+  bool ok = fd >= 0;
+  if (ok && fd <= STDERR_FILENO) {
     const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     ::close(fd);
-    if (high < 0) return false;
     fd = high;
+    ok = fd >= 0;
   }
   struct stat out {};
-  struct stat in {};
-  if (::fstat(fd, &out) != 0) {
-    ::close(fd);
-    return false;
+  ok = ok && ::fstat(fd, &out) == 0;
+  if (ok && S_ISREG(out.st_mode)) {
+    struct stat in {};
+    const bool is_input = ::fstat(input_fd, &in) == 0 && S_ISREG(in.st_mode) &&
+                          in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    ok = !is_input && ::ftruncate(fd, 0) == 0;
   }
-  if (S_ISREG(out.st_mode)) {
-    if (::fstat(input_fd, &in) == 0 && S_ISREG(in.st_mode) && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino) {
-      ::close(fd);
-      return false;
-    }
-    if (::ftruncate(fd, 0) != 0) {
-      ::close(fd);
-      return false;
-    }
+  if (!ok) {
+    if (fd >= 0) ::close(fd);
+    if (created && fd >= 0) ::unlinkat(dir, last, 0);
   }
-  fd_ = fd;
-  return true;
+  if (dir != AT_FDCWD) ::close(dir);
+  if (ok) fd_ = fd;
+  return ok;
 }
 
 bool OutputFile::write(const char* data, std::size_t size) {

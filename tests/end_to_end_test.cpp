@@ -198,6 +198,36 @@ TEST_P(EndToEndTest, RefusedNamesCreateNothing) {
   EXPECT_NE(::stat((root_ + "/evil").c_str(), &info), 0);
 }
 
+// A name from the dump follows no symlink, in any component; a name given
+// as the argument is the user's own and follows them.
+TEST_P(EndToEndTest, DumpNameFollowsNoSymlink) {
+  ASSERT_EQ(::mkdir((root_ + "/outside").c_str(), 0755), 0);
+  write("../victim", "keep");
+  ASSERT_EQ(::symlink("../outside", path("link").c_str()), 0);
+  ASSERT_EQ(::symlink("../victim", path("out.bin").c_str()), 0);
+  ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("../sub", path("sub/back").c_str()), 0);
+  for (const std::string name : {"link/x", "out.bin", "./link/x", "sub/back/x", "link"}) {
+    SCOPED_TRACE(name);
+    write("dump", "Filename:" + name + "\nx\ny\n41\n");
+    const Outcome got = run({});
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, kOpenError);
+  }
+  EXPECT_EQ(slurp("victim"), "keep");
+  EXPECT_NE(::access((root_ + "/outside/x").c_str(), F_OK), 0);
+  EXPECT_NE(::access(path("sub/x").c_str(), F_OK), 0);
+
+  // Real directories are fine, and so are links named by the argument.
+  write("dump", "Filename:sub//x\nx\ny\n41\n");
+  EXPECT_EQ(run({}).status, 0);
+  EXPECT_EQ(read("sub/x"), "A");
+  EXPECT_EQ(run({"link/x"}).status, 0);
+  EXPECT_EQ(slurp("outside/x"), "A");
+  EXPECT_EQ(run({"out.bin"}).status, 0);
+  EXPECT_EQ(slurp("victim"), "A");
+}
+
 TEST_P(EndToEndTest, ArgumentNameIsUsedAsGiven) {
   write("dump", kDump);
   const Outcome got = run({"../above.bin"});
