@@ -456,6 +456,30 @@ TEST_P(EndToEndTest, RoundTripOfARealBinary) {
   }
 }
 
+// The dump forms that the README says convert as they are, each made by its
+// tool from a real binary, with a header put before it.
+TEST_P(EndToEndTest, ToolFormsConvertAsTheyAre) {
+  std::ifstream original(HEXLOOM_SAMPLE_BINARY, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << original.rdbuf();
+  for (const std::string command :
+       {"od -An -tx1 -v", "xxd -p -c1", "hexdump -v -e '16/1 \"%02X \" \"\\n\"'"}) {
+    SCOPED_TRACE(command);
+    const std::string tool = command.substr(0, command.find(' '));
+    if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0) {
+      ADD_FAILURE() << tool << " is not installed";
+      continue;
+    }
+    const std::string make = "cd " + quote(work_) +
+                             " && (printf 'Filename:copy\\nmade by a tool\\n--\\n'; " +
+                             command + " " + quote(HEXLOOM_SAMPLE_BINARY) + ") >dump";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::system(("rm -f " + quote(path("copy"))).c_str());
+    EXPECT_EQ(run({}).status, 0);
+    EXPECT_TRUE(read("copy") == bytes.str());
+  }
+}
+
 // Each fixture NAME.dump names NAME.bin in its header and must give its bytes.
 TEST_P(EndToEndTest, Fixtures) {
   for (const std::string name : {"canonical-crlf", "syntax"}) {
