@@ -95,11 +95,18 @@ void warm(const std::string& path) {
   ::close(fd);
 }
 
+// A size in MB (10^6 bytes), the one unit used throughout.
+std::string label(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, bytes >= 1000000 ? "%.0fMB" : "%.3fMB",
+                static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
 // Writes the input unless a file of the same name is already there.
 std::string ensure_input(const std::string& dir, const std::string& name, Shape shape,
                          std::size_t bytes) {
-  const std::string path =
-      dir + "/" + name + "-" + std::to_string(bytes >> 20) + "M.dump";
+  const std::string path = dir + "/" + name + "-" + label(bytes) + ".dump";
   if (file_size(path) != 0) return path;
   std::fprintf(stderr, "generating %s\n", path.c_str());
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -182,18 +189,21 @@ int main(int argc, char** argv) {
     Shape shape;
     std::size_t bytes;
   };
-  const std::size_t size = mb << 20;
+  // Every input scales with MB: the small dump is a 200th of it, the
+  // callgrind inputs a tenth.
+  const std::size_t size = mb * 1000000;
   const std::vector<Input> inputs = {
       {"canonical-crlf", Shape::canonical_crlf, size},
       {"canonical-lf", Shape::canonical_lf, size},
       {"lower-case", Shape::lower_case, size},
       {"ragged", Shape::ragged, size},
       {"messy", Shape::messy, size},
-      {"single-line", Shape::single_line, std::size_t{256} << 20},
-      {"canonical-crlf", Shape::canonical_crlf, std::size_t{1} << 20},
+      {"single-line", Shape::single_line, size},
+      {"small-crlf", Shape::canonical_crlf, std::max<std::size_t>(size / 200, 1000)},
   };
 
-  std::printf("%d runs each, median MB/s of dump text (MB = 10^6 bytes)\n\n", runs);
+  std::printf("%d runs each, median MB/s of dump text (MB = 10^6 bytes throughout)\n\n",
+              runs);
   std::printf("%-20s %8s", "input", "MB");
   for (const Tool& tool : tools) std::printf(" %16s", tool.name.c_str());
   for (std::size_t t = 1; t < tools.size(); ++t)
@@ -223,10 +233,8 @@ int main(int argc, char** argv) {
     }
     std::vector<double> rate;
     for (const auto& s : seconds) rate.push_back(megabytes / median(s));
-    std::printf(
-        "%-20s %8.1f",
-        (input.name + (input.bytes < (std::size_t{8} << 20) ? "-1M" : "")).c_str(),
-        megabytes);
+    std::printf(megabytes < 10 ? "%-20s %8.3f" : "%-20s %8.1f", input.name.c_str(),
+                megabytes);
     for (double r : rate) std::printf(" %16.0f", r);
     for (std::size_t t = 1; t < tools.size(); ++t)
       std::printf(" %10.1f", rate[0] / rate[t]);
@@ -241,13 +249,15 @@ int main(int argc, char** argv) {
       for (const auto& info : hexloom::gen::shapes()) {
         if (info.shape == shape) name = info.name;
       }
-      const std::string path = ensure_input(dir, name, shape, std::size_t{20} << 20);
+      const std::size_t bytes = std::max<std::size_t>(size / 10, 1000);
+      const std::string path = ensure_input(dir, name, shape, bytes);
       const std::optional<double> count = instructions(hexloom, path, dir);
+      const std::string what = name + " " + label(bytes);
       if (count) {
-        std::printf("%-20s %8.3f\n", (name + "-20M").c_str(),
+        std::printf("%-20s %8.3f\n", what.c_str(),
                     *count / static_cast<double>(file_size(path)));
       } else {
-        std::printf("%-20s %8s\n", (name + "-20M").c_str(), "failed");
+        std::printf("%-28s %8s\n", what.c_str(), "failed");
       }
     }
   }
