@@ -180,12 +180,10 @@ bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
   const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
   // A file this call creates is removed again if it is refused after all.
   // No O_TRUNC yet: the dump itself must be recognised before it is harmed.
-  bool created = true;
   int fd = ::openat(dir, last, flags | O_CREAT | O_EXCL, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    created = false;
+  const bool created = fd >= 0;
+  if (fd < 0 && errno == EEXIST)
     fd = ::openat(dir, last, flags | (follow_links ? O_CREAT : 0), 0666);
-  }
   bool ok = fd >= 0;
   if (ok && fd <= STDERR_FILENO) {
     const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -203,7 +201,7 @@ bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
   }
   if (!ok) {
     if (fd >= 0) ::close(fd);
-    if (created && fd >= 0) ::unlinkat(dir, last, 0);
+    if (created) ::unlinkat(dir, last, 0);
   }
   if (dir != AT_FDCWD) ::close(dir);
   if (ok) fd_ = fd;
