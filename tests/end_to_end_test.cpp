@@ -386,7 +386,9 @@ TEST_P(EndToEndTest, DumpCutShortWhileReadIsAFailedRead) {
 // Status 1 never leaves a file behind: with standard input closed and no
 // descriptor above 2 to be had, the file just created is refused and removed.
 TEST_P(EndToEndTest, RefusedOutputIsRemovedAgain) {
-  if (HEXLOOM_EMULATED) GTEST_SKIP() << "the emulator needs descriptors of its own";
+  if (HEXLOOM_EMULATED || HEXLOOM_SANITIZED) {
+    GTEST_SKIP() << "the emulator or the sanitizers' runtime needs descriptors of its own";
+  }
   const Outcome got =
       run({"new.bin"}, "", "bash -c 'exec 0<&-; ulimit -n 3; exec \"$0\" \"$@\"' ");
   EXPECT_EQ(got.status, 1);
