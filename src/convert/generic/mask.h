@@ -2,6 +2,10 @@
 // lines, written once over each instruction set's classify_block().
 // Included inside the set's namespace (see generic/canonical.h), after
 // generic/block.h, generic/nibbles.h and the set's classify_block().
+//
+// The kernels take the raw block, so they own the dropping of carriage
+// returns in it: here, a CR before the line feed shortens the line, one next
+// to white space reads as white space, and only the others are dropped.
 #pragma once
 
 // A line's bytes as bit masks, bit i of word i / 64 standing for byte i;
