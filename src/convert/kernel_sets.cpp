@@ -1,8 +1,8 @@
 // The one place that knows which kernel sets are built and picks among them.
-#include "convert/kernels.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "convert/kernels.h"
 
 namespace hexloom {
 
@@ -21,6 +21,11 @@ bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 constexpr KernelSet kAvx2{"avx2", "AVX2", has_avx2, avx2::canonical, avx2::mask};
 #endif
 
+#if defined(HEXLOOM_HAVE_NEON) && !defined(HEXLOOM_PORTABLE_ONLY)
+// Every aarch64 CPU has NEON.
+constexpr KernelSet kNeon{"neon", "NEON", always, neon::canonical, neon::mask};
+#endif
+
 #ifdef HEXLOOM_PORTABLE_ONLY
 // The test build with the portable kernels forced runs both of them.
 constexpr const KernelSet* kSets[] = {&kPortableMask, &kPortable};
@@ -28,6 +33,9 @@ constexpr const KernelSet* kSets[] = {&kPortableMask, &kPortable};
 constexpr const KernelSet* kSets[] = {
 #ifdef HEXLOOM_HAVE_AVX2
     &kAvx2,
+#endif
+#ifdef HEXLOOM_HAVE_NEON
+    &kNeon,
 #endif
     &kPortable,
     &kPortableMask,

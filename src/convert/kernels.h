@@ -78,5 +78,11 @@ std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
 MaskResult mask(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
                 std::size_t max_lines);
 }  // namespace avx2
+namespace neon {
+std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
+                      std::size_t max_lines);
+MaskResult mask(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
+                std::size_t max_lines);
+}  // namespace neon
 
 }  // namespace hexloom

@@ -1,0 +1,72 @@
+// Canonical lines with NEON, one at a time: a de-interleaving load splits a
+// line's body into its first digits, its second digits and its blanks.
+#include <arm_neon.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "char_class.h"
+#include "convert/kernels.h"
+
+namespace hexloom::neon {
+
+#include "convert/generic/canonical.h"
+
+namespace {
+
+// By high nibble: 1 for 0x3_, 2 for 0x4_ and 0x6_; by low nibble: 1 for a
+// digit 0-9, 2 for a letter A-F.  A byte is a hex digit where both agree.
+constexpr std::uint8_t kClassHi[16] = {0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint8_t kClassLo[16] = {1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+// Letters count from 10.
+constexpr std::uint8_t kAddHi[16] = {0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// The sixteenth "blank" is the line end, which find_body has checked.
+constexpr std::uint8_t kLineEnd[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
+
+struct Tables {
+  uint8x16_t class_hi = vld1q_u8(kClassHi);
+  uint8x16_t class_lo = vld1q_u8(kClassLo);
+  uint8x16_t add_hi = vld1q_u8(kAddHi);
+};
+
+// The nibble values of c; ok is all ones where a byte is a hex digit, zero
+// where it is not.
+inline uint8x16_t nibbles(uint8x16_t c, const Tables& t, uint8x16_t& ok) {
+  const uint8x16_t lo = vandq_u8(c, vdupq_n_u8(15));
+  const uint8x16_t hi = vshrq_n_u8(c, 4);
+  const uint8x16_t cls = vandq_u8(vqtbl1q_u8(t.class_hi, hi), vqtbl1q_u8(t.class_lo, lo));
+  ok = vtstq_u8(cls, cls);
+  return vaddq_u8(lo, vqtbl1q_u8(t.add_hi, hi));
+}
+
+}  // namespace
+
+std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
+                      std::size_t max_lines) {
+  const Tables t;
+  const uint8x16_t blank = vdupq_n_u8(' ');
+  const uint8x16_t line_end = vld1q_u8(kLineEnd);
+  std::size_t lines = 0;
+  const char* p = text;
+  while (lines < max_lines) {
+    const char* next = nullptr;
+    const char* q = find_body(p, end, next);
+    if (q == nullptr) break;
+    const uint8x16x3_t body = vld3q_u8(reinterpret_cast<const std::uint8_t*>(q));
+    uint8x16_t hi_ok;
+    uint8x16_t lo_ok;
+    const uint8x16_t hi = nibbles(body.val[0], t, hi_ok);
+    const uint8x16_t lo = nibbles(body.val[1], t, lo_ok);
+    const uint8x16_t blanks_ok = vorrq_u8(vceqq_u8(body.val[2], blank), line_end);
+    const uint8x16_t ok = vandq_u8(vandq_u8(hi_ok, lo_ok), blanks_ok);
+    if (vminvq_u8(ok) == 0) break;
+    vst1q_u8(out, vorrq_u8(vshlq_n_u8(hi, 4), lo));
+    out += kMaxFields;
+    ++lines;
+    p = next;
+  }
+  text = p;
+  return lines;
+}
+
+}  // namespace hexloom::neon
