@@ -36,7 +36,7 @@ void NameBuffer::assign(std::string_view word) {
 
 DumpInput::DumpInput(ByteSource& source, std::size_t capacity)
     : source_(source), buffer_(std::max<std::size_t>(capacity, 1) + kReadSlack) {
-  pos_ = end_ = buffer_.data();
+  pos_ = end_ = clear_begin_ = clear_end_ = buffer_.data();
 }
 
 bool DumpInput::refill() {
@@ -70,12 +70,13 @@ bool DumpInput::refill() {
     if (end != begin) {
       pos_ = begin;
       end_ = end;
-      next_cr_ = nullptr;
+      clear_begin_ = clear_end_ = begin;
+      clear_end_is_cr_ = false;
       return true;
     }
   }
-  pos_ = end_ = buffer_.data();
-  next_cr_ = nullptr;
+  pos_ = end_ = clear_begin_ = clear_end_ = buffer_.data();
+  clear_end_is_cr_ = false;
   return false;
 }
 

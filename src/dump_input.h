@@ -4,6 +4,7 @@
 // take the raw block (buffered()) and drop them themselves.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -108,33 +109,34 @@ class DumpInput {
   bool deliver(const char* begin, const char* end, Sink& sink) {
     bool any = false;
     while (begin != end) {
-      cr_from(begin);
-      if (next_cr_ >= end) {
+      const char* cr = find_cr(begin, end);
+      if (cr == end) {
         sink(begin, static_cast<std::size_t>(end - begin));
         return true;
       }
-      if (next_cr_ != begin) {
-        sink(begin, static_cast<std::size_t>(next_cr_ - begin));
+      if (cr != begin) {
+        sink(begin, static_cast<std::size_t>(cr - begin));
         any = true;
       }
-      begin = next_cr_ + 1;
-      next_cr_ = find_cr(begin);
+      begin = cr + 1;
     }
     return any;
   }
 
-  // The first CR at or after from, looked for only when the text may have
-  // been taken past the one found last.
-  const char* cr_from(const char* from) {
-    if (next_cr_ == nullptr || next_cr_ < from) next_cr_ = find_cr(from);
-    return next_cr_;
-  }
-
-  // The first CR at or after from in the block, or its end.
-  const char* find_cr(const char* from) const {
-    const void* cr =
-        std::memchr(from, kCarriageReturn, static_cast<std::size_t>(end_ - from));
-    return cr != nullptr ? static_cast<const char*>(cr) : end_;
+  // The first CR in [from, to), or to.  The text is searched a stretch ahead
+  // at a time: lines taken one by one share one search, and a line taken
+  // alone between fast-path runs does not pay for the rest of the block.
+  const char* find_cr(const char* from, const char* to) {
+    if (from < clear_begin_ || from > clear_end_ ||
+        (!clear_end_is_cr_ && clear_end_ < to)) {
+      const char* stop = std::min(end_, std::max(to, from + kCrLookahead));
+      const void* cr =
+          std::memchr(from, kCarriageReturn, static_cast<std::size_t>(stop - from));
+      clear_begin_ = from;
+      clear_end_ = cr != nullptr ? static_cast<const char*>(cr) : stop;
+      clear_end_is_cr_ = cr != nullptr;
+    }
+    return std::min(clear_end_, to);
   }
 
   bool refill();
@@ -146,9 +148,13 @@ class DumpInput {
   bool lending_ = true;
   bool ended_ = false;
   bool failed_ = false;
-  // The first CR at or after the last piece delivered; null until looked
-  // for in this block, since the fast paths take lines without it.
-  const char* next_cr_ = nullptr;
+  // No CR stands in [clear_begin_, clear_end_); clear_end_ is one if
+  // clear_end_is_cr_.  Empty at the start of each block, and looked for only
+  // when a line is delivered, since the fast paths take lines without it.
+  static constexpr std::ptrdiff_t kCrLookahead = 2048;
+  const char* clear_begin_;
+  const char* clear_end_;
+  bool clear_end_is_cr_ = false;
 };
 
 // Reads the header line "Filename:" NAME and the white space after it, which
