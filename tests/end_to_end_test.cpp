@@ -2,6 +2,7 @@
 // the program itself, and its build with the portable kernels forced.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 
 #include "driver.h"
 #include "platform.h"
+
+extern char** environ;
 
 namespace hexloom {
 namespace {
@@ -83,31 +86,57 @@ class EndToEndTest : public ::testing::TestWithParam<const char*> {
     return outcome;
   }
 
-  // Runs hexloom in the work directory with the dump file as standard input
-  // (or none, when input is empty) and with out as standard output (or
-  // none, when out is -1); returns the exit status, or -1 for a signal.
+  // Starts sh -c command with the file input of the work directory as its
+  // standard input (or none, when input is empty), out as its standard
+  // output (or none, when out is -1), and SIGPIPE at its default, as a shell
+  // would leave it.  posix_spawn, not fork: under an emulator a forked child
+  // of the test process can hang.
+  pid_t start(const std::string& command, const std::string& input, int out) const {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input.empty()) {
+      posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, path(input).c_str(),
+                                       O_RDONLY, 0);
+    }
+    if (out >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    } else {
+      posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::string shell = "sh";
+    std::string flag = "-c";
+    std::string line = "cd " + quote(work_) + " && exec " + command;
+    char* argv[] = {shell.data(), flag.data(), line.data(), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ) != 0)
+      pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // The exit status of a started command, or -1 for a signal.
+  static int wait_for(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Runs hexloom in the work directory as start() runs a command.
   int spawn(const std::vector<std::string>& args, const std::string& input,
             int out) const {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      std::signal(SIGPIPE, SIG_DFL);  // as a shell would leave it
-      if (::chdir(work_.c_str()) != 0) ::_exit(126);
-      ::close(STDIN_FILENO);
-      if (!input.empty() && ::open(input.c_str(), O_RDONLY) != STDIN_FILENO) ::_exit(126);
-      if (out >= 0) {
-        ::dup2(out, STDOUT_FILENO);
-      } else {
-        ::close(STDOUT_FILENO);
-      }
-      std::vector<char*> argv{const_cast<char*>(GetParam())};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string command = quote(GetParam());
+    for (const std::string& arg : args) command.append(" ").append(quote(arg));
+    return wait_for(start(command, input, out));
   }
 
   std::string slurp(const std::string& name) const {
@@ -350,15 +379,8 @@ TEST_P(EndToEndTest, DumpCutShortWhileReadIsAFailedRead) {
     write("dump", header + text.substr(0, size));
     std::system(("rm -f " + quote(path("fifo"))).c_str());
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::execl("/bin/sh", "sh", "-c",
-              ("cd " + quote(work_) + " && exec " + quote(GetParam()) +
-               " fifo <dump >/dev/null")
-                  .c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    const pid_t pid = start(quote(GetParam()) + " fifo", "dump", -1);
+    ASSERT_GT(pid, 0);
     const int fifo = ::open(path("fifo").c_str(), O_RDONLY);
     ASSERT_GE(fifo, 0);
     char first = 0;
@@ -373,10 +395,7 @@ TEST_P(EndToEndTest, DumpCutShortWhileReadIsAFailedRead) {
     for (ssize_t n; (n = ::read(fifo, buffer, sizeof buffer)) > 0;)
       got.append(buffer, static_cast<std::size_t>(n));
     ::close(fifo);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(wait_for(pid), 255);
     const std::size_t whole_lines = cut / 48;
     EXPECT_TRUE(got == (bytes + bytes + bytes).substr(0, 16 * whole_lines))
         << got.size() << " bytes, expected " << 16 * whole_lines;
@@ -387,7 +406,8 @@ TEST_P(EndToEndTest, DumpCutShortWhileReadIsAFailedRead) {
 // descriptor above 2 to be had, the file just created is refused and removed.
 TEST_P(EndToEndTest, RefusedOutputIsRemovedAgain) {
   if (HEXLOOM_EMULATED || HEXLOOM_SANITIZED) {
-    GTEST_SKIP() << "the emulator or the sanitizers' runtime needs descriptors of its own";
+    GTEST_SKIP()
+        << "the emulator or the sanitizers' runtime needs descriptors of its own";
   }
   const Outcome got =
       run({"new.bin"}, "", "bash -c 'exec 0<&-; ulimit -n 3; exec \"$0\" \"$@\"' ");

@@ -114,6 +114,13 @@ class CuttingSink : public testing::StringSink {
 // A file cut short under a mapped window: no crash, the lines that ended
 // before the cut are converted, and the run reports a failed read.
 TEST(FdSourceTest, FileCutShortWhileMappedFailsTheRead) {
+#if defined(__i386__) || defined(__s390x__)
+  if (HEXLOOM_EMULATED) {
+    GTEST_SKIP()
+        << "qemu-user does not deliver this SIGBUS as the hardware does: on s390x "
+           "the fault address is garbled, on i686 the fault repeats";
+  }
+#endif
   const std::string text =
       gen::generate(gen::Shape::canonical_crlf, 5, 3 * FdSource::kWindow);
   const TempFile file(text);
