@@ -59,16 +59,27 @@ file(WRITE ${generated}/changelog
 file(READ LICENSE license)
 file(WRITE ${generated}/copyright
   "hexloom: ${PROJECT_DESCRIPTION}\n\nLicense: MIT\n\n${license}")
-add_custom_command(OUTPUT ${generated}/hexloom.1.gz ${generated}/changelog.gz
-  COMMAND gzip -9nkf hexloom.1 changelog
-  DEPENDS ${generated}/hexloom.1 ${generated}/changelog
-  WORKING_DIRECTORY ${generated} VERBATIM)
-add_custom_target(hexloom_docs ALL DEPENDS ${generated}/hexloom.1.gz ${generated}/changelog.gz)
-
-install(TARGETS hexloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${generated}/hexloom.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md LICENSE ${generated}/copyright ${generated}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(WIN32)
+  # A ZIP of the program, its documents and the man page as plain text.
+  add_custom_command(OUTPUT ${generated}/hexloom.1.txt
+    COMMAND groff -man -Tascii -P-c -P-b -P-u hexloom.1 > hexloom.1.txt
+    DEPENDS ${generated}/hexloom.1 WORKING_DIRECTORY ${generated})
+  add_custom_target(hexloom_docs ALL DEPENDS ${generated}/hexloom.1.txt)
+  install(TARGETS hexloom RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE ${generated}/hexloom.1.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+else()
+  add_custom_command(OUTPUT ${generated}/hexloom.1.gz ${generated}/changelog.gz
+    COMMAND gzip -9nkf hexloom.1 changelog
+    DEPENDS ${generated}/hexloom.1 ${generated}/changelog
+    WORKING_DIRECTORY ${generated} VERBATIM)
+  add_custom_target(hexloom_docs ALL DEPENDS ${generated}/hexloom.1.gz ${generated}/changelog.gz)
+  install(TARGETS hexloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${generated}/hexloom.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE ${generated}/copyright ${generated}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(CPACK_GENERATOR "DEB;TGZ")
+endif()
 
 set(CPACK_PACKAGE_NAME hexloom)
 set(CPACK_PACKAGE_VENDOR "the hexloom developers")
@@ -82,7 +93,6 @@ the command line. It reads CR LF and LF dumps, signs, 0x prefixes and lines
 of any length in constant memory, refuses names that would write outside
 the current directory, and reports every lost byte in its exit status.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

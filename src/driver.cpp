@@ -1,7 +1,5 @@
 #include "driver.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -31,7 +29,7 @@ int run(int argc, const char* const* argv) {
   std::fflush(stdout);
 
   // 2-3. The name from the header, unless the first argument has a word.
-  FdSource source(STDIN_FILENO);
+  FdSource source(kStandardInput);
   DumpInput input(source);
   const OutputName output = settle_output_name(input, argc > 1 ? argv[1] : nullptr);
 
@@ -47,7 +45,7 @@ int run(int argc, const char* const* argv) {
   if (!output.usable) return open_error();
   OutputFile out;
   // A name from the dump is outside input: no symlink of it is followed.
-  if (!out.open(output.name.c_str(), STDIN_FILENO, !output.from_dump))
+  if (!out.open(output.name.c_str(), kStandardInput, !output.from_dump))
     return open_error();
 
   // 6-7. Two lines thrown away, then the data lines.

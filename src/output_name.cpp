@@ -56,4 +56,27 @@ bool is_unsafe_dump_name(std::string_view name) {
   return false;
 }
 
+bool escapes_on_windows(std::string_view name) {
+  if (name.find(':') != std::string_view::npos) return true;
+  std::size_t begin = 0;
+  while (begin <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", begin);
+    if (end == std::string_view::npos) end = name.size();
+    // Windows ignores an extension, and blanks before it, on a device name.
+    std::string_view base = name.substr(begin, end - begin);
+    base = base.substr(0, base.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    std::string upper(base);
+    for (char& c : upper)
+      c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+    if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+        upper[3] >= '1' && upper[3] <= '9') {
+      return true;
+    }
+    begin = end + 1;
+  }
+  return false;
+}
+
 }  // namespace hexloom

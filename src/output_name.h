@@ -32,4 +32,10 @@ std::string_view first_word(std::string_view arg);
 // drive letter, or with a ".." component (either slash separates).
 bool is_unsafe_dump_name(std::string_view name);
 
+// A name that would escape on Windows: one with a ':' (a drive-relative path
+// or an alternate data stream), or with a component that is a reserved
+// device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case, with or
+// without an extension).  Windows refuses these in names from the dump.
+bool escapes_on_windows(std::string_view name);
+
 }  // namespace hexloom

@@ -1,16 +1,21 @@
 // The operating system's services, kept in one place: reading a descriptor,
-// creating the output file and writing it.
+// creating the output file and writing it.  platform_posix.cpp implements
+// them for POSIX systems, platform_win32.cpp for Windows.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "byte_io.h"
 
 namespace hexloom {
 
-// Reads a file descriptor, retrying interrupted reads.  A regular file is
-// lent in place instead, a mapped window at a time, which spares the
-// kernel's copy; the part of it too short for a window is read.  A regular
+// The descriptor of standard input (the C runtime's, on Windows).
+inline constexpr int kStandardInput = 0;
+
+// Reads a file descriptor, retrying interrupted reads.  On POSIX systems a
+// regular file is lent in place instead, a mapped window at a time, which
+// spares the kernel's copy; the part of it too short for a window is read.  A regular
 // file cut short while it is lent or read, before the size it had when it
 // was opened, reads as a failure, not as a crash or an early end.
 class FdSource : public ByteSource {
@@ -35,6 +40,7 @@ class FdSource : public ByteSource {
   long stop_lending();
 
   int fd_;
+  // The rest serves POSIX mapping, but for these three.
   bool regular_ = false;
   bool mappable_ = false;
   long long offset_ = 0;  // in the file, of what the next window or read takes
@@ -71,7 +77,8 @@ class OutputFile : public ByteSink {
   bool close();
 
  private:
-  int fd_ = -1;
+  // The descriptor, or on Windows the HANDLE; -1 when closed.
+  std::intptr_t file_ = -1;
 };
 
 }  // namespace hexloom

@@ -204,13 +204,14 @@ bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
     if (created) ::unlinkat(dir, last, 0);
   }
   if (dir != AT_FDCWD) ::close(dir);
-  if (ok) fd_ = fd;
+  if (ok) file_ = fd;
   return ok;
 }
 
 bool OutputFile::write(const char* data, std::size_t size) {
+  const int fd = static_cast<int>(file_);
   while (size > 0) {
-    const ssize_t put = ::write(fd_, data, size);
+    const ssize_t put = ::write(fd, data, size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     data += put;
@@ -220,9 +221,9 @@ bool OutputFile::write(const char* data, std::size_t size) {
 }
 
 bool OutputFile::close() {
-  if (fd_ < 0) return true;
-  const int fd = fd_;
-  fd_ = -1;
+  if (file_ < 0) return true;
+  const int fd = static_cast<int>(file_);
+  file_ = -1;
   return ::close(fd) == 0;
 }
 

@@ -30,6 +30,17 @@ TEST(UnsafeDumpNameTest, Cases) {
   }
 }
 
+TEST(EscapesOnWindowsTest, Cases) {
+  for (const char* name : {"CON", "con", "nul.txt", "Aux.tar.gz", "dir/prn", "a\\COM1.x",
+                           "lpt9", "CON .txt", "C:x", "x:y", "file:stream"}) {
+    EXPECT_TRUE(escapes_on_windows(name)) << name;
+  }
+  for (const char* name : {"DATA.BIN", "console", "nul2", "COM0", "COM10", "xCON",
+                           "dir/x", "LPT", "a.con"}) {
+    EXPECT_FALSE(escapes_on_windows(name)) << name;
+  }
+}
+
 // The header's name unless the argument has a word; a name from the dump
 // must stay in the current directory, and no name may be cut or hold a NUL.
 TEST(SettleOutputNameTest, Cases) {

@@ -1,0 +1,141 @@
+// Runs the built hexloom.exe on Windows (or under Wine), each case in a fresh
+// temporary directory, through the command interpreter as a user would.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+namespace hexloom {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The console's lines end in CR LF, the platform's line end.
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class WindowsEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / (std::string("hexloom-") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "work");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path path(const std::string& name) const { return dir_ / "work" / name; }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+
+  std::vector<std::string> listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "work"))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  // Runs hexloom in the work directory with the file dump as standard input.
+  Outcome run(const std::string& args = "") const {
+    const std::string command = "cd /d \"" + (dir_ / "work").string() + "\" && \"" +
+                                HEXLOOM_BINARY + "\" " + args + " <dump >\"" +
+                                (dir_ / "out").string() + "\" 2>\"" +
+                                (dir_ / "err").string() + "\"";
+    // The command interpreter wants the whole line quoted once more.
+    const int status = std::system(("\"" + command + "\"").c_str());
+    return {status, slurp(dir_ / "out"), slurp(dir_ / "err")};
+  }
+
+  fs::path dir_;
+};
+
+const std::string kDump =
+    "Filename:DATA.BIN\r\nDump of DATA.BIN\r\n\r\n4D 5A 90 00\r\n0A 0D 1A\r\n";
+const std::string kBytes("\x4d\x5a\x90\x00\x0a\x0d\x1a", 7);
+
+TEST_F(WindowsEndToEndTest, BytesExactlyAndConsoleLinesInCrLf) {
+  write("dump", kDump);
+  const Outcome got = run();
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, crlf(std::string(kCreditLine) + "Filename:DATA.BIN\n"));
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(slurp(path("DATA.BIN")), kBytes);
+}
+
+// A real binary, dumped as od -An -tx1 -v would, with LF and with CR LF.
+TEST_F(WindowsEndToEndTest, RoundTripOfARealBinary) {
+  const std::string bytes = slurp(HEXLOOM_BINARY);
+  ASSERT_GT(bytes.size(), 1000u);
+  for (const std::string eol : {"\n", "\r\n"}) {
+    std::string dump = "Filename:copy" + eol + "od -An -tx1 -v" + eol + "--" + eol;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      dump += ' ';
+      dump += kDigits[byte >> 4];
+      dump += kDigits[byte & 15];
+      if (i % 16 == 15 || i + 1 == bytes.size()) dump += eol;
+    }
+    write("dump", dump);
+    fs::remove(path("copy"));
+    EXPECT_EQ(run().status, 0);
+    EXPECT_TRUE(slurp(path("copy")) == bytes);
+  }
+}
+
+TEST_F(WindowsEndToEndTest, OutputIsTheDumpItself) {
+  const std::string dump = "Filename:dump\r\nx\r\ny\r\n41 42\r\n";
+  write("dump", dump);
+  for (const std::string args : {"", "dump", ".\\dump", "DUMP"}) {
+    SCOPED_TRACE(args);
+    const Outcome got = run(args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, crlf("file open error\n"));
+    EXPECT_EQ(slurp(path("dump")), dump);
+  }
+}
+
+// Names from the dump that would escape on Windows create nothing.
+TEST_F(WindowsEndToEndTest, RefusedDumpNames) {
+  for (const std::string name : {"CON", "nul.txt", "Aux.tar.gz", "COM1", "lpt9.x", "a:b",
+                                 "C:x", "\\x", "/x", "..\\x", "sub/../../x"}) {
+    SCOPED_TRACE(name);
+    write("dump", "Filename:" + name + "\r\nx\r\ny\r\n41\r\n");
+    const Outcome got = run();
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, crlf("file open error\n"));
+    EXPECT_EQ(listing(), std::vector<std::string>{"dump"});
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+}
+
+}  // namespace
+}  // namespace hexloom
