@@ -1,5 +1,7 @@
 #include "output_name.h"
 
+#include <algorithm>
+
 #include "char_class.h"
 
 namespace hexloom {
@@ -67,8 +69,9 @@ bool escapes_on_windows(std::string_view name) {
     base = base.substr(0, base.find('.'));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
     std::string upper(base);
-    for (char& c : upper)
-      c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+      return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
     if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
     if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
         upper[3] >= '1' && upper[3] <= '9') {
