@@ -66,23 +66,16 @@ std::vector<const KernelSet*> runnable_kernel_sets();
 const KernelSet& best_kernel_set();
 
 // Each instruction set's kernels, defined in its own folder.
-namespace portable {
-std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
-                      std::size_t max_lines);
-MaskResult mask(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
-                std::size_t max_lines);
-}  // namespace portable
-namespace avx2 {
-std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
-                      std::size_t max_lines);
-MaskResult mask(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
-                std::size_t max_lines);
-}  // namespace avx2
-namespace neon {
-std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
-                      std::size_t max_lines);
-MaskResult mask(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
-                std::size_t max_lines);
-}  // namespace neon
+#define HEXLOOM_DECLARE_KERNELS(isa)                                           \
+  namespace isa {                                                              \
+  std::size_t canonical(const char*& text, const char* end, std::uint8_t* out, \
+                        std::size_t max_lines);                                \
+  MaskResult mask(const char*& text, const char* end, std::uint8_t* out,       \
+                  std::size_t room, std::size_t max_lines);                    \
+  }
+HEXLOOM_DECLARE_KERNELS(portable)
+HEXLOOM_DECLARE_KERNELS(avx2)
+HEXLOOM_DECLARE_KERNELS(neon)
+#undef HEXLOOM_DECLARE_KERNELS
 
 }  // namespace hexloom

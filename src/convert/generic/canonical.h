@@ -26,3 +26,24 @@ inline const char* find_body(const char* p, const char* end, const char*& next) 
   }
   return nullptr;
 }
+
+// Decodes whole canonical lines from the start of [text, end), at most
+// max_lines of them, for kernels that take one body at a time:
+// decode(body, out) writes a body's kMaxFields bytes, or returns false if it
+// is not canonical.
+template <class Decode>
+std::size_t canonical_lines(const char*& text, const char* end, std::uint8_t* out,
+                            std::size_t max_lines, Decode decode) {
+  std::size_t lines = 0;
+  const char* p = text;
+  while (lines < max_lines) {
+    const char* next = nullptr;
+    const char* q = find_body(p, end, next);
+    if (q == nullptr || !decode(q, out)) break;
+    out += kMaxFields;
+    ++lines;
+    p = next;
+  }
+  text = p;
+  return lines;
+}

@@ -46,27 +46,19 @@ std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
   const Tables t;
   const uint8x16_t blank = vdupq_n_u8(' ');
   const uint8x16_t line_end = vld1q_u8(kLineEnd);
-  std::size_t lines = 0;
-  const char* p = text;
-  while (lines < max_lines) {
-    const char* next = nullptr;
-    const char* q = find_body(p, end, next);
-    if (q == nullptr) break;
-    const uint8x16x3_t body = vld3q_u8(reinterpret_cast<const std::uint8_t*>(q));
-    uint8x16_t hi_ok;
-    uint8x16_t lo_ok;
-    const uint8x16_t hi = nibbles(body.val[0], t, hi_ok);
-    const uint8x16_t lo = nibbles(body.val[1], t, lo_ok);
-    const uint8x16_t blanks_ok = vorrq_u8(vceqq_u8(body.val[2], blank), line_end);
-    const uint8x16_t ok = vandq_u8(vandq_u8(hi_ok, lo_ok), blanks_ok);
-    if (vminvq_u8(ok) == 0) break;
-    vst1q_u8(out, vorrq_u8(vshlq_n_u8(hi, 4), lo));
-    out += kMaxFields;
-    ++lines;
-    p = next;
-  }
-  text = p;
-  return lines;
+  return canonical_lines(
+      text, end, out, max_lines, [&](const char* q, std::uint8_t* bytes) {
+        const uint8x16x3_t body = vld3q_u8(reinterpret_cast<const std::uint8_t*>(q));
+        uint8x16_t hi_ok;
+        uint8x16_t lo_ok;
+        const uint8x16_t hi = nibbles(body.val[0], t, hi_ok);
+        const uint8x16_t lo = nibbles(body.val[1], t, lo_ok);
+        const uint8x16_t blanks_ok = vorrq_u8(vceqq_u8(body.val[2], blank), line_end);
+        const uint8x16_t ok = vandq_u8(vandq_u8(hi_ok, lo_ok), blanks_ok);
+        if (vminvq_u8(ok) == 0) return false;
+        vst1q_u8(bytes, vorrq_u8(vshlq_n_u8(hi, 4), lo));
+        return true;
+      });
 }
 
 }  // namespace hexloom::neon

@@ -12,29 +12,21 @@ namespace hexloom::portable {
 
 std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
                       std::size_t max_lines) {
-  std::size_t lines = 0;
-  const char* p = text;
-  while (lines < max_lines) {
-    const char* next = nullptr;
-    const char* q = find_body(p, end, next);
-    if (q == nullptr) break;
-    std::uint8_t bytes[kMaxFields];
-    unsigned bad = 0;
-    for (int i = 0; i < kMaxFields; ++i) {
-      const unsigned hi = kNibble.value[static_cast<unsigned char>(q[3 * i])];
-      const unsigned lo = kNibble.value[static_cast<unsigned char>(q[3 * i + 1])];
-      bad |= (hi | lo) & 0x10;
-      if (i + 1 < kMaxFields) bad |= q[3 * i + 2] != ' ';
-      bytes[i] = static_cast<std::uint8_t>(hi << 4 | lo);
-    }
-    if (bad != 0) break;
-    for (int i = 0; i < kMaxFields; ++i) out[i] = bytes[i];
-    out += kMaxFields;
-    ++lines;
-    p = next;
-  }
-  text = p;
-  return lines;
+  return canonical_lines(
+      text, end, out, max_lines, [](const char* q, std::uint8_t* bytes) {
+        std::uint8_t decoded[kMaxFields];
+        unsigned bad = 0;
+        for (int i = 0; i < kMaxFields; ++i) {
+          const unsigned hi = kNibble.value[static_cast<unsigned char>(q[3 * i])];
+          const unsigned lo = kNibble.value[static_cast<unsigned char>(q[3 * i + 1])];
+          bad |= (hi | lo) & 0x10;
+          if (i + 1 < kMaxFields) bad |= q[3 * i + 2] != ' ';
+          decoded[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+        }
+        if (bad != 0) return false;
+        for (int i = 0; i < kMaxFields; ++i) bytes[i] = decoded[i];
+        return true;
+      });
 }
 
 }  // namespace hexloom::portable
