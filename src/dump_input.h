@@ -129,9 +129,12 @@ class DumpInput {
   const char* find_cr(const char* from, const char* to) {
     if (from < clear_begin_ || from > clear_end_ ||
         (!clear_end_is_cr_ && clear_end_ < to)) {
-      const char* stop = std::min(end_, std::max(to, from + kCrLookahead));
+      // In lengths, so that no pointer past the block is formed.
+      const std::ptrdiff_t length =
+          std::min(end_ - from, std::max(to - from, kCrLookahead));
+      const char* stop = from + length;
       const void* cr =
-          std::memchr(from, kCarriageReturn, static_cast<std::size_t>(stop - from));
+          std::memchr(from, kCarriageReturn, static_cast<std::size_t>(length));
       clear_begin_ = from;
       clear_end_ = cr != nullptr ? static_cast<const char*>(cr) : stop;
       clear_end_is_cr_ = cr != nullptr;
