@@ -37,14 +37,16 @@ std::vector<const KernelSet*> sets_under_test() {
   return sets;
 }
 
-// Those with a mask kernel.
+// Those with a mask kernel, and a block kernel.
 std::vector<const KernelSet*> mask_sets_under_test() {
   std::vector<const KernelSet*> sets = sets_under_test();
-  std::erase_if(sets, [](const KernelSet* set) { return set->mask == nullptr; });
+  std::erase_if(sets, [](const KernelSet* set) {
+    return set->mask == nullptr || set->block == nullptr;
+  });
   return sets;
 }
 
-constexpr KernelSet kScannerOnly{"scanner only", "", nullptr, nullptr, nullptr};
+constexpr KernelSet kScannerOnly{"scanner only", "", nullptr, nullptr, nullptr, nullptr};
 
 // Each runnable set whole, and each of its kernels alone.
 struct Variant {
@@ -57,9 +59,11 @@ std::vector<Variant> variants() {
     all.push_back({set->name, *set});
     if (set->mask == nullptr) continue;
     all.push_back({std::string(set->name) + " canonical only",
-                   {set->name, set->needs, set->runs_here, set->canonical, nullptr}});
+                   {set->name, set->needs, set->runs_here, set->canonical, nullptr, nullptr}});
+    all.push_back({std::string(set->name) + " block only",
+                   {set->name, set->needs, set->runs_here, nullptr, set->block, nullptr}});
     all.push_back({std::string(set->name) + " mask only",
-                   {set->name, set->needs, set->runs_here, nullptr, set->mask}});
+                   {set->name, set->needs, set->runs_here, nullptr, nullptr, set->mask}});
   }
   return all;
 }
@@ -328,6 +332,116 @@ TEST(KernelsTest, MaskKernelSaysWhyItStopped) {
     result = set->mask(p, long_line.data() + kMaskLineMax + 2, out.data(), out.size(), 9);
     EXPECT_EQ(result.stop, MaskStop::too_long);
     EXPECT_EQ(p, long_line.data());
+  }
+}
+
+// The block kernel over many lines in a row, with carriage returns put in
+// at random, so that lines start at every offset of a block: every line it
+// takes gives what the reference gives for the line without them, and
+// nearly every line of the generated dumps is taken (the random lines are
+// full of long digit runs, which it leaves to the other paths).
+TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
+  const std::size_t generated = testing::sample_lines(5, 0, 300).size();
+  std::vector<std::string> lines = testing::sample_lines(5, 20000, 300);
+  for (const char* edge : {"", "-", "41 -", "0x", "0x0x1", "-0x41", "00x1", "41-42",
+                           "41+-42", "AAAAAAAAA", "AAAAAAAA", "1 2 3 4 5 6 7 8 9 A B C D E F 10 11"}) {
+    lines.emplace_back(edge);
+  }
+  lines.push_back(std::string(kBlockLineMax, ' ') + "1");
+  gen::Random random(13);
+  std::string text;
+  std::vector<std::size_t> starts;
+  for (const std::string& line : lines) {
+    starts.push_back(text.size());
+    for (char c : line) {
+      if (random.below(400) == 0) text += '\r';
+      text += c;
+    }
+    if (random.below(2) == 0) text += '\r';
+    text += '\n';
+  }
+  starts.push_back(text.size());
+  const std::size_t size = text.size();
+  text += std::string(64, '7');  // read past the end, and must not matter
+  const auto line_at = [&](const char* p) {
+    const auto at = static_cast<std::size_t>(p - text.data());
+    const auto found = std::lower_bound(starts.begin(), starts.end(), at);
+    EXPECT_TRUE(found != starts.end() && *found == at) << "not a line start: " << at;
+    return static_cast<std::size_t>(found - starts.begin());
+  };
+  for (const KernelSet* set : mask_sets_under_test()) {
+    const char* p = text.data();
+    std::vector<std::uint8_t> out(1 << 12);
+    std::size_t taken = 0;
+    while (p != text.data() + size) {
+      const std::size_t from = line_at(p);
+      const MaskResult result =
+          set->block(p, text.data() + size, out.data(), out.size(), static_cast<std::size_t>(-1));
+      const std::size_t to = line_at(p);
+      std::vector<std::uint8_t> expected;
+      for (std::size_t i = from; i < to; ++i) {
+        const testing::ReferenceGroup group = testing::reference_scan(lines[i]);
+        expected.insert(expected.end(), group.bytes.begin(),
+                        group.bytes.begin() + std::max(group.count, 0));
+      }
+      ASSERT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + result.bytes), expected)
+          << set->name << " lines " << from << " to " << to << ", \"" << lines[from] << "\"";
+      if (from < generated) taken += std::min(to, generated) - from;
+      if (result.stop == MaskStop::declined || result.stop == MaskStop::too_long) {
+        p = text.data() + starts[to + 1];  // left to the other paths
+      } else if (p != text.data() + size) {
+        ASSERT_EQ(result.stop, MaskStop::limit) << set->name;
+      }
+    }
+    EXPECT_GT(taken, generated * 9 / 10) << set->name;
+  }
+}
+
+TEST(KernelsTest, BlockKernelSaysWhyItStopped) {
+  const std::string lines = "1 2\n3\n-4 5 6\n";
+  const std::string text = lines + "0x0x1\n7 8" + std::string(64, '\n');
+  const char* end = text.data() + text.find('7') + 3;  // "7 8" has no line feed yet
+  for (const KernelSet* set : mask_sets_under_test()) {
+    std::vector<std::uint8_t> out(256);
+    const char* p = text.data();
+    MaskResult result = set->block(p, end, out.data(), out.size(), 9);
+    EXPECT_EQ(result.bytes, 6u);
+    EXPECT_EQ(result.stop, MaskStop::declined);
+    EXPECT_EQ(p, text.data() + lines.size());
+    EXPECT_EQ(out[3], 0xFC);
+    p += 6;
+    result = set->block(p, end, out.data(), out.size(), 9);
+    EXPECT_EQ(result.bytes, 0u);
+    EXPECT_EQ(result.stop, MaskStop::not_whole);
+    // Too little room for a block's bytes.
+    p = text.data();
+    result = set->block(p, end, out.data(), kBlockRoom - 1, 9);
+    EXPECT_EQ(result.bytes, 0u);
+    EXPECT_EQ(result.stop, MaskStop::limit);
+    EXPECT_EQ(p, text.data());
+    // A line over the limit goes back whole while it has no line feed.
+    const std::string long_line =
+        "1 2\n" + std::string(kBlockLineMax + 1, ' ') + "1\n" + std::string(64, '\n');
+    p = long_line.data();
+    result = set->block(p, long_line.data() + long_line.size() - 70, out.data(),
+                        out.size(), 9);
+    EXPECT_EQ(result.stop, MaskStop::too_long);
+    EXPECT_EQ(result.bytes, 2u);
+    EXPECT_EQ(p, long_line.data() + 4);
+    p = long_line.data();
+    result = set->block(p, long_line.data() + long_line.size() - 64, out.data(),
+                        out.size(), 9);
+    EXPECT_EQ(result.stop, MaskStop::not_whole);
+    EXPECT_EQ(result.bytes, 3u);
+    // max_lines is reached within a block: the lines that end in it count.
+    std::string many = "1\n2\n3\n";
+    for (int i = 0; i < 32; ++i) many += "4 ";
+    many += "\n5\n" + std::string(64, '\n');
+    p = many.data();
+    result = set->block(p, many.data() + many.size() - 64, out.data(), out.size(), 1);
+    EXPECT_EQ(result.stop, MaskStop::limit);
+    EXPECT_EQ(result.bytes, 3u);
+    EXPECT_EQ(p, many.data() + 6);
   }
 }
 

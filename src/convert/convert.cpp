@@ -12,8 +12,9 @@ namespace hexloom {
 namespace {
 
 // The mask kernel reads this far past each line start, and a line may start
-// at the last byte of the block.
+// at the last byte of the block; the block kernel reads less.
 static_assert(DumpInput::kReadSlack >= kMaskReadable);
+static_assert(kMaskReadable >= 64);
 
 constexpr std::size_t kAllLines = static_cast<std::size_t>(-1);
 
@@ -53,6 +54,7 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
   ByteWriter writer(out);
   LineScanner scanner;
   Backoff canonical;
+  Backoff block;
   Backoff mask;
   const auto feed = [&scanner](const char* data, std::size_t size) {
     scanner.feed(data, data + size);
@@ -72,16 +74,34 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
       }
       canonical.miss();
     }
-    if (kernels.mask != nullptr && mask.due()) {
+    // Right after canonical lines, only the odd one out: the canonical
+    // kernel is faster on the lines after it.
+    const std::size_t max_lines =
+        kernels.canonical == nullptr || canonical.missing() ? kAllLines : 1;
+    bool odd_line = false;  // one the block kernel declined
+    if (kernels.block != nullptr && block.due()) {
+      if (writer.room() < kBlockRoom) writer.flush();
+      const std::string_view text = input.buffered();
+      const char* next = text.data();
+      const MaskResult result = kernels.block(next, text.data() + text.size(),
+                                              writer.tail(), writer.room(), max_lines);
+      writer.advance(result.bytes);
+      input.take(static_cast<std::size_t>(next - text.data()));
+      if (next != text.data()) {
+        block.hit();
+      } else if (result.stop != MaskStop::not_whole) {
+        block.miss();
+      }
+      if (result.stop == MaskStop::limit) continue;
+      odd_line = result.stop != MaskStop::not_whole;
+    }
+    if (kernels.mask != nullptr && (odd_line || (kernels.block == nullptr && mask.due()))) {
       if (writer.room() < kMaxFields) writer.flush();
       const std::string_view text = input.buffered();
       const char* next = text.data();
-      // Right after canonical lines, only the odd one out: the canonical
-      // kernel is faster on the lines after it.
-      const std::size_t max_lines =
-          kernels.canonical == nullptr || canonical.missing() ? kAllLines : 1;
-      const MaskResult result = kernels.mask(next, text.data() + text.size(),
-                                             writer.tail(), writer.room(), max_lines);
+      const MaskResult result =
+          kernels.mask(next, text.data() + text.size(), writer.tail(), writer.room(),
+                       odd_line ? 1 : max_lines);
       writer.advance(result.bytes);
       input.take(static_cast<std::size_t>(next - text.data()));
       if (next != text.data()) mask.hit();

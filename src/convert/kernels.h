@@ -3,8 +3,10 @@
 //
 // The canonical kernel takes lines in the common shape: sixteen two-digit
 // hex numbers, one blank between them, optional leading blanks, LF or CR LF.
-// The mask kernel takes other lines of up to kMaskLineMax bytes at once,
-// through bit masks over the classes of their bytes.
+// The block kernel takes other lines, many at once, through bit masks over
+// the classes of whole 64-byte blocks.  The mask kernel takes the odd line
+// the block kernel leaves, of up to kMaskLineMax bytes, through bit masks
+// over the classes of that line alone.
 #pragma once
 
 #include <cstddef>
@@ -46,12 +48,24 @@ struct MaskResult {
 using MaskKernel = MaskResult (*)(const char*& text, const char* end, std::uint8_t* out,
                                   std::size_t room, std::size_t max_lines);
 
+// Decodes whole lines from the start of [text, end), as the mask kernel
+// does, but needs kBlockRoom bytes of room, reads up to 63 bytes past end,
+// and may take more than max_lines: all the lines that end in the 64-byte
+// block where the count is reached.  Stops with declined at a line the
+// masks cannot follow, which the mask kernel or the scanner must take.
+// Longer lines go back as too_long: the scanner skips what follows a line's
+// data faster than the masks can.
+using BlockKernel = MaskKernel;
+inline constexpr std::size_t kBlockRoom = 64;
+inline constexpr std::size_t kBlockLineMax = 4096;
+
 struct KernelSet {
   const char* name;
   const char* needs;    // the instruction sets it needs, or "" for none
   bool (*runs_here)();  // whether this CPU has them
   CanonicalKernel canonical;
-  MaskKernel mask;  // or null: the scanner takes every other line
+  BlockKernel block;  // or null: the mask kernel, if any, takes all lines
+  MaskKernel mask;    // or null: the scanner takes every other line
 };
 
 // Every set built in, fastest first.  The last two are plain C++ and run
@@ -70,6 +84,8 @@ const KernelSet& best_kernel_set();
   namespace isa {                                                              \
   std::size_t canonical(const char*& text, const char* end, std::uint8_t* out, \
                         std::size_t max_lines);                                \
+  MaskResult block(const char*& text, const char* end, std::uint8_t* out,      \
+                   std::size_t room, std::size_t max_lines);                   \
   MaskResult mask(const char*& text, const char* end, std::uint8_t* out,       \
                   std::size_t room, std::size_t max_lines);                    \
   }

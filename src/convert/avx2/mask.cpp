@@ -94,6 +94,7 @@ inline void classify_block(const char* block, BlockClasses& classes) {
 }
 
 #include "convert/generic/mask.h"
+#include "convert/generic/block_kernel.h"
 
 }  // namespace hexloom::avx2
 HEXLOOM_AVX2_END

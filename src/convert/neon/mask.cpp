@@ -79,5 +79,6 @@ inline void classify_block(const char* block, BlockClasses& classes) {
 }
 
 #include "convert/generic/mask.h"
+#include "convert/generic/block_kernel.h"
 
 }  // namespace hexloom::neon

@@ -88,5 +88,6 @@ void classify_block(const char* block, BlockClasses& classes) {
 }
 
 #include "convert/generic/mask.h"
+#include "convert/generic/block_kernel.h"
 
 }  // namespace hexloom::portable
