@@ -58,10 +58,12 @@ std::vector<Variant> variants() {
   for (const KernelSet* set : sets_under_test()) {
     all.push_back({set->name, *set});
     if (set->mask == nullptr) continue;
-    all.push_back({std::string(set->name) + " canonical only",
-                   {set->name, set->needs, set->runs_here, set->canonical, nullptr, nullptr}});
-    all.push_back({std::string(set->name) + " block only",
-                   {set->name, set->needs, set->runs_here, nullptr, set->block, nullptr}});
+    all.push_back(
+        {std::string(set->name) + " canonical only",
+         {set->name, set->needs, set->runs_here, set->canonical, nullptr, nullptr}});
+    all.push_back(
+        {std::string(set->name) + " block only",
+         {set->name, set->needs, set->runs_here, nullptr, set->block, nullptr}});
     all.push_back({std::string(set->name) + " mask only",
                    {set->name, set->needs, set->runs_here, nullptr, nullptr, set->mask}});
   }
@@ -343,8 +345,9 @@ TEST(KernelsTest, MaskKernelSaysWhyItStopped) {
 TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
   const std::size_t generated = testing::sample_lines(5, 0, 300).size();
   std::vector<std::string> lines = testing::sample_lines(5, 20000, 300);
-  for (const char* edge : {"", "-", "41 -", "0x", "0x0x1", "-0x41", "00x1", "41-42",
-                           "41+-42", "AAAAAAAAA", "AAAAAAAA", "1 2 3 4 5 6 7 8 9 A B C D E F 10 11"}) {
+  for (const char* edge :
+       {"", "-", "41 -", "0x", "0x0x1", "-0x41", "00x1", "41-42", "41+-42", "AAAAAAAAA",
+        "AAAAAAAA", "1 2 3 4 5 6 7 8 9 A B C D E F 10 11"}) {
     lines.emplace_back(edge);
   }
   lines.push_back(std::string(kBlockLineMax, ' ') + "1");
@@ -375,8 +378,8 @@ TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
     std::size_t taken = 0;
     while (p != text.data() + size) {
       const std::size_t from = line_at(p);
-      const MaskResult result =
-          set->block(p, text.data() + size, out.data(), out.size(), static_cast<std::size_t>(-1));
+      const MaskResult result = set->block(p, text.data() + size, out.data(), out.size(),
+                                           static_cast<std::size_t>(-1));
       const std::size_t to = line_at(p);
       std::vector<std::uint8_t> expected;
       for (std::size_t i = from; i < to; ++i) {
@@ -384,8 +387,10 @@ TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
         expected.insert(expected.end(), group.bytes.begin(),
                         group.bytes.begin() + std::max(group.count, 0));
       }
-      ASSERT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + result.bytes), expected)
-          << set->name << " lines " << from << " to " << to << ", \"" << lines[from] << "\"";
+      ASSERT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + result.bytes),
+                expected)
+          << set->name << " lines " << from << " to " << to << ", \"" << lines[from]
+          << "\"";
       if (from < generated) taken += std::min(to, generated) - from;
       if (result.stop == MaskStop::declined || result.stop == MaskStop::too_long) {
         p = text.data() + starts[to + 1];  // left to the other paths

@@ -17,6 +17,9 @@ static_assert(DumpInput::kReadSlack >= kMaskReadable);
 static_assert(kMaskReadable >= 64);
 
 constexpr std::size_t kAllLines = static_cast<std::size_t>(-1);
+// The text a call of the block kernel must take to count as a hit.
+constexpr std::ptrdiff_t kBlockWorth = 256;
+constexpr std::size_t kMaskLinesWhileBlockWaits = 64;
 
 // Waits longer after each miss, so that dumps a fast path does not suit pay
 // little for trying it.
@@ -79,7 +82,9 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
     const std::size_t max_lines =
         kernels.canonical == nullptr || canonical.missing() ? kAllLines : 1;
     bool odd_line = false;  // one the block kernel declined
+    bool block_ran = false;
     if (kernels.block != nullptr && block.due()) {
+      block_ran = true;
       if (writer.room() < kBlockRoom) writer.flush();
       const std::string_view text = input.buffered();
       const char* next = text.data();
@@ -87,21 +92,26 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
                                               writer.tail(), writer.room(), max_lines);
       writer.advance(result.bytes);
       input.take(static_cast<std::size_t>(next - text.data()));
-      if (next != text.data()) {
+      // Where it declines every few lines, as in messy dumps, the mask
+      // kernel is faster: the block kernel starts over after each decline.
+      if (next - text.data() >= kBlockWorth) {
         block.hit();
-      } else if (result.stop != MaskStop::not_whole) {
+      } else if (result.stop == MaskStop::declined || result.stop == MaskStop::too_long) {
         block.miss();
       }
       if (result.stop == MaskStop::limit) continue;
       odd_line = result.stop != MaskStop::not_whole;
     }
-    if (kernels.mask != nullptr && (odd_line || (kernels.block == nullptr && mask.due()))) {
+    // While the block kernel waits, the mask kernel takes the lines, a few
+    // at a time, so that the block kernel is tried again now and then.
+    if (kernels.mask != nullptr && (odd_line || (!block_ran && mask.due()))) {
       if (writer.room() < kMaxFields) writer.flush();
       const std::string_view text = input.buffered();
       const char* next = text.data();
-      const MaskResult result =
-          kernels.mask(next, text.data() + text.size(), writer.tail(), writer.room(),
-                       odd_line ? 1 : max_lines);
+      const MaskResult result = kernels.mask(
+          next, text.data() + text.size(), writer.tail(), writer.room(),
+          odd_line ? 1
+                   : (kernels.block != nullptr ? kMaskLinesWhileBlockWaits : max_lines));
       writer.advance(result.bytes);
       input.take(static_cast<std::size_t>(next - text.data()));
       if (next != text.data()) mask.hit();

@@ -12,21 +12,21 @@ bool always() { return true; }
 
 // Without vectors, classifying a block costs more than scanning its line:
 // on messy dumps the mask kernel takes 2.5 times the scanner's instructions.
-constexpr KernelSet kPortable{"portable", "", always, portable::canonical, nullptr,
-                               nullptr};
-constexpr KernelSet kPortableMask{"portable-mask", "", always, portable::canonical,
-                                  portable::block, portable::mask};
+constexpr KernelSet kPortable{"portable",          "",      always,
+                              portable::canonical, nullptr, nullptr};
+constexpr KernelSet kPortableMask{
+    "portable-mask", "", always, portable::canonical, portable::block, portable::mask};
 
 #if defined(HEXLOOM_HAVE_AVX2) && !defined(HEXLOOM_PORTABLE_ONLY)
 bool has_avx2() { return __builtin_cpu_supports("avx2"); }
-constexpr KernelSet kAvx2{"avx2", "AVX2", has_avx2, avx2::canonical, avx2::block,
-                           avx2::mask};
+constexpr KernelSet kAvx2{"avx2",          "AVX2",      has_avx2,
+                          avx2::canonical, avx2::block, avx2::mask};
 #endif
 
 #if defined(HEXLOOM_HAVE_NEON) && !defined(HEXLOOM_PORTABLE_ONLY)
 // Every aarch64 CPU has NEON.
-constexpr KernelSet kNeon{"neon", "NEON", always, neon::canonical, neon::block,
-                           neon::mask};
+constexpr KernelSet kNeon{"neon",          "NEON",      always,
+                          neon::canonical, neon::block, neon::mask};
 #endif
 
 #ifdef HEXLOOM_PORTABLE_ONLY

@@ -19,6 +19,33 @@ void canonical_line(std::string& out, Random& random, const char* digits) {
   }
 }
 
+// Sixteen numbers, or eight, with what stands between and before them.
+void spaced_line(std::string& out, Random& random, int fields, const char* gap,
+                 const char* before = "") {
+  for (int i = 0; i < fields; ++i) {
+    if (i > 0) out += gap;
+    out += before;
+    hex_pair(out, random.below(256), kUpper);
+  }
+}
+
+void wide_middle_line(std::string& out, Random& random) {
+  spaced_line(out, random, 8, " ");
+  out += "  ";
+  spaced_line(out, random, 8, " ");
+}
+
+void text_column_line(std::string& out, Random& random) {
+  unsigned char bytes[16];
+  for (int i = 0; i < 16; ++i) {
+    bytes[i] = static_cast<unsigned char>(random.below(256));
+    if (i > 0) out += ' ';
+    hex_pair(out, bytes[i], kLower);
+  }
+  out += "  ";
+  for (unsigned char b : bytes) out += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+}
+
 void blanks(std::string& out, Random& random) {
   static constexpr char kSpace[] = {' ', ' ', ' ', '\t', '\v', '\f', '\r'};
   const unsigned n = random.below(4);
@@ -108,6 +135,14 @@ const std::vector<ShapeInfo>& shapes() {
       {Shape::messy, "messy"},
       {Shape::single_line, "single-line"},
       {Shape::near_canonical, "near-canonical"},
+      {Shape::wide_middle, "wide-middle"},
+      {Shape::text_column, "text-column"},
+      {Shape::eight_per_line, "eight-per-line"},
+      {Shape::tabs, "tabs"},
+      {Shape::blank_at_end, "blank-at-end"},
+      {Shape::prefixed, "prefixed"},
+      {Shape::hexdump_tool, "hexdump-tool"},
+      {Shape::xxd_tool, "xxd-tool"},
   };
   return all;
 }
@@ -123,7 +158,8 @@ void generate(Shape shape, std::uint64_t seed, std::size_t bytes,
               const std::function<void(std::string_view)>& sink) {
   constexpr std::size_t kPiece = 1 << 20;
   Random random(seed);
-  const char* eol = shape == Shape::canonical_crlf ? "\r\n" : "\n";
+  const char* eol =
+      shape == Shape::canonical_crlf || shape == Shape::blank_at_end ? "\r\n" : "\n";
   std::string out = "Filename:bench.bin";
   out += eol;
   out += "hexloom benchmark dump";
@@ -151,6 +187,29 @@ void generate(Shape shape, std::uint64_t seed, std::size_t bytes,
       case Shape::single_line:
         canonical_line(out, random, kUpper);
         out += ' ';
+        break;
+      case Shape::wide_middle:
+        wide_middle_line(out, random);
+        break;
+      case Shape::text_column:
+        text_column_line(out, random);
+        break;
+      case Shape::eight_per_line:
+        spaced_line(out, random, 8, " ");
+        break;
+      case Shape::tabs:
+        spaced_line(out, random, 16, "\t");
+        break;
+      case Shape::blank_at_end:
+      case Shape::hexdump_tool:
+        spaced_line(out, random, 16, " ");
+        out += ' ';
+        break;
+      case Shape::prefixed:
+        spaced_line(out, random, 16, " ", "0x");
+        break;
+      case Shape::xxd_tool:
+        hex_pair(out, random.below(256), kLower);
         break;
     }
     if (shape != Shape::single_line) out += eol;

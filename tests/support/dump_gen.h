@@ -19,6 +19,16 @@ enum class Shape {
   messy,           // signs, 0x, long fields, junk, tabs, stray CRs, NULs
   single_line,     // one line of canonical numbers, as long as asked
   near_canonical,  // canonical lines with one random byte changed here and there
+  // One step from canonical, as people make them:
+  wide_middle,     // two blanks after the eighth number
+  text_column,     // two blanks and the bytes as text after the numbers
+  eight_per_line,  // eight numbers a line
+  tabs,            // a tab between numbers
+  blank_at_end,    // a blank before each CR LF
+  prefixed,        // 0x before each number
+  // As the tools print them:
+  hexdump_tool,  // hexdump -v -e '16/1 "%02X " "\n"'
+  xxd_tool,      // xxd -p -c1: one number a line
 };
 
 struct ShapeInfo {

@@ -93,8 +93,15 @@ inline void classify_block(const char* block, BlockClasses& classes) {
                      _mm256_sub_epi8(zero, pair1));
 }
 
-#include "convert/generic/mask.h"
+inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
+                     std::uint8_t* out) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(values));
+  const __m128i i = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(index));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, i));
+}
+
 #include "convert/generic/block_kernel.h"
+#include "convert/generic/mask.h"
 
 }  // namespace hexloom::avx2
 HEXLOOM_AVX2_END

@@ -4,7 +4,12 @@
 //
 //   void classify_block(const char* block, BlockClasses& classes);
 //
-// which reads exactly the 64 bytes at block.
+// which reads exactly the 64 bytes at block, and
+//
+//   void compact8(const std::uint8_t* values, const std::uint8_t* index,
+//                 std::uint8_t* out);
+//
+// which writes the 8 bytes values[index[0]], ..., values[index[7]] to out.
 #pragma once
 
 // Bit i of each mask stands for byte i of the block.
@@ -24,3 +29,20 @@ struct BlockClasses {
   // adds it.
   alignas(32) std::uint8_t pair[2][64];
 };
+
+// For each set of bits of a byte, the places of its set bits, lowest first;
+// the rest are 0.
+struct CompactIndex {
+  std::uint8_t at[256][8];
+};
+constexpr CompactIndex make_compact_index() {
+  CompactIndex t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    unsigned n = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if ((m >> i & 1) != 0) t.at[m][n++] = static_cast<std::uint8_t>(i);
+    }
+  }
+  return t;
+}
+inline constexpr CompactIndex kCompactIndex = make_compact_index();

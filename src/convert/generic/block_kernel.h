@@ -110,24 +110,39 @@ inline std::uint64_t first_bits(std::uint64_t mask, int keep) {
   return mask & ~rest;
 }
 
-// Writes the byte of each field in ends, from the classes of its block.
-inline std::size_t emit_fields(const BlockClasses& k, const BlockCarry& before,
+// Writes the byte of each field in ends, from the classes of its block;
+// writes up to 40 bytes in all.  last_pair is what a field that ends at the
+// block before's last byte gives.
+inline std::size_t emit_fields(const BlockClasses& k, const std::uint8_t* last_pair,
                                std::uint64_t ends, std::uint64_t negated,
                                std::uint8_t* out) {
   std::size_t n = 0;
-  if ((ends & 1) != 0) out[n++] = before.last_pair[negated & 1];
+  if ((ends & 1) != 0) out[n++] = last_pair[negated & 1];
   // A field ends at the byte before its mark.
-  std::uint64_t at = ends >> 1;
+  const std::uint64_t at = ends >> 1;
   const std::uint64_t minus = negated >> 1;
   if (minus == 0) {
-    for (; at != 0; at &= at - 1) out[n++] = k.pair[0][__builtin_ctzll(at)];
+    // Eight bytes at a time, each eight moved together.
+    for (int g = 0; g < 8; ++g) {
+      const unsigned m = static_cast<unsigned>(at >> 8 * g) & 0xFF;
+      compact8(k.pair[0] + 8 * g, kCompactIndex.at[m], out + n);
+      n += static_cast<std::size_t>(__builtin_popcount(m));
+    }
   } else {
-    for (; at != 0; at &= at - 1) {
-      const unsigned e = static_cast<unsigned>(__builtin_ctzll(at));
+    for (std::uint64_t a = at; a != 0; a &= a - 1) {
+      const unsigned e = static_cast<unsigned>(__builtin_ctzll(a));
       out[n++] = k.pair[(minus >> e) & 1][e];
     }
   }
   return n;
+}
+
+// Clears the fields of the line in mask past its sixteenth, the line having
+// had fields_before in the blocks before.
+inline std::uint64_t cap_line(std::uint64_t ends, std::uint64_t line, int fields_before) {
+  const std::uint64_t mine = ends & line;
+  if (fields_before + __builtin_popcountll(mine) <= kMaxFields) return ends;
+  return ends & ~(mine & ~first_bits(mine, kMaxFields - fields_before));
 }
 
 MaskResult block(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
@@ -154,7 +169,7 @@ MaskResult block(const char*& text, const char* end, std::uint8_t* out, std::siz
     const unsigned carried = carry.last_pair[0] & 15u;
     k.pair[0][0] = static_cast<std::uint8_t>(k.pair[0][0] | carried << 4);
     k.pair[1][0] = static_cast<std::uint8_t>(0u - k.pair[0][0]);
-    const BlockCarry before = carry;
+    const std::uint8_t last_pair[2] = {carry.last_pair[0], carry.last_pair[1]};
     BlockFields f = block_fields(k, carry);
     carry.last_pair[0] = k.pair[0][63];
     carry.last_pair[1] = k.pair[1][63];
@@ -162,8 +177,8 @@ MaskResult block(const char*& text, const char* end, std::uint8_t* out, std::siz
     // Where this block's lines end: the line feeds in the text, and before
     // the first line that must go back.
     const auto available = static_cast<std::size_t>(end - p);
-    const std::uint64_t in_text = available >= 64 ? ~std::uint64_t{0}
-                                                  : (std::uint64_t{1} << available) - 1;
+    const std::uint64_t in_text =
+        available >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << available) - 1;
     std::uint64_t lf = k.lf & in_text;
     bool ends_here = available <= 64;
     MaskStop why = MaskStop::not_whole;
@@ -173,31 +188,37 @@ MaskResult block(const char*& text, const char* end, std::uint8_t* out, std::siz
       ends_here = true;
       why = MaskStop::declined;
     }
-    // Each line's fields past its sixteenth are not counted.
-    std::uint64_t from = 0;  // the bits of the line so far
-    for (std::uint64_t l = lf; l != 0; l &= l - 1) {
-      const std::uint64_t upto = (l ^ (l - 1)) & ~from;
-      const int count = __builtin_popcountll(f.ends & upto);
-      if (line_fields + count > kMaxFields) {
-        f.ends &= ~((f.ends & upto) & ~first_bits(f.ends & upto, kMaxFields - line_fields));
+    // Each line's fields past its sixteenth are not counted.  The line
+    // carried in comes first; a line of 32 bytes or less cannot have more
+    // than sixteen, and most lines after it are checked at once: every byte
+    // within 32 of a line feed before it.
+    const std::uint64_t first_line = lf != 0 ? lf ^ (lf - 1) : ~std::uint64_t{0};
+    f.ends = cap_line(f.ends, first_line, line_fields);
+    std::uint64_t near_lf = lf << 1;
+    near_lf |= near_lf << 1;
+    near_lf |= near_lf << 2;
+    near_lf |= near_lf << 4;
+    near_lf |= near_lf << 8;
+    near_lf |= near_lf << 16;
+    if ((~near_lf & ~first_line) != 0) {
+      for (std::uint64_t l = lf & (lf - 1), from = first_line; l != 0; l &= l - 1) {
+        const std::uint64_t upto = (l ^ (l - 1)) & ~from;
+        f.ends = cap_line(f.ends, upto, 0);
+        from |= upto;
       }
-      line_fields = 0;
-      from |= upto;
-      ++lines;
     }
-    const std::uint64_t rest = ~from;
-    if (!ends_here) {
-      const int count = __builtin_popcountll(f.ends & rest);
-      if (line_fields + count > kMaxFields) {
-        f.ends &= ~((f.ends & rest) & ~first_bits(f.ends & rest, kMaxFields - line_fields));
-        line_fields = kMaxFields;
-      } else {
-        line_fields += count;
-      }
+    lines += static_cast<std::size_t>(__builtin_popcountll(lf));
+    // The bits past the last line feed: the line that goes on.
+    const std::uint64_t rest =
+        lf != 0 ? ~(~std::uint64_t{0} >> __builtin_clzll(lf)) : ~std::uint64_t{0};
+    if (ends_here) {
+      f.ends &= ~rest;
     } else {
-      f.ends &= from;
+      f.ends = cap_line(f.ends, rest, lf != 0 ? 0 : line_fields);
+      // At most sixteen, now that the line is capped.
+      line_fields = (lf != 0 ? 0 : line_fields) + __builtin_popcountll(f.ends & rest);
     }
-    written += emit_fields(k, before, f.ends, f.negated & f.ends, out + written);
+    written += emit_fields(k, last_pair, f.ends, f.negated & f.ends, out + written);
     if (lf != 0) {
       const unsigned last = 63 - static_cast<unsigned>(__builtin_clzll(lf));
       line = p + last + 1;

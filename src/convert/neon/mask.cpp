@@ -78,7 +78,12 @@ inline void classify_block(const char* block, BlockClasses& classes) {
   classes.cr = bits(cr);
 }
 
-#include "convert/generic/mask.h"
+inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
+                     std::uint8_t* out) {
+  vst1_u8(out, vtbl1_u8(vld1_u8(values), vld1_u8(index)));
+}
+
 #include "convert/generic/block_kernel.h"
+#include "convert/generic/mask.h"
 
 }  // namespace hexloom::neon

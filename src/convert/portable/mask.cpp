@@ -87,7 +87,12 @@ void classify_block(const char* block, BlockClasses& classes) {
   classes.cr = masks[7];
 }
 
-#include "convert/generic/mask.h"
+inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
+                     std::uint8_t* out) {
+  for (int i = 0; i < 8; ++i) out[i] = values[index[i]];
+}
+
 #include "convert/generic/block_kernel.h"
+#include "convert/generic/mask.h"
 
 }  // namespace hexloom::portable
