@@ -156,6 +156,19 @@ TEST(KernelsTest, SameBytesAndStatusWhenReadingFails) {
   }
 }
 
+// Outputs that fill the writer many times, so that it runs out of room at
+// every place in a line, lines that span blocks among them.
+TEST(KernelsTest, SameBytesWhenTheWriterFillsMidLine) {
+  const std::vector<Variant> all = variants();
+  for (const gen::Shape shape : {gen::Shape::prefixed, gen::Shape::ragged}) {
+    const std::string text = gen::generate(shape, 5, 1500000);
+    const Converted expected = convert(text, kScannerOnly, 1 << 16, 1 << 16);
+    for (const Variant& k : all) {
+      ASSERT_EQ(convert(text, k.kernels, 1 << 16, 1 << 16), expected) << k.name;
+    }
+  }
+}
+
 // The kernels read text not yet looked at for a Ctrl-Z: wherever one
 // stands, the text must still end there.
 TEST(KernelsTest, CtrlZEndsTheTextWhereverItStands) {
@@ -420,7 +433,7 @@ TEST(KernelsTest, BlockKernelSaysWhyItStopped) {
     EXPECT_EQ(result.stop, MaskStop::not_whole);
     // Too little room for a block's bytes.
     p = text.data();
-    result = set->block(p, end, out.data(), kBlockRoom - 1, 9);
+    result = set->block(p, end, out.data(), kMaxFields, 9);
     EXPECT_EQ(result.bytes, 0u);
     EXPECT_EQ(result.stop, MaskStop::limit);
     EXPECT_EQ(p, text.data());

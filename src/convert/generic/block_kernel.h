@@ -145,6 +145,14 @@ inline std::uint64_t cap_line(std::uint64_t ends, std::uint64_t line, int fields
   return ends & ~(mine & ~first_bits(mine, kMaxFields - fields_before));
 }
 
+// What one block writes past the bytes before it: at most 32 fields, no two
+// of their marks being next to each other, and compact8's 8 bytes at the
+// last of them.
+inline constexpr std::size_t kBlockWrite = 40;
+// A line not yet whole holds at most kMaxFields of the bytes written, so that
+// with kBlockRoom the room check stops no call before its first line.
+static_assert(kBlockRoom >= kMaxFields + kBlockWrite);
+
 MaskResult block(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
                  std::size_t max_lines) {
   BlockCarry carry;
@@ -163,8 +171,7 @@ MaskResult block(const char*& text, const char* end, std::uint8_t* out, std::siz
       stop = MaskStop::not_whole;
       break;
     }
-    // A block gives at most 32 fields.
-    if (room - written < 64) break;
+    if (room - written < kBlockWrite) break;
     classify_block(p, k);
     const unsigned carried = carry.last_pair[0] & 15u;
     k.pair[0][0] = static_cast<std::uint8_t>(k.pair[0][0] | carried << 4);
