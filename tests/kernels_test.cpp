@@ -370,7 +370,7 @@ TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
   for (const std::string& line : lines) {
     starts.push_back(text.size());
     for (char c : line) {
-      if (random.below(400) == 0) text += '\r';
+      if (random.below(400) == 0) text += std::string(1 + random.below(3), '\r');
       text += c;
     }
     if (random.below(2) == 0) text += '\r';

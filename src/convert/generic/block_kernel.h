@@ -12,8 +12,8 @@
 // A line goes back, whole, to the caller's other paths where the masks could
 // be wrong: a run of nine digits or more (which may overflow), "0x0x", and a
 // carriage return between two bytes that are not white space (which joins
-// them, where the masks would see white space).  Elsewhere a CR reads as the
-// white space it stands beside.
+// them, where the masks would see white space).  Elsewhere a CR, or a run of
+// them, reads as the white space it stands beside.
 #pragma once
 
 struct BlockCarry {
@@ -28,7 +28,7 @@ struct BlockCarry {
   std::uint64_t sign = 0;
   std::uint64_t minus = 0;
   std::uint64_t cr = 0;
-  std::uint64_t solid = 0;  // not white space
+  std::uint64_t solid = 0;  // neither white space nor CR
   // Carries of the two additions into the next block.
   std::uint64_t dead = 0;
   std::uint64_t negated = 0;
@@ -85,8 +85,13 @@ inline BlockFields block_fields(BlockClasses& k, BlockCarry& c) {
   const std::uint64_t two = digit & back(digit, c.digit, 1);
   const std::uint64_t four = two & back(two, c.two, 2);
   const std::uint64_t nine = four & back(four, c.four, 4) & back(digit, c.digit, 8);
-  const std::uint64_t solid = k.digit | k.x | k.sign | k.other | k.cr;
-  const std::uint64_t joining_cr = solid & back(k.cr, c.cr, 1) & back(solid, c.solid, 2);
+  // A run of CRs joins what stands on either side of it where neither is
+  // white space; a run of three or more is taken to.
+  const std::uint64_t solid = k.digit | k.x | k.sign | k.other;
+  const std::uint64_t joining_cr =
+      solid & back(k.cr, c.cr, 1) &
+      (back(solid, c.solid, 2) |
+       (back(k.cr, c.cr, 2) & (back(solid, c.solid, 3) | back(k.cr, c.cr, 3))));
 
   c.digit = digit;
   c.two = two;
