@@ -1,10 +1,13 @@
-// Benchmark: hexloom side by side with the general tools, on generated dumps.
+// Benchmark: hexloom side by side with the I/O floor and the general tools,
+// on generated dumps.
 //
-//   hexloom_bench HEXLOOM DIR [MB] [RUNS]
+//   hexloom_bench HEXLOOM FLOOR DIR [MB] [RUNS]
 //
 // Generates the inputs into DIR (kept between runs), times every tool on each
-// input in alternating rounds, and prints median throughput, ratios, peak
-// resident memory and, where valgrind is installed, instructions per byte.
+// input in alternating rounds, and prints median throughput, hexloom's time
+// over the floor's (the same reads and writes without decoding, see
+// floor.cpp), its speed against canonical dumps, peak resident memory and,
+// where valgrind is installed, instructions per byte.
 // Inputs are read through before each run, so that every tool finds them in
 // the page cache.  Outputs go to /dev/shm where there is one, so that the
 // disk's write-back is not what gets measured, and are removed before each
@@ -149,20 +152,22 @@ std::optional<double> instructions(const std::string& hexloom, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s HEXLOOM DIR [MB] [RUNS]\n", argv[0]);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s HEXLOOM FLOOR DIR [MB] [RUNS]\n", argv[0]);
     return 2;
   }
   const std::string hexloom = argv[1];
-  const std::string dir = argv[2];
-  const std::size_t mb = argc > 3 ? std::stoul(argv[3]) : 200;
-  const int runs = argc > 4 ? std::stoi(argv[4]) : 5;
+  const std::string floor = argv[2];
+  const std::string dir = argv[3];
+  const std::size_t mb = argc > 4 ? std::stoul(argv[4]) : 100;
+  const int runs = argc > 5 ? std::stoi(argv[5]) : 5;
   ::mkdir(dir.c_str(), 0755);
   const std::string out =
       (::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : dir) +
       "/hexloom-bench.out";
 
-  std::vector<Tool> tools = {{"hexloom", {hexloom}, true}};
+  // The floor's argument, the size of the output, is filled in per input.
+  std::vector<Tool> tools = {{"hexloom", {hexloom}, true}, {"floor", {floor}, true}};
   if (on_path("xxd")) tools.push_back({"xxd -r -p", {"xxd", "-r", "-p"}, false});
   if (on_path("python3")) {
     tools.push_back(
@@ -178,49 +183,72 @@ int main(int argc, char** argv) {
           "        except ValueError: pass\n"},
          false});
   }
-  if (on_path("perl")) {
+  // Perl runs at about 12 MB/s, which would take most of the run.
+  if (std::getenv("HEXLOOM_BENCH_PERL") != nullptr && on_path("perl")) {
     tools.push_back({"perl pack",
                      {"perl", "-ne", "next if $. <= 3; s/\\s+//g; print pack('H*', $_)"},
                      false});
   }
+  constexpr std::size_t kFloor = 1;
+  constexpr std::size_t kFirstPeer = 2;
 
   struct Input {
     std::string name;
     Shape shape;
     std::size_t bytes;
   };
-  // Every input scales with MB: the small dump is a 200th of it, the
-  // callgrind inputs a tenth.
+  // Every input scales with MB, but for the single line, whose size is the
+  // case to show, and the 1 KB dump, where start-up is all there is.
   const std::size_t size = mb * 1000000;
   const std::vector<Input> inputs = {
       {"canonical-crlf", Shape::canonical_crlf, size},
       {"canonical-lf", Shape::canonical_lf, size},
       {"lower-case", Shape::lower_case, size},
+      {"wide-middle", Shape::wide_middle, size},
+      {"text-column", Shape::text_column, size},
+      {"eight-per-line", Shape::eight_per_line, size},
+      {"tabs", Shape::tabs, size},
+      {"blank-at-end", Shape::blank_at_end, size},
+      {"prefixed", Shape::prefixed, size},
+      {"hexdump-tool", Shape::hexdump_tool, size},
+      {"xxd-tool", Shape::xxd_tool, size},
       {"ragged", Shape::ragged, size},
       {"messy", Shape::messy, size},
-      {"single-line", Shape::single_line, size},
+      {"single-line", Shape::single_line, std::size_t{256} << 20},
       {"small-crlf", Shape::canonical_crlf, std::max<std::size_t>(size / 200, 1000)},
+      {"tiny-crlf", Shape::canonical_crlf, 1000},
   };
 
-  std::printf("%d runs each, median MB/s of dump text (MB = 10^6 bytes throughout)\n\n",
-              runs);
-  std::printf("%-20s %8s", "input", "MB");
-  for (const Tool& tool : tools) std::printf(" %16s", tool.name.c_str());
-  for (std::size_t t = 1; t < tools.size(); ++t)
-    std::printf(" %10s", ("x " + tools[t].name.substr(0, 6)).c_str());
-  std::printf(" %10s\n", "RSS MiB");
+  std::printf(
+      "median MB/s of dump text over %d rounds (MB = 10^6 bytes throughout);\n"
+      "/floor: hexloom's time over the floor's; /canon: its speed over canonical LF\n\n",
+      runs);
+  std::printf("%-16s %8s", "input", "MB");
+  for (const Tool& tool : tools) std::printf(" %10s", tool.name.substr(0, 10).c_str());
+  std::printf(" %7s %7s", "/floor", "/canon");
+  for (std::size_t t = kFirstPeer; t < tools.size(); ++t)
+    std::printf(" %8s", ("x " + tools[t].name.substr(0, 6)).c_str());
+  std::printf(" %8s\n", "RSS MiB");
 
+  double canonical_rate = 0;
   for (const Input& input : inputs) {
     const std::string path = ensure_input(dir, input.name, input.shape, input.bytes);
     const double megabytes = static_cast<double>(file_size(path)) / 1e6;
+    // The output's size, for the floor, from a run of hexloom.
+    std::remove(out.c_str());
+    if (run({hexloom, out}, path, "/dev/null").status != 0)
+      std::fprintf(stderr, "hexloom failed on %s\n", path.c_str());
+    tools[kFloor].argv = {floor, out, std::to_string(file_size(out))};
+    // Runs of a tiny dump last a millisecond: many of them make a median.
+    const int repeat = input.bytes < 100000 ? 100 : 1;
     std::vector<std::vector<double>> seconds(tools.size());
     long rss = 0;
-    for (int round = 0; round < runs; ++round) {
+    for (int round = 0; round < runs * repeat; ++round) {
       for (std::size_t t = 0; t < tools.size(); ++t) {
         std::vector<std::string> args = tools[t].argv;
-        if (tools[t].takes_output_name) args.push_back(out);
+        if (tools[t].takes_output_name && t != kFloor) args.push_back(out);
         std::remove(out.c_str());
-        warm(path);
+        if (repeat == 1) warm(path);
         const Sample sample =
             run(args, path, tools[t].takes_output_name ? "/dev/null" : out);
         seconds[t].push_back(sample.seconds);
@@ -233,32 +261,37 @@ int main(int argc, char** argv) {
     }
     std::vector<double> rate;
     for (const auto& s : seconds) rate.push_back(megabytes / median(s));
-    std::printf(megabytes < 10 ? "%-20s %8.3f" : "%-20s %8.1f", input.name.c_str(),
+    if (input.name == "canonical-lf") canonical_rate = rate[0];
+    std::printf(megabytes < 10 ? "%-16s %8.3f" : "%-16s %8.1f", input.name.c_str(),
                 megabytes);
-    for (double r : rate) std::printf(" %16.0f", r);
-    for (std::size_t t = 1; t < tools.size(); ++t)
-      std::printf(" %10.1f", rate[0] / rate[t]);
-    std::printf(" %10.1f\n", static_cast<double>(rss) / 1024.0);
+    for (double r : rate) std::printf(r < 100 ? " %10.1f" : " %10.0f", r);
+    std::printf(" %7.2f", rate[kFloor] / rate[0]);
+    if (canonical_rate > 0 && input.bytes == size) {
+      std::printf(" %7.2f", rate[0] / canonical_rate);
+    } else {
+      std::printf(" %7s", "");
+    }
+    for (std::size_t t = kFirstPeer; t < tools.size(); ++t)
+      std::printf(" %8.2f", rate[0] / rate[t]);
+    std::printf(" %8.1f\n", static_cast<double>(rss) / 1024.0);
     std::fflush(stdout);
   }
 
   if (on_path("valgrind")) {
     std::printf("\ninstructions per input byte (callgrind, whole run)\n");
-    for (Shape shape : {Shape::canonical_crlf, Shape::canonical_lf, Shape::messy}) {
-      std::string name;
-      for (const auto& info : hexloom::gen::shapes()) {
-        if (info.shape == shape) name = info.name;
-      }
-      const std::size_t bytes = std::max<std::size_t>(size / 10, 1000);
-      const std::string path = ensure_input(dir, name, shape, bytes);
+    for (const Input& input : inputs) {
+      if (input.bytes != size || input.name == "lower-case") continue;
+      const std::size_t bytes = std::max<std::size_t>(size / 5, 1000);
+      const std::string path = ensure_input(dir, input.name, input.shape, bytes);
       const std::optional<double> count = instructions(hexloom, path, dir);
-      const std::string what = name + " " + label(bytes);
+      const std::string what = input.name + " " + label(bytes);
       if (count) {
-        std::printf("%-20s %8.3f\n", what.c_str(),
+        std::printf("%-24s %8.3f\n", what.c_str(),
                     *count / static_cast<double>(file_size(path)));
       } else {
-        std::printf("%-28s %8s\n", what.c_str(), "failed");
+        std::printf("%-24s %8s\n", what.c_str(), "failed");
       }
+      std::fflush(stdout);
     }
   }
   std::remove(out.c_str());

@@ -1,0 +1,85 @@
+// The I/O floor: what a run of hexloom costs without decoding.
+//
+//   hexloom_floor OUTPUT BYTES <dump
+//
+// Takes standard input through the same platform layer and input buffer as
+// hexloom (mapped windows or reads, the same block sizes), passes every byte
+// of it through the CPU, and writes BYTES bytes to OUTPUT through the same
+// output file and the same block size, spread over the input as the real
+// output is.  The benchmark gives it the size of hexloom's output.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "convert/byte_writer.h"
+#include "dump_input.h"
+#include "platform.h"
+
+namespace {
+
+// Folds the bytes into one word, a word at a time, which the compiler
+// vectorizes: every byte is loaded once, at the least cost there is.
+std::uint64_t touch(std::string_view text) {
+  std::uint64_t lanes[4] = {};
+  std::size_t i = 0;
+  for (; i + 32 <= text.size(); i += 32) {
+    for (int j = 0; j < 4; ++j) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i + 8 * j, 8);
+      lanes[j] ^= word;
+    }
+  }
+  std::uint64_t sum = lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3];
+  for (; i < text.size(); ++i) sum += static_cast<unsigned char>(text[i]);
+  return sum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTPUT BYTES <dump\n", argv[0]);
+    return 2;
+  }
+  const unsigned long long output_bytes = std::strtoull(argv[2], nullptr, 10);
+  struct stat info {};
+  const unsigned long long input_bytes =
+      ::fstat(0, &info) == 0 && info.st_size > 0 ? static_cast<unsigned long long>(info.st_size)
+                                                 : 1;
+  hexloom::prepare_process();
+  hexloom::OutputFile out;
+  if (!out.open(argv[1], hexloom::kStandardInput, true)) return 1;
+  hexloom::FdSource source(hexloom::kStandardInput);
+  hexloom::DumpInput input(source);
+  std::vector<char> block(hexloom::ByteWriter::kCapacity);
+  std::uint64_t sum = 0;
+  unsigned long long read = 0;
+  unsigned long long written = 0;
+  bool failed = false;
+  for (;;) {
+    const std::string_view text = input.buffered();
+    if (text.empty()) break;
+    sum += touch(text);
+    read += text.size();
+    input.take(text.size());
+    // The output so far in proportion, in whole blocks as the writer
+    // flushes them.
+    const unsigned long long due = output_bytes * read / input_bytes;
+    while (written + block.size() <= due) {
+      block[0] = static_cast<char>(sum);
+      failed |= !out.write(block.data(), block.size());
+      written += block.size();
+    }
+  }
+  if (written < output_bytes) {
+    block[0] = static_cast<char>(sum);
+    failed |= !out.write(block.data(), output_bytes - written);
+  }
+  failed |= !out.close();
+  return failed || input.failed() ? 255 : 0;
+}
