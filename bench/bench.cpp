@@ -1,7 +1,7 @@
 // Benchmark: hexloom side by side with the I/O floor and the general tools,
 // on generated dumps.
 //
-//   hexloom_bench HEXLOOM FLOOR DIR [MB] [RUNS]
+//   hexloom_bench HEXLOOM FLOOR DIR [MB] [RUNS] [INPUT...]
 //
 // Generates the inputs into DIR (kept between runs), times every tool on each
 // input in alternating rounds, and prints median throughput, hexloom's time
@@ -153,7 +153,7 @@ std::optional<double> instructions(const std::string& hexloom, const std::string
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s HEXLOOM FLOOR DIR [MB] [RUNS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s HEXLOOM FLOOR DIR [MB] [RUNS] [INPUT...]\n", argv[0]);
     return 2;
   }
   const std::string hexloom = argv[1];
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
   // Every input scales with MB, but for the single line, whose size is the
   // case to show, and the 1 KB dump, where start-up is all there is.
   const std::size_t size = mb * 1000000;
-  const std::vector<Input> inputs = {
+  std::vector<Input> inputs = {
       {"canonical-crlf", Shape::canonical_crlf, size},
       {"canonical-lf", Shape::canonical_lf, size},
       {"lower-case", Shape::lower_case, size},
@@ -218,6 +218,15 @@ int main(int argc, char** argv) {
       {"small-crlf", Shape::canonical_crlf, std::max<std::size_t>(size / 200, 1000)},
       {"tiny-crlf", Shape::canonical_crlf, 1000},
   };
+
+  // Only the inputs named, if any are.
+  if (argc > 6) {
+    const std::vector<std::string> named(argv + 6, argv + argc);
+    std::erase_if(inputs, [&](const Input& input) {
+      return std::find(named.begin(), named.end(), input.name) == named.end() &&
+             input.name != "canonical-lf";
+    });
+  }
 
   std::printf(
       "median MB/s of dump text over %d rounds (MB = 10^6 bytes throughout);\n"

@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
   const unsigned long long output_bytes = std::strtoull(argv[2], nullptr, 10);
   struct stat info {};
   const unsigned long long input_bytes =
-      ::fstat(0, &info) == 0 && info.st_size > 0 ? static_cast<unsigned long long>(info.st_size)
-                                                 : 1;
+      ::fstat(0, &info) == 0 && info.st_size > 0
+          ? static_cast<unsigned long long>(info.st_size)
+          : 1;
   hexloom::prepare_process();
   hexloom::OutputFile out;
   if (!out.open(argv[1], hexloom::kStandardInput, true)) return 1;

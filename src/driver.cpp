@@ -22,6 +22,10 @@ int open_error() {
 
 int run(int argc, const char* const* argv) {
   prepare_process();
+  // Every console line is flushed when it is whole; a buffer of our own
+  // spares the C library's allocation and its terminal check.
+  static char console[256];
+  std::setvbuf(stdout, console, _IOFBF, sizeof console);
 
   // 1. The credit line, before anything is read.  A console write that
   // fails changes nothing: the status tells about the output file.

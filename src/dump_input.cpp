@@ -35,14 +35,15 @@ void NameBuffer::assign(std::string_view word) {
 }
 
 DumpInput::DumpInput(ByteSource& source, std::size_t capacity)
-    : source_(source), buffer_(std::max<std::size_t>(capacity, 1) + kReadSlack) {
-  pos_ = end_ = clear_begin_ = clear_end_ = buffer_.data();
+    : source_(source), capacity_(std::max<std::size_t>(capacity, 1)) {
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_ + kReadSlack);
+  pos_ = end_ = clear_begin_ = clear_end_ = buffer_.get();
 }
 
 bool DumpInput::refill() {
   static_assert(ByteSource::kLendSlack >= kReadSlack);
   while (!ended_ && !failed_) {
-    const char* begin = buffer_.data();
+    const char* begin = buffer_.get();
     long got = 0;
     if (lending_) {
       got = source_.lend(begin);
@@ -51,7 +52,9 @@ bool DumpInput::refill() {
         continue;
       }
     } else {
-      got = source_.read(buffer_.data(), buffer_.size() - kReadSlack);
+      got = source_.read(buffer_.get(), capacity_);
+      // The slack after what was read is read too, and must hold values.
+      if (got > 0) std::memset(buffer_.get() + got, 0, kReadSlack);
     }
     if (got < 0) {
       failed_ = true;
@@ -75,7 +78,7 @@ bool DumpInput::refill() {
       return true;
     }
   }
-  pos_ = end_ = clear_begin_ = clear_end_ = buffer_.data();
+  pos_ = end_ = clear_begin_ = clear_end_ = buffer_.get();
   clear_end_is_cr_ = false;
   return false;
 }

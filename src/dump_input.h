@@ -8,8 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "byte_io.h"
 
@@ -145,7 +145,9 @@ class DumpInput {
   bool refill();
 
   ByteSource& source_;
-  std::vector<char> buffer_;
+  // Not zeroed: every byte of it is read into before it is looked at.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
   bool lending_ = true;

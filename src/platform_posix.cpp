@@ -65,7 +65,8 @@ FdSource::FdSource(int fd) : fd_(fd) {
   regular_ = true;
   offset_ = at;
   size_ = info.st_size;
-  mappable_ = watch_for_cuts();
+  // Files too small for a window are read from the start, with no handler.
+  mappable_ = size_ - offset_ >= static_cast<long long>(kWindow + kLendSlack);
 }
 
 FdSource::~FdSource() {
@@ -100,6 +101,7 @@ long FdSource::lend(const char*& data) {
   }
   if (lent_ == lent_end_) {
     if (!mappable_) return kCannotLend;
+    if (!watch_for_cuts()) return stop_lending();
     // The window and its slack must lie inside the file, even when the
     // window starts part way into a page.
     const auto page = static_cast<long long>(page_size);
@@ -197,7 +199,8 @@ bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
     struct stat in {};
     const bool is_input = ::fstat(input_fd, &in) == 0 && S_ISREG(in.st_mode) &&
                           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
-    ok = !is_input && ::ftruncate(fd, 0) == 0;
+    // A file just created is empty already.
+    ok = !is_input && (created || ::ftruncate(fd, 0) == 0);
   }
   if (!ok) {
     if (fd >= 0) ::close(fd);

@@ -3,7 +3,7 @@
 namespace hexloom {
 
 void ByteWriter::flush() {
-  if (used_ > 0 && !failed_ && !sink_.write(buffer_.data(), used_)) failed_ = true;
+  if (used_ > 0 && !failed_ && !sink_.write(buffer_.get(), used_)) failed_ = true;
   used_ = 0;
 }
 

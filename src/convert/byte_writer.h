@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "byte_io.h"
 #include "line_scanner.h"
@@ -18,7 +18,8 @@ class ByteWriter {
  public:
   static constexpr std::size_t kCapacity = 128 * 1024;
 
-  explicit ByteWriter(ByteSink& sink) : sink_(sink), buffer_(kCapacity) {}
+  explicit ByteWriter(ByteSink& sink)
+      : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
 
   // The bytes of a scanned line: the low 8 bits of each filled slot.
   void put(const ByteGroup& group) {
@@ -35,13 +36,14 @@ class ByteWriter {
   bool failed() const { return failed_; }
 
   // Direct access for writing many bytes at once: room() bytes at tail().
-  std::size_t room() const { return buffer_.size() - used_; }
-  std::uint8_t* tail() { return reinterpret_cast<std::uint8_t*>(buffer_.data() + used_); }
+  std::size_t room() const { return kCapacity - used_; }
+  std::uint8_t* tail() { return reinterpret_cast<std::uint8_t*>(buffer_.get() + used_); }
   void advance(std::size_t size) { used_ += size; }
 
  private:
   ByteSink& sink_;
-  std::vector<char> buffer_;
+  // Not zeroed: only what the kernels and put() wrote is written out.
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };
