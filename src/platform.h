@@ -58,6 +58,9 @@ void prepare_process();
 // Whether standard output is a terminal.
 bool stdout_is_terminal();
 
+// Whether this CPU and the system let the process use AVX2 (x86 only).
+bool avx2_usable();
+
 class OutputFile : public ByteSink {
  public:
   OutputFile() = default;

@@ -12,6 +12,12 @@
 
 #include "platform.h"
 
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__)) && \
+    __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define HEXLOOM_LOADER_CPU_FEATURES 1
+#endif
+
 namespace hexloom {
 
 namespace {
@@ -144,6 +150,18 @@ long FdSource::read(char* buffer, std::size_t size) {
 void prepare_process() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+bool avx2_usable() {
+#if defined(HEXLOOM_LOADER_CPU_FEATURES)
+  // What the C library found at start-up: no CPUID of our own, which on a
+  // virtual machine traps to the hypervisor, at every start.
+  return CPU_FEATURE_ACTIVE(AVX2);
+#elif defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 OutputFile::~OutputFile() { close(); }
 

@@ -109,6 +109,14 @@ bool stdout_is_terminal() {
   return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+bool avx2_usable() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 OutputFile::~OutputFile() { close(); }
 
 bool OutputFile::open(const char* name, int input_fd, bool follow_links) {

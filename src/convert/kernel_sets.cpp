@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "convert/kernels.h"
+#include "platform.h"
 
 namespace hexloom {
 
@@ -18,7 +19,7 @@ constexpr KernelSet kPortableMask{
     "portable-mask", "", always, portable::canonical, portable::block, portable::mask};
 
 #if defined(HEXLOOM_HAVE_AVX2) && !defined(HEXLOOM_PORTABLE_ONLY)
-bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+bool has_avx2() { return avx2_usable(); }
 constexpr KernelSet kAvx2{"avx2",          "AVX2",      has_avx2,
                           avx2::canonical, avx2::block, avx2::mask};
 #endif
