@@ -85,12 +85,8 @@ inline void classify_block(const char* block, BlockClasses& classes) {
       _mm256_alignr_epi8(value1, _mm256_permute2x128_si256(value0, value1, 0x21), 15);
   const __m256i pair0 = _mm256_or_si256(value0, _mm256_slli_epi16(before0, 4));
   const __m256i pair1 = _mm256_or_si256(value1, _mm256_slli_epi16(before1, 4));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(classes.pair[0]), pair0);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(classes.pair[0] + 32), pair1);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(classes.pair[1]),
-                     _mm256_sub_epi8(zero, pair0));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(classes.pair[1] + 32),
-                     _mm256_sub_epi8(zero, pair1));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(classes.pair), pair0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(classes.pair + 32), pair1);
 }
 
 inline void compact8(const std::uint8_t* values, const std::uint8_t* index,

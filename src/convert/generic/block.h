@@ -24,11 +24,15 @@ struct BlockClasses {
   std::uint64_t cr;
   // At each byte, the value of the two hex digits that end there: its own
   // in the low nibble, the byte before's in the high one, a non-digit
-  // counting 0; pair[1] holds the same values negated, modulo 256.  At byte
-  // 0 the byte before counts 0; the kernel, which knows the block before,
-  // adds it.
-  alignas(32) std::uint8_t pair[2][64];
+  // counting 0.  At byte 0 the byte before counts 0; the kernel, which
+  // knows the block before, adds it.
+  alignas(32) std::uint8_t pair[64];
 };
+
+// A field's byte: its value, negated if it had a minus (negative is 0 or 1).
+inline std::uint8_t negate_if(unsigned value, unsigned negative) {
+  return static_cast<std::uint8_t>((value ^ (0u - negative)) + negative);
+}
 
 // For each set of bits of a byte, the places of its set bits, lowest first;
 // the rest are 0.

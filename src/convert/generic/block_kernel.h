@@ -32,9 +32,8 @@ struct BlockCarry {
   // Carries of the two additions into the next block.
   std::uint64_t dead = 0;
   std::uint64_t negated = 0;
-  // The value a field that ends at the block's last byte gives, plain and
-  // negated.
-  std::uint8_t last_pair[2] = {0, 0};
+  // The value a field that ends at the block's last byte gives.
+  std::uint8_t last_pair = 0;
 };
 
 // Bit i of the result is bit i - k of the 128-bit number before:now.
@@ -58,7 +57,41 @@ struct BlockFields {
   std::uint64_t refused;  // where a line must go back
 };
 
+// A block with no x, no sign and no CR but right before a line feed, after
+// a block that ends in none of them either, as most blocks of most dumps:
+// no prefix, no minus, no CR that joins, and fewer masks to carry.
+inline bool plain_block(const BlockClasses& k, const BlockCarry& c) {
+  const std::uint64_t odd_cr = k.cr & ~(k.lf >> 1);
+  const std::uint64_t carried = (c.prefix_x | c.sign | c.cr) >> 61;
+  return (k.x | k.sign | odd_cr | carried | c.negated) == 0;
+}
+
+inline BlockFields plain_block_fields(const BlockClasses& k, BlockCarry& c) {
+  const std::uint64_t digit = k.digit;
+  const std::uint64_t first = digit & ~back(digit, c.digit, 1);
+  const std::uint64_t ends = ~digit & back(digit, c.body, 1);
+  const std::uint64_t not_lf = ~k.lf;
+  const std::uint64_t stops = back(k.other, c.junk, 1) & not_lf;
+  const std::uint64_t dead = (add_carry(not_lf, stops, c.dead) ^ not_lf) | stops;
+  const std::uint64_t two = digit & back(digit, c.digit, 1);
+  const std::uint64_t four = two & back(two, c.two, 2);
+  const std::uint64_t nine = four & back(four, c.four, 4) & back(digit, c.digit, 8);
+  c.digit = digit;
+  c.two = two;
+  c.four = four;
+  c.zero_first = k.zero & first;
+  c.prefix_x = 0;
+  c.body = digit;
+  c.junk = k.other;
+  c.sign = 0;
+  c.minus = 0;
+  c.cr = k.cr;
+  c.solid = digit | k.other;
+  return {ends & ~dead, 0, nine};
+}
+
 inline BlockFields block_fields(BlockClasses& k, BlockCarry& c) {
+  if (plain_block(k, c)) return plain_block_fields(k, c);
   const std::uint64_t digit = k.digit;
   const std::uint64_t first = digit & ~back(digit, c.digit, 1);
   const std::uint64_t zero_first = k.zero & first;
@@ -118,11 +151,11 @@ inline std::uint64_t first_bits(std::uint64_t mask, int keep) {
 // Writes the byte of each field in ends, from the classes of its block;
 // writes up to 40 bytes in all.  last_pair is what a field that ends at the
 // block before's last byte gives.
-inline std::size_t emit_fields(const BlockClasses& k, const std::uint8_t* last_pair,
+inline std::size_t emit_fields(const BlockClasses& k, unsigned last_pair,
                                std::uint64_t ends, std::uint64_t negated,
                                std::uint8_t* out) {
   std::size_t n = 0;
-  if ((ends & 1) != 0) out[n++] = last_pair[negated & 1];
+  if ((ends & 1) != 0) out[n++] = negate_if(last_pair, negated & 1);
   // A field ends at the byte before its mark.
   const std::uint64_t at = ends >> 1;
   const std::uint64_t minus = negated >> 1;
@@ -130,13 +163,13 @@ inline std::size_t emit_fields(const BlockClasses& k, const std::uint8_t* last_p
     // Eight bytes at a time, each eight moved together.
     for (int g = 0; g < 8; ++g) {
       const unsigned m = static_cast<unsigned>(at >> 8 * g) & 0xFF;
-      compact8(k.pair[0] + 8 * g, kCompactIndex.at[m], out + n);
+      compact8(k.pair + 8 * g, kCompactIndex.at[m], out + n);
       n += static_cast<std::size_t>(__builtin_popcount(m));
     }
   } else {
     for (std::uint64_t a = at; a != 0; a &= a - 1) {
       const unsigned e = static_cast<unsigned>(__builtin_ctzll(a));
-      out[n++] = k.pair[(minus >> e) & 1][e];
+      out[n++] = negate_if(k.pair[e], (minus >> e) & 1);
     }
   }
   return n;
@@ -178,13 +211,10 @@ MaskResult block(const char*& text, const char* end, std::uint8_t* out, std::siz
     }
     if (room - written < kBlockWrite) break;
     classify_block(p, k);
-    const unsigned carried = carry.last_pair[0] & 15u;
-    k.pair[0][0] = static_cast<std::uint8_t>(k.pair[0][0] | carried << 4);
-    k.pair[1][0] = static_cast<std::uint8_t>(0u - k.pair[0][0]);
-    const std::uint8_t last_pair[2] = {carry.last_pair[0], carry.last_pair[1]};
+    const unsigned last_pair = carry.last_pair;
+    k.pair[0] = static_cast<std::uint8_t>(k.pair[0] | (last_pair & 15u) << 4);
     BlockFields f = block_fields(k, carry);
-    carry.last_pair[0] = k.pair[0][63];
-    carry.last_pair[1] = k.pair[1][63];
+    carry.last_pair = k.pair[63];
 
     // Where this block's lines end: the line feeds in the text, and before
     // the first line that must go back.

@@ -207,12 +207,12 @@ int decode_line(const BlockClasses* blocks, const char* line, std::size_t size,
   if (!long_ends.any()) {
     // As in most lines: every field gives the two digits that end it.
     for (unsigned e = at.next(); fields < kMaxFields && e < 64u * W; e = at.next())
-      out[fields++] = blocks[e / 64].pair[negated.test(e)][e % 64];
+      out[fields++] = negate_if(blocks[e / 64].pair[e % 64], negated.test(e));
   } else {
     const auto* text = reinterpret_cast<const unsigned char*>(line);
     for (unsigned e = at.next(); fields < kMaxFields && e < 64u * W; e = at.next()) {
       if (long_ends.test(e) == 0) {
-        out[fields++] = blocks[e / 64].pair[negated.test(e)][e % 64];
+        out[fields++] = negate_if(blocks[e / 64].pair[e % 64], negated.test(e));
         continue;
       }
       const unsigned s = (starts & below<W>(e + 1)).highest();
@@ -238,9 +238,8 @@ inline constexpr int kLineBlocks = static_cast<int>(kMaskReadable / 64);
 inline void classify_line_block(const char* line, int b, BlockClasses* blocks) {
   classify_block(line + 64 * b, blocks[b]);
   if (b > 0) {
-    const unsigned before = blocks[b - 1].pair[0][63] & 15;
-    blocks[b].pair[0][0] = static_cast<std::uint8_t>(blocks[b].pair[0][0] | before << 4);
-    blocks[b].pair[1][0] = static_cast<std::uint8_t>(0u - blocks[b].pair[0][0]);
+    const unsigned before = blocks[b - 1].pair[63] & 15;
+    blocks[b].pair[0] = static_cast<std::uint8_t>(blocks[b].pair[0] | before << 4);
   }
 }
 

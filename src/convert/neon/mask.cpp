@@ -64,8 +64,7 @@ inline void classify_block(const char* block, BlockClasses& classes) {
     // The value of the byte before each: shifted in from the vector before.
     const uint8x16_t before = vextq_u8(previous, value, 15);
     const uint8x16_t pair = vorrq_u8(value, vshlq_n_u8(before, 4));
-    vst1q_u8(classes.pair[0] + 16 * v, pair);
-    vst1q_u8(classes.pair[1] + 16 * v, vsubq_u8(vdupq_n_u8(0), pair));
+    vst1q_u8(classes.pair + 16 * v, pair);
     previous = value;
   }
   classes.digit = bits(digit);

@@ -71,8 +71,7 @@ void classify_block(const char* block, BlockClasses& classes) {
       word |= std::uint64_t{kTables.classes[c]} << (8 * j);
       const unsigned value = kTables.value[c];
       const unsigned pair = value | before << 4;
-      classes.pair[0][8 * group + j] = static_cast<std::uint8_t>(pair);
-      classes.pair[1][8 * group + j] = static_cast<std::uint8_t>(0u - pair);
+      classes.pair[8 * group + j] = static_cast<std::uint8_t>(pair);
       before = value;
     }
     for (unsigned bit = 0; bit < 8; ++bit) masks[bit] |= gather(word, bit) << (8 * group);
