@@ -23,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,8 +203,8 @@ int main(int argc, char** argv) {
   // case to show, and the 1 KB dump, where start-up is all there is.
   const std::size_t size = mb * 1000000;
   std::vector<Input> inputs = {
-      {"canonical-crlf", Shape::canonical_crlf, size},
       {"canonical-lf", Shape::canonical_lf, size},
+      {"canonical-crlf", Shape::canonical_crlf, size},
       {"lower-case", Shape::lower_case, size},
       {"wide-middle", Shape::wide_middle, size},
       {"text-column", Shape::text_column, size},
@@ -253,7 +255,13 @@ int main(int argc, char** argv) {
     std::vector<std::vector<double>> seconds(tools.size());
     long rss = 0;
     for (int round = 0; round < runs * repeat; ++round) {
-      for (std::size_t t = 0; t < tools.size(); ++t) {
+      // The tools in another order each round, so that none always runs
+      // right after the same one: a Python start-up leaves the caches cold.
+      std::vector<std::size_t> order(tools.size());
+      std::iota(order.begin(), order.end(), std::size_t{0});
+      std::shuffle(order.begin(), order.end(),
+                   std::mt19937(static_cast<unsigned>(round)));
+      for (const std::size_t t : order) {
         std::vector<std::string> args = tools[t].argv;
         if (tools[t].takes_output_name && t != kFloor) args.push_back(out);
         std::remove(out.c_str());
@@ -273,7 +281,8 @@ int main(int argc, char** argv) {
     if (input.name == "canonical-lf") canonical_rate = rate[0];
     std::printf(megabytes < 10 ? "%-16s %8.3f" : "%-16s %8.1f", input.name.c_str(),
                 megabytes);
-    for (double r : rate) std::printf(r < 100 ? " %10.1f" : " %10.0f", r);
+    for (double r : rate)
+      std::printf(r < 10 ? " %10.3f" : r < 100 ? " %10.1f" : " %10.0f", r);
     std::printf(" %7.2f", rate[kFloor] / rate[0]);
     if (canonical_rate > 0 && input.bytes == size) {
       std::printf(" %7.2f", rate[0] / canonical_rate);
