@@ -195,9 +195,16 @@ TEST(KernelsTest, CtrlZEndsTheTextWhereverItStands) {
 }
 
 // Each canonical kernel, on one line: it takes the line exactly when the
-// line is in the common shape, and then gives what the scanner gives.
-TEST(KernelsTest, CanonicalKernelTakesOnlyTheCommonShape) {
+// line is in one of its shapes, and then gives what the scanner gives.
+TEST(KernelsTest, CanonicalKernelTakesOnlyItsShapes) {
   const std::string body = "00 11 22 33 44 55 66 77 88 99 aA Bb CC dd EE fF";
+  const std::string wide = body.substr(0, 24) + " " + body.substr(24);
+  std::string prefixed;
+  for (int i = 0; i < 16; ++i)
+    prefixed +=
+        (i > 0 ? " 0" : "0") + std::string("xX").substr(i % 2, 1) + body.substr(3 * i, 2);
+  std::string tabs = body;
+  std::replace(tabs.begin(), tabs.end(), ' ', '\t');
   struct Case {
     std::string line;
     bool taken;
@@ -206,14 +213,30 @@ TEST(KernelsTest, CanonicalKernelTakesOnlyTheCommonShape) {
       {body + "\n", true},
       {body + "\r\n", true},
       {"  " + body + "\n", true},
+      {"\t" + body + "\n", false},
+      {tabs + "\n", true},
+      // Past the sixteenth field nothing counts but a CR that may join.
+      {body + " \n", true},
+      {body + "  0123456789abcdef\r\n", true},
+      {body + "|x-1 \r\r 5\n", true},
+      {body + "\r\r\n", false},
+      {body + "\r5\n", false},
+      {body + "0\n", false},
       {body, false},         // no line end yet
       {body + "\r", false},  // CR may still be followed by more digits
-      {body + "\r\r\n", false},
-      {body + " \n", false},
-      {body + "0\n", false},
+      {body + " text", false},
+      {wide + "\n", true},
+      {wide + "\r\n", true},
+      {wide.substr(0, 23) + "\t\t" + wide.substr(25) + " |text|\n", true},
+      {wide.substr(0, 23) + " x" + wide.substr(25) + "\n", false},
+      {wide + "0\n", false},
+      {prefixed + "\n", true},
+      {prefixed + "\r\n", true},
+      {prefixed.substr(0, 40) + "1" + prefixed.substr(41) + "\n", false},
+      {prefixed.substr(0, 44) + "-" + prefixed.substr(45) + "\n", false},
+      {prefixed + "7\n", false},
       {body.substr(0, 44) + "\n", false},
-      {"\t" + body + "\n", false},
-      {body.substr(0, 5) + "\t" + body.substr(6) + "\n", false},
+      {body.substr(0, 5) + "\v" + body.substr(6) + "\n", false},
       {body.substr(0, 5) + "x" + body.substr(6) + "\n", false},
       {"0x" + body.substr(2) + "\n", false},
       {"+0" + body.substr(2) + "\n", false},
@@ -233,7 +256,8 @@ TEST(KernelsTest, CanonicalKernelTakesOnlyTheCommonShape) {
         continue;
       }
       EXPECT_EQ(text, c.line.data() + c.line.size());
-      std::string content = c.line.substr(0, c.line.find_first_of("\r\n"));
+      std::string content = c.line.substr(0, c.line.size() - 1);
+      std::erase(content, '\r');
       const ByteGroup group = scan_hex_fields(content);
       ASSERT_EQ(group.count, 16);
       for (int i = 0; i < 16; ++i) {

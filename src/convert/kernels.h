@@ -2,7 +2,10 @@
 // exactly the bytes that the scanner gives or leaving the line to it.
 //
 // The canonical kernel takes lines in the common shape: sixteen two-digit
-// hex numbers, one blank between them, optional leading blanks, LF or CR LF.
+// hex numbers, one blank (space or tab) between them, optional leading
+// spaces, then LF, CR LF, or anything that is no digit and no CR up to the
+// line feed (past the sixteenth number nothing counts); and two shapes one
+// step from it: two blanks after the eighth number, "0x" before each.
 // The block kernel takes other lines, many at once, through bit masks over
 // the classes of whole 64-byte blocks.  The mask kernel takes the odd line
 // the block kernel leaves, of up to kMaskLineMax bytes, through bit masks

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "char_class.h"
 #include "convert/avx2/target.h"
@@ -29,8 +30,9 @@ namespace {
   X(blank_a, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)       \
   X(blank_b, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1)       \
   X(blank_c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, -1)        \
-  /* the 15 gathered blanks, and a zero in the last lane */                     \
+  /* the 15 gathered blanks, spaces or tabs, and a zero in the last lane */     \
   X(blanks, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 0)      \
+  X(tabs, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0)                       \
   X(low_nibble, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15) \
   /* by high nibble: 1 for 0x3_, 2 for 0x4_ and 0x6_ */                         \
   X(class_hi, 0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0)                   \
@@ -89,8 +91,9 @@ inline unsigned decode_bodies(const char* q1, const char* q2, const Constants& k
   const __m256i c = load_pair(q1 + 32, q2 + 32);
   const __m256i hi = gather(a, b, c, k.hi_a, k.hi_b, k.hi_c);
   const __m256i lo = gather(a, b, c, k.lo_a, k.lo_b, k.lo_c);
-  const __m256i blank_ok =
-      _mm256_cmpeq_epi8(gather(a, b, c, k.blank_a, k.blank_b, k.blank_c), k.blanks);
+  const __m256i gathered = gather(a, b, c, k.blank_a, k.blank_b, k.blank_c);
+  const __m256i blank_ok = _mm256_or_si256(_mm256_cmpeq_epi8(gathered, k.blanks),
+                                           _mm256_cmpeq_epi8(gathered, k.tabs));
   __m256i hi_class;
   __m256i lo_class;
   const __m256i hi_n = nibbles(hi, k, hi_class);
@@ -110,10 +113,12 @@ std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
   const char* p = text;
   while (lines < max_lines) {
     const char* next = nullptr;
-    const char* q = find_body(p, end, next);
+    alignas(16) char scratch[2][kBodyScratch];
+    const char* q = find_body(p, end, next, scratch[0]);
     if (q == nullptr) break;
     const char* after = nullptr;
-    const char* q2 = lines + 2 <= max_lines ? find_body(next, end, after) : nullptr;
+    const char* q2 =
+        lines + 2 <= max_lines ? find_body(next, end, after, scratch[1]) : nullptr;
     __m256i bytes;
     const unsigned bad = decode_bodies(q, q2 != nullptr ? q2 : q, k, bytes);
     if (q2 != nullptr && bad == 0) {

@@ -6,12 +6,69 @@
 // For the same reason they use plain arrays, not standard templates.
 #pragma once
 
-// A canonical line: 16 fields of 2 digits and 15 blanks, then LF or CR LF.
-inline constexpr std::size_t kFieldsBytes = 47;
+#include "convert/generic/nibbles.h"
 
-// The body of a complete line at p that may be canonical, after its leading
-// blanks, or nullptr; next is where the line after it starts.
-inline const char* find_body(const char* p, const char* end, const char*& next) {
+// A canonical body: 16 fields of 2 digits and 15 blanks (spaces or tabs).
+inline constexpr std::size_t kFieldsBytes = 47;
+// What find_body may build a body in: kFieldsBytes and what the kernels read
+// past it.
+inline constexpr std::size_t kBodyScratch = 64;
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Where the line whose sixteenth field ends right before at goes on to the
+// next, or nullptr if that is not known yet or needs the scanner.  Past the
+// sixteenth field nothing counts, so the line may go on with anything that
+// is no digit: a blank, a text column.  Only a CR must be the one before
+// the line feed: elsewhere it would join what stands on either side.
+inline const char* after_fields(const char* at, const char* end) {
+  if (at == end) return nullptr;
+  const char c = *at;
+  if (c == '\n') return at + 1;
+  if (c == '\r') return end - at > 1 && at[1] == '\n' ? at + 2 : nullptr;
+  if (kNibble.value[static_cast<unsigned char>(c)] < 16) return nullptr;
+  const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+  return lf != nullptr ? static_cast<const char*>(lf) + 1 : nullptr;
+}
+
+// The shapes one step from canonical that find_body rebuilds, for a line
+// at p whose byte kFieldsBytes is no line end.
+inline const char* find_other_body(const char* p, const char* end, const char*& next,
+                                   char* scratch) {
+  const char* fields_end = p + kFieldsBytes;
+  if (kNibble.value[static_cast<unsigned char>(*fields_end)] < 16) {
+    if (is_blank(p[23]) && is_blank(p[24])) {
+      // Two blanks after the eighth field.
+      std::memcpy(scratch, p, 24);
+      std::memcpy(scratch + 24, p + 25, kFieldsBytes - 24);
+      fields_end = p + kFieldsBytes + 1;
+    } else if (p[0] == '0' && (p[1] | 0x20) == 'x' && end - p > 79) {
+      // "0x" before every field: the digits and blanks after each "0x".
+      for (int i = 0; i < kMaxFields; ++i) {
+        const char* field = p + 5 * i;
+        if (field[0] != '0' || (field[1] | 0x20) != 'x') return nullptr;
+        scratch[3 * i] = field[2];
+        scratch[3 * i + 1] = field[3];
+        if (i + 1 < kMaxFields) scratch[3 * i + 2] = field[4];
+      }
+      fields_end = p + 79;
+    } else {
+      return nullptr;
+    }
+    scratch[kFieldsBytes] = '\n';
+    next = after_fields(fields_end, end);
+    return next != nullptr ? scratch : nullptr;
+  }
+  next = after_fields(fields_end, end);
+  return next != nullptr ? p : nullptr;
+}
+
+// The canonical body of a complete line at p, or nullptr; next is where the
+// line after it starts.  Leading spaces are skipped.  Two shapes one step
+// from canonical are rebuilt as canonical bodies in scratch: two blanks
+// after the eighth field, and "0x" before every field.
+inline const char* find_body(const char* p, const char* end, const char*& next,
+                             char* scratch) {
   while (p != end && *p == ' ') ++p;
   if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes)) return nullptr;
   const char e = p[kFieldsBytes];
@@ -24,7 +81,7 @@ inline const char* find_body(const char* p, const char* end, const char*& next) 
     next = p + kFieldsBytes + 2;
     return p;
   }
-  return nullptr;
+  return find_other_body(p, end, next, scratch);
 }
 
 // Decodes whole canonical lines from the start of [text, end), at most
@@ -38,7 +95,8 @@ std::size_t canonical_lines(const char*& text, const char* end, std::uint8_t* ou
   const char* p = text;
   while (lines < max_lines) {
     const char* next = nullptr;
-    const char* q = find_body(p, end, next);
+    alignas(16) char scratch[kBodyScratch];
+    const char* q = find_body(p, end, next, scratch);
     if (q == nullptr || !decode(q, out)) break;
     out += kMaxFields;
     ++lines;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "char_class.h"
 #include "convert/kernels.h"
@@ -45,6 +46,7 @@ std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
                       std::size_t max_lines) {
   const Tables t;
   const uint8x16_t blank = vdupq_n_u8(' ');
+  const uint8x16_t tab = vdupq_n_u8('\t');
   const uint8x16_t line_end = vld1q_u8(kLineEnd);
   return canonical_lines(
       text, end, out, max_lines, [&](const char* q, std::uint8_t* bytes) {
@@ -53,7 +55,8 @@ std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
         uint8x16_t lo_ok;
         const uint8x16_t hi = nibbles(body.val[0], t, hi_ok);
         const uint8x16_t lo = nibbles(body.val[1], t, lo_ok);
-        const uint8x16_t blanks_ok = vorrq_u8(vceqq_u8(body.val[2], blank), line_end);
+        const uint8x16_t blanks_ok = vorrq_u8(
+            vorrq_u8(vceqq_u8(body.val[2], blank), vceqq_u8(body.val[2], tab)), line_end);
         const uint8x16_t ok = vandq_u8(vandq_u8(hi_ok, lo_ok), blanks_ok);
         if (vminvq_u8(ok) == 0) return false;
         vst1q_u8(bytes, vorrq_u8(vshlq_n_u8(hi, 4), lo));

@@ -1,6 +1,7 @@
 // Canonical lines in plain C++, one at a time.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "char_class.h"
 #include "convert/kernels.h"
@@ -8,7 +9,6 @@
 namespace hexloom::portable {
 
 #include "convert/generic/canonical.h"
-#include "convert/generic/nibbles.h"
 
 std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
                       std::size_t max_lines) {
@@ -20,7 +20,7 @@ std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
           const unsigned hi = kNibble.value[static_cast<unsigned char>(q[3 * i])];
           const unsigned lo = kNibble.value[static_cast<unsigned char>(q[3 * i + 1])];
           bad |= (hi | lo) & 0x10;
-          if (i + 1 < kMaxFields) bad |= q[3 * i + 2] != ' ';
+          if (i + 1 < kMaxFields) bad |= !is_blank(q[3 * i + 2]);
           decoded[i] = static_cast<std::uint8_t>(hi << 4 | lo);
         }
         if (bad != 0) return false;
