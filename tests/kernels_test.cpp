@@ -203,6 +203,9 @@ TEST(KernelsTest, CanonicalKernelTakesOnlyItsShapes) {
   for (int i = 0; i < 16; ++i)
     prefixed +=
         (i > 0 ? " 0" : "0") + std::string("xX").substr(i % 2, 1) + body.substr(3 * i, 2);
+  const std::string eight = body.substr(0, 23);
+  std::string one_each;
+  for (int i = 0; i < 16; ++i) one_each += body.substr(3 * i, 2) + "\n";
   std::string tabs = body;
   std::replace(tabs.begin(), tabs.end(), ' ', '\t');
   struct Case {
@@ -235,6 +238,14 @@ TEST(KernelsTest, CanonicalKernelTakesOnlyItsShapes) {
       {prefixed.substr(0, 40) + "1" + prefixed.substr(41) + "\n", false},
       {prefixed.substr(0, 44) + "-" + prefixed.substr(45) + "\n", false},
       {prefixed + "7\n", false},
+      // Lines of eight numbers, two at a time, and of one, sixteen.
+      {eight + "\n" + eight + "\n", true},
+      {eight + "\n " + eight + "\n", false},
+      {eight + "\n" + eight + " \n", false},
+      {eight + "\r\n" + eight + "\r\n", false},
+      {one_each, true},
+      {one_each.substr(0, 45) + "\r\n", false},
+      {one_each.substr(0, 20) + "\r" + one_each.substr(21), false},
       {body.substr(0, 44) + "\n", false},
       {body.substr(0, 5) + "\v" + body.substr(6) + "\n", false},
       {body.substr(0, 5) + "x" + body.substr(6) + "\n", false},

@@ -63,14 +63,39 @@ inline const char* find_other_body(const char* p, const char* end, const char*& 
   return next != nullptr ? p : nullptr;
 }
 
+// Shorter lines at p that make one body together, rebuilt in scratch, or
+// nullptr; next is where the line after them starts.
+inline const char* find_joined_body(const char* p, const char*& next, char* scratch) {
+  if (p[kFieldsBytes] != '\n') return nullptr;
+  next = p + kFieldsBytes + 1;
+  if (p[2] == '\n') {
+    // Sixteen lines of one number each, as xxd -p -c1 prints them.
+    for (int i = 0; i < kMaxFields; ++i) {
+      if (p[3 * i + 2] != '\n') return nullptr;
+      scratch[3 * i] = p[3 * i];
+      scratch[3 * i + 1] = p[3 * i + 1];
+      scratch[3 * i + 2] = ' ';
+    }
+    return scratch;
+  }
+  // Two lines of eight numbers, the second with no leading blank.
+  std::memcpy(scratch, p, kFieldsBytes + 1);
+  scratch[23] = ' ';
+  return scratch;
+}
+
 // The canonical body of a complete line at p, or nullptr; next is where the
-// line after it starts.  Leading spaces are skipped.  Two shapes one step
+// line after the body starts.  Leading spaces are skipped.  Shapes one step
 // from canonical are rebuilt as canonical bodies in scratch: two blanks
-// after the eighth field, and "0x" before every field.
+// after the eighth field, "0x" before every field, and, as one body, two
+// lines of eight fields or sixteen lines of one.
 inline const char* find_body(const char* p, const char* end, const char*& next,
                              char* scratch) {
   while (p != end && *p == ' ') ++p;
   if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes)) return nullptr;
+  // A canonical line has a blank after its eighth number, shorter lines
+  // that make a body together a line feed.
+  if (p[23] == '\n') return find_joined_body(p, next, scratch);
   const char e = p[kFieldsBytes];
   if (e == '\n') {
     next = p + kFieldsBytes + 1;
