@@ -14,7 +14,15 @@
 
 #if defined(__linux__) && (defined(__x86_64__) || defined(__i386__)) && \
     __has_include(<sys/platform/x86.h>)
+// The header is C; its _Bool is bool in C++, which clang, unlike g++, does
+// not know as _Bool.
+#ifdef __clang__
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#ifdef __clang__
+#undef _Bool
+#endif
 #define HEXLOOM_LOADER_CPU_FEATURES 1
 #endif
 
