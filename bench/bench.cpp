@@ -232,11 +232,12 @@ int main(int argc, char** argv) {
 
   std::printf(
       "median MB/s of dump text over %d rounds (MB = 10^6 bytes throughout);\n"
-      "/floor: hexloom's time over the floor's; /canon: its speed over canonical LF\n\n",
+      "/floor: hexloom's time over the floor's, the median of the rounds' ratios, and\n"
+      "their lowest and highest; /canon: its speed over canonical LF\n\n",
       runs);
   std::printf("%-16s %8s", "input", "MB");
   for (const Tool& tool : tools) std::printf(" %10s", tool.name.substr(0, 10).c_str());
-  std::printf(" %7s %7s", "/floor", "/canon");
+  std::printf(" %7s %11s %7s", "/floor", "range", "/canon");
   for (std::size_t t = kFirstPeer; t < tools.size(); ++t)
     std::printf(" %8s", ("x " + tools[t].name.substr(0, 6)).c_str());
   std::printf(" %8s\n", "RSS MiB");
@@ -283,7 +284,12 @@ int main(int argc, char** argv) {
                 megabytes);
     for (double r : rate)
       std::printf(r < 10 ? " %10.3f" : r < 100 ? " %10.1f" : " %10.0f", r);
-    std::printf(" %7.2f", rate[kFloor] / rate[0]);
+    // In the same round, the ratio is not moved by the machine's drift.
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < seconds[0].size(); ++k)
+      ratios.push_back(seconds[0][k] / seconds[kFloor][k]);
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf(" %7.2f %5.2f-%5.2f", median(ratios), *lowest, *highest);
     if (canonical_rate > 0 && input.bytes == size) {
       std::printf(" %7.2f", rate[0] / canonical_rate);
     } else {
