@@ -19,10 +19,11 @@
 
 namespace hexloom {
 
-// Decodes whole lines in the common shape from the start of [text, end), at
-// most max_lines of them, kMaxFields bytes each into out.  Stops at the
-// first line that is not in that shape or not complete.  Advances text past
-// the lines decoded and returns their count.
+// Decodes whole bodies of sixteen numbers in its shapes from the start of
+// [text, end), at most max_lines of them, kMaxFields bytes each into out; a
+// body is a line, or lines that make one together.  Stops at the first that
+// is not in those shapes or not complete.  Advances text past the bodies
+// decoded and returns their count.
 using CanonicalKernel = std::size_t (*)(const char*& text, const char* end,
                                         std::uint8_t* out, std::size_t max_lines);
 

@@ -90,7 +90,7 @@ inline BlockFields plain_block_fields(const BlockClasses& k, BlockCarry& c) {
   return {ends & ~dead, 0, nine};
 }
 
-inline BlockFields block_fields(BlockClasses& k, BlockCarry& c) {
+inline BlockFields block_fields(const BlockClasses& k, BlockCarry& c) {
   if (plain_block(k, c)) return plain_block_fields(k, c);
   const std::uint64_t digit = k.digit;
   const std::uint64_t first = digit & ~back(digit, c.digit, 1);
