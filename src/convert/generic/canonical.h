@@ -69,13 +69,13 @@ inline const char* find_joined_body(const char* p, const char*& next, char* scra
   if (p[kFieldsBytes] != '\n') return nullptr;
   next = p + kFieldsBytes + 1;
   if (p[2] == '\n') {
-    // Sixteen lines of one number each, as xxd -p -c1 prints them.
-    for (int i = 0; i < kMaxFields; ++i) {
-      if (p[3 * i + 2] != '\n') return nullptr;
-      scratch[3 * i] = p[3 * i];
-      scratch[3 * i + 1] = p[3 * i + 1];
-      scratch[3 * i + 2] = ' ';
-    }
+    // Sixteen lines of one number each, as xxd -p -c1 prints them: copied
+    // whole, each line feed then made a blank.
+    bool lines_end = true;
+    for (int i = 0; i < kMaxFields; ++i) lines_end &= p[3 * i + 2] == '\n';
+    if (!lines_end) return nullptr;
+    std::memcpy(scratch, p, kFieldsBytes + 1);
+    for (int i = 0; i + 1 < kMaxFields; ++i) scratch[3 * i + 2] = ' ';
     return scratch;
   }
   // Two lines of eight numbers, the second with no leading blank.
