@@ -62,6 +62,22 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
   const auto feed = [&scanner](const char* data, std::size_t size) {
     scanner.feed(data, data + size);
   };
+  // Runs the block or the mask kernel on the buffered text, given room for
+  // at least `room` bytes; returns its result and the text it took.
+  struct Taken {
+    MaskResult result;
+    std::ptrdiff_t text;
+  };
+  const auto run = [&](MaskKernel kernel, std::size_t room, std::size_t max_lines) {
+    if (writer.room() < room) writer.flush();
+    const std::string_view text = input.buffered();
+    const char* next = text.data();
+    const MaskResult result =
+        kernel(next, text.data() + text.size(), writer.tail(), writer.room(), max_lines);
+    writer.advance(result.bytes);
+    input.take(static_cast<std::size_t>(next - text.data()));
+    return Taken{result, next - text.data()};
+  };
   for (;;) {
     if (kernels.canonical != nullptr && canonical.due()) {
       if (writer.room() < kMaxFields) writer.flush();
@@ -85,16 +101,10 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
     bool block_ran = false;
     if (kernels.block != nullptr && block.due()) {
       block_ran = true;
-      if (writer.room() < kBlockRoom) writer.flush();
-      const std::string_view text = input.buffered();
-      const char* next = text.data();
-      const MaskResult result = kernels.block(next, text.data() + text.size(),
-                                              writer.tail(), writer.room(), max_lines);
-      writer.advance(result.bytes);
-      input.take(static_cast<std::size_t>(next - text.data()));
+      const auto [result, taken] = run(kernels.block, kBlockRoom, max_lines);
       // Where it declines every few lines, as in messy dumps, the mask
       // kernel is faster: the block kernel starts over after each decline.
-      if (next - text.data() >= kBlockWorth) {
+      if (taken >= kBlockWorth) {
         block.hit();
       } else if (result.stop == MaskStop::declined || result.stop == MaskStop::too_long) {
         block.miss();
@@ -105,16 +115,11 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
     // While the block kernel waits, the mask kernel takes the lines, a few
     // at a time, so that the block kernel is tried again now and then.
     if (kernels.mask != nullptr && (odd_line || (!block_ran && mask.due()))) {
-      if (writer.room() < kMaxFields) writer.flush();
-      const std::string_view text = input.buffered();
-      const char* next = text.data();
-      const MaskResult result = kernels.mask(
-          next, text.data() + text.size(), writer.tail(), writer.room(),
+      const auto [result, taken] = run(
+          kernels.mask, kMaxFields,
           odd_line ? 1
                    : (kernels.block != nullptr ? kMaskLinesWhileBlockWaits : max_lines));
-      writer.advance(result.bytes);
-      input.take(static_cast<std::size_t>(next - text.data()));
-      if (next != text.data()) mask.hit();
+      if (taken > 0) mask.hit();
       if (result.stop == MaskStop::declined || result.stop == MaskStop::too_long) {
         mask.miss();
       } else if (result.stop == MaskStop::limit) {
