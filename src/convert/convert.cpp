@@ -101,10 +101,11 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
     bool block_ran = false;
     if (kernels.block != nullptr && block.due()) {
       block_ran = true;
-      const auto [result, taken] = run(kernels.block, kBlockRoom, max_lines);
+      const Taken taken = run(kernels.block, kBlockRoom, max_lines);
+      const MaskResult& result = taken.result;
       // Where it declines every few lines, as in messy dumps, the mask
       // kernel is faster: the block kernel starts over after each decline.
-      if (taken >= kBlockWorth) {
+      if (taken.text >= kBlockWorth) {
         block.hit();
       } else if (result.stop == MaskStop::declined || result.stop == MaskStop::too_long) {
         block.miss();
@@ -115,11 +116,12 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
     // While the block kernel waits, the mask kernel takes the lines, a few
     // at a time, so that the block kernel is tried again now and then.
     if (kernels.mask != nullptr && (odd_line || (!block_ran && mask.due()))) {
-      const auto [result, taken] = run(
+      const Taken taken = run(
           kernels.mask, kMaxFields,
           odd_line ? 1
                    : (kernels.block != nullptr ? kMaskLinesWhileBlockWaits : max_lines));
-      if (taken > 0) mask.hit();
+      const MaskResult& result = taken.result;
+      if (taken.text > 0) mask.hit();
       if (result.stop == MaskStop::declined || result.stop == MaskStop::too_long) {
         mask.miss();
       } else if (result.stop == MaskStop::limit) {
