@@ -1,5 +1,5 @@
 // Fuzz target: one data line through the scanner, whole and in pieces, and
-// through every runnable mask kernel, each checked against the plain
+// through every runnable block kernel, each checked against the plain
 // reference.
 #include <algorithm>
 #include <cstdint>
@@ -49,21 +49,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const hexloom::ByteGroup pieces = scanner.finish();
   if (!same(pieces, expected)) disagree("pieces", pieces.count, expected.count);
 
-  // The mask kernels take the line with a line feed after it, carriage
+  // The block kernels take the line with a line feed after it, carriage
   // returns dropped, and digits after that, which must not matter.
   if (line.find('\n') == std::string::npos) {
     std::string without_crs = line;
     std::erase(without_crs, '\r');
     const hexloom::testing::ReferenceGroup dropped =
         hexloom::testing::reference_scan(without_crs);
-    const std::string text = line + "\n" + std::string(hexloom::kMaskReadable, '7');
+    const std::string text = line + "\n" + std::string(hexloom::kBlockReadable, '7');
     for (const hexloom::KernelSet* kernels : hexloom::runnable_kernel_sets()) {
-      if (kernels->mask == nullptr) continue;
+      if (kernels->block == nullptr) continue;
       const char* p = text.data();
-      std::uint8_t out[hexloom::kMaxFields] = {};
-      const hexloom::MaskResult result =
-          kernels->mask(p, text.data() + size + 1, out, hexloom::kMaxFields, 1);
-      if (p == text.data()) continue;  // left to the scanner
+      std::uint8_t out[2 * hexloom::kBlockRoom] = {};
+      const hexloom::BlockResult result =
+          kernels->block(p, text.data() + size + 1, out, sizeof out, 1);
+      if (p == text.data()) {
+        // Left to the scanner: only what the kernel may decline.
+        if (result.stop == hexloom::BlockStop::limit ||
+            (result.stop == hexloom::BlockStop::too_long &&
+             size <= hexloom::kBlockLineMax)) {
+          disagree(kernels->name, -2, dropped.count);
+        }
+        continue;
+      }
       const auto count = static_cast<std::size_t>(std::max(dropped.count, 0));
       if (result.bytes != count)
         disagree(kernels->name, static_cast<int>(result.bytes), dropped.count);

@@ -43,7 +43,7 @@ class DumpInput {
   static constexpr int kEnd = -1;
   static constexpr std::size_t kDefaultCapacity = 64 * 1024;
   // Bytes past the end of buffered() that may be read, and never matter.
-  static constexpr std::size_t kReadSlack = 256;
+  static constexpr std::size_t kReadSlack = 64;
 
   explicit DumpInput(ByteSource& source, std::size_t capacity = kDefaultCapacity);
 

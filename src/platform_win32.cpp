@@ -117,6 +117,17 @@ bool avx2_usable() {
 #endif
 }
 
+bool avx512_usable() {
+#if defined(__x86_64__) || defined(__i386__)
+  // libgcc checks the system's XCR0 before it reports any AVX-512 feature.
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2");
+#else
+  return false;
+#endif
+}
+
 OutputFile::~OutputFile() { close(); }
 
 bool OutputFile::open(const char* name, int input_fd, bool follow_links) {

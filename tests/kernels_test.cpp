@@ -37,16 +37,14 @@ std::vector<const KernelSet*> sets_under_test() {
   return sets;
 }
 
-// Those with a mask kernel, and a block kernel.
-std::vector<const KernelSet*> mask_sets_under_test() {
+// Those with a block kernel.
+std::vector<const KernelSet*> block_sets_under_test() {
   std::vector<const KernelSet*> sets = sets_under_test();
-  std::erase_if(sets, [](const KernelSet* set) {
-    return set->mask == nullptr || set->block == nullptr;
-  });
+  std::erase_if(sets, [](const KernelSet* set) { return set->block == nullptr; });
   return sets;
 }
 
-constexpr KernelSet kScannerOnly{"scanner only", "", nullptr, nullptr, nullptr, nullptr};
+constexpr KernelSet kScannerOnly{"scanner only", "", nullptr, nullptr, nullptr};
 
 // Each runnable set whole, and each of its kernels alone.
 struct Variant {
@@ -57,15 +55,11 @@ std::vector<Variant> variants() {
   std::vector<Variant> all;
   for (const KernelSet* set : sets_under_test()) {
     all.push_back({set->name, *set});
-    if (set->mask == nullptr) continue;
-    all.push_back(
-        {std::string(set->name) + " canonical only",
-         {set->name, set->needs, set->runs_here, set->canonical, nullptr, nullptr}});
-    all.push_back(
-        {std::string(set->name) + " block only",
-         {set->name, set->needs, set->runs_here, nullptr, set->block, nullptr}});
-    all.push_back({std::string(set->name) + " mask only",
-                   {set->name, set->needs, set->runs_here, nullptr, nullptr, set->mask}});
+    if (set->block == nullptr) continue;
+    all.push_back({std::string(set->name) + " canonical only",
+                   {set->name, set->needs, set->runs_here, set->canonical, nullptr}});
+    all.push_back({std::string(set->name) + " block only",
+                   {set->name, set->needs, set->runs_here, nullptr, set->block}});
   }
   return all;
 }
@@ -292,106 +286,11 @@ TEST(KernelsTest, CanonicalKernelStopsAtMaxLines) {
   }
 }
 
-// The mask kernel on one line at a time, with carriage returns put in at
-// random: it takes a line only whole, and then gives what the reference
-// gives for the line without them.  Whatever follows the line must not
-// matter, so digits follow it.
-TEST(KernelsTest, MaskKernelAgreesWithTheReference) {
-  std::vector<std::string> lines = testing::sample_lines(3, 30000, kMaskLineMax);
-  for (const char* edge :
-       {"", " ", "-", "+", "41 -", "zz", "-z", "0x", "0x0x1", "0X41", "-0x41", "0",
-        "00x1", "41-42", "41+-42", "AAAAAAAAA", "AAAAAAAA", "\x80"}) {
-    lines.emplace_back(edge);
-  }
-  lines.emplace_back(
-      "4\0"
-      "1",
-      3);
-  lines.emplace_back(kMaskLineMax, ' ');
-  lines.push_back(std::string(kMaskLineMax - 1, ' ') + "7");
-  for (std::size_t size : {63, 64, 65, 127, 128, 191, 192, 254, 255, 256, 300}) {
-    lines.push_back(std::string(size - 3, ' ') + "-7F");
-    lines.push_back(std::string(size - 11, '1') + " 123456789A");
-  }
-  for (const KernelSet* set : mask_sets_under_test()) {
-    gen::Random random(11);
-    std::size_t taken = 0;
-    for (const std::string& line : lines) {
-      std::string raw;
-      for (char c : line) {
-        if (random.below(16) == 0) raw += '\r';
-        raw += c;
-      }
-      if (random.below(2) == 0) raw += '\r';  // CR LF
-      const std::string text = raw + "\n" + std::string(kMaskReadable, '7');
-      const char* p = text.data();
-      std::uint8_t out[kMaxFields] = {};
-      const MaskResult result =
-          set->mask(p, text.data() + raw.size() + 1, out, kMaxFields, 1);
-      if (p == text.data()) {
-        EXPECT_EQ(result.bytes, 0u);
-        EXPECT_NE(result.stop, MaskStop::limit) << set->name << " \"" << line << "\"";
-        if (raw.size() > kMaskLineMax) {
-          EXPECT_EQ(result.stop, MaskStop::too_long);
-        }
-        continue;
-      }
-      ASSERT_EQ(p, text.data() + raw.size() + 1) << set->name << " \"" << line << "\"";
-      ASSERT_EQ(result.stop, MaskStop::limit);
-      ++taken;
-      const testing::ReferenceGroup expected = testing::reference_scan(line);
-      ASSERT_EQ(
-          std::vector<std::uint8_t>(out, out + result.bytes),
-          std::vector<std::uint8_t>(expected.bytes.begin(),
-                                    expected.bytes.begin() + std::max(expected.count, 0)))
-          << set->name << " \"" << line << "\"";
-    }
-    EXPECT_GT(taken, lines.size() * 9 / 10) << set->name;
-  }
-}
-
-TEST(KernelsTest, MaskKernelSaysWhyItStopped) {
-  const std::string text =
-      "1 2\n3\n-4 5 6\n0x0x1\n7 8" + std::string(kMaskReadable, '\n');
-  const char* end = text.data() + text.find('7') + 3;  // "7 8" has no line feed yet
-  for (const KernelSet* set : mask_sets_under_test()) {
-    std::vector<std::uint8_t> out(64);
-    const char* p = text.data();
-    MaskResult result = set->mask(p, end, out.data(), out.size(), 9);
-    EXPECT_EQ(result.bytes, 6u);
-    EXPECT_EQ(result.stop, MaskStop::declined);
-    EXPECT_EQ(p, text.data() + text.find("0x0x"));
-    EXPECT_EQ(out[3], 0xFC);
-    p += 6;
-    result = set->mask(p, end, out.data(), out.size(), 9);
-    EXPECT_EQ(result.bytes, 0u);
-    EXPECT_EQ(result.stop, MaskStop::not_whole);
-    p = text.data();
-    result = set->mask(p, end, out.data(), out.size(), 2);
-    EXPECT_EQ(result.bytes, 3u);
-    EXPECT_EQ(result.stop, MaskStop::limit);
-    EXPECT_EQ(p, text.data() + text.find('-'));
-    p = text.data();
-    result = set->mask(p, end, out.data(), kMaxFields + 1, 9);
-    EXPECT_EQ(result.bytes, 2u);
-    EXPECT_EQ(result.stop, MaskStop::limit);
-    EXPECT_EQ(p, text.data() + text.find('3'));
-    const std::string long_line =
-        std::string(kMaskLineMax + 1, '1') + "\n" + std::string(kMaskReadable, '\n');
-    p = long_line.data();
-    result = set->mask(p, long_line.data() + kMaskLineMax + 2, out.data(), out.size(), 9);
-    EXPECT_EQ(result.stop, MaskStop::too_long);
-    EXPECT_EQ(p, long_line.data());
-  }
-}
-
 // The block kernel over many lines in a row, with carriage returns put in
 // at random, so that lines start at every offset of a block: every line it
-// takes gives what the reference gives for the line without them, and
-// nearly every line of the generated dumps is taken (the random lines are
-// full of long digit runs, which it leaves to the other paths).
+// takes gives what the reference gives for the line without them, and it
+// takes every line but a rare corner and those over its limit.
 TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
-  const std::size_t generated = testing::sample_lines(5, 0, 300).size();
   std::vector<std::string> lines = testing::sample_lines(5, 20000, 300);
   for (const char* edge :
        {"", "-", "41 -", "0x", "0x0x1", "-0x41", "00x1", "41-42", "41+-42", "AAAAAAAAA",
@@ -405,7 +304,7 @@ TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
   for (const std::string& line : lines) {
     starts.push_back(text.size());
     for (char c : line) {
-      if (random.below(400) == 0) text += std::string(1 + random.below(3), '\r');
+      if (random.below(40) == 0) text += std::string(1 + random.below(3), '\r');
       text += c;
     }
     if (random.below(2) == 0) text += '\r';
@@ -413,21 +312,21 @@ TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
   }
   starts.push_back(text.size());
   const std::size_t size = text.size();
-  text += std::string(64, '7');  // read past the end, and must not matter
+  text += std::string(kBlockReadable, '7');  // read past the end, and must not matter
   const auto line_at = [&](const char* p) {
     const auto at = static_cast<std::size_t>(p - text.data());
     const auto found = std::lower_bound(starts.begin(), starts.end(), at);
     EXPECT_TRUE(found != starts.end() && *found == at) << "not a line start: " << at;
     return static_cast<std::size_t>(found - starts.begin());
   };
-  for (const KernelSet* set : mask_sets_under_test()) {
+  for (const KernelSet* set : block_sets_under_test()) {
     const char* p = text.data();
     std::vector<std::uint8_t> out(1 << 12);
-    std::size_t taken = 0;
+    std::size_t declined = 0;
     while (p != text.data() + size) {
       const std::size_t from = line_at(p);
-      const MaskResult result = set->block(p, text.data() + size, out.data(), out.size(),
-                                           static_cast<std::size_t>(-1));
+      const BlockResult result = set->block(p, text.data() + size, out.data(), out.size(),
+                                            static_cast<std::size_t>(-1));
       const std::size_t to = line_at(p);
       std::vector<std::uint8_t> expected;
       for (std::size_t i = from; i < to; ++i) {
@@ -439,38 +338,140 @@ TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
                 expected)
           << set->name << " lines " << from << " to " << to << ", \"" << lines[from]
           << "\"";
-      if (from < generated) taken += std::min(to, generated) - from;
-      if (result.stop == MaskStop::declined || result.stop == MaskStop::too_long) {
-        p = text.data() + starts[to + 1];  // left to the other paths
+      if (result.stop == BlockStop::too_long) {
+        ASSERT_GT(lines[to].size(), kBlockLineMax) << set->name;
+        p = text.data() + starts[to + 1];
+      } else if (result.stop == BlockStop::declined) {
+        ++declined;
+        p = text.data() + starts[to + 1];  // the scanner's
       } else if (p != text.data() + size) {
-        ASSERT_EQ(result.stop, MaskStop::limit) << set->name;
+        ASSERT_EQ(result.stop, BlockStop::limit) << set->name;
       }
     }
-    EXPECT_GT(taken, generated * 9 / 10) << set->name;
+    EXPECT_LE(declined, lines.size() / 1000) << set->name;
+  }
+}
+
+// Lines the masks must read exactly as the scanner does: long runs, leading
+// zeros, prefixes, and CRs that join, each placed at every offset of a
+// block, so that each crosses a block's end at every place, and with LF and
+// CR LF.  Bytes in hex; the reference must agree with the table too.
+TEST(KernelsTest, BlockKernelTakesTheHardLines) {
+  struct Case {
+    std::string line;
+    std::string bytes;
+    bool declined = false;
+  };
+  const std::string nines = "123456789123456789123456789123456789123456789123456789";
+  const std::vector<Case> cases = {
+      {"AAAAAAAA", "AA"},  // eight significant digits fit
+      {"AAAAAAAAA", "FF"},  // the ninth overflows
+      {"-AAAAAAAA", "56"},
+      {"-AAAAAAAAA", "00"},
+      {"AAAAAAAAAB", "FF 0B"},
+      {"0000000041", "41"},
+      {"000000000123456789", "FF"},
+      {"00000000012345678", "78"},
+      {"FFFFFFFFFFFFFFFFFFFF", "FF FF FF"},
+      {"123456789A 42", "FF 0A 42"},
+      {"1234567890 5", "FF 00 05"},
+      {"12345678900000000015", "FF 15"},
+      {"-123456789AB -5", "00 AB FB"},
+      {nines + nines, "FF FF FF FF FF FF FF FF FF FF FF FF"},
+      {std::string(70, '0') + "1", "01"},
+      {"0x123456789", "FF"},
+      {"-0x123456789", "00"},
+      {"0x123456789A", "FF 0A"},
+      {"0x0x1", "00"},
+      {"0x0x", "00"},
+      {"0x", "00"},
+      {"0X41 0x0X42", "41 00"},
+      {"00x1", "00"},
+      {"-0x41", "BF"},
+      {"4\r1", "41"},
+      {"4\r\r1 2", "41 02"},
+      {"4\r\r\r1", "41"},
+      {"-\r5", "FB"},
+      {"0\rx41", "41"},
+      {"41\r \r42", "41 42"},
+      {"1234\r56789A", "FF 0A"},
+      {"AAAAAAAAA\r\rB", "FF 0B"},
+      {"1 2 3 4 5 6 7 8 9 A B C D E F 123456789AB",
+       "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F FF"},
+      {"1 2 3 4 5 6 7 8 9 A B C D E 123456789AB 5",
+       "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E FF AB"},
+      // A lone 0 after a split, then x: a new prefix to the scanner.
+      {"1234567890x1", "FF 01", true},
+  };
+  const auto hex = [](const std::string& bytes) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3)
+      out.push_back(static_cast<std::uint8_t>(std::stoi(bytes.substr(i, 2), nullptr, 16)));
+    return out;
+  };
+  for (const Case& c : cases) {
+    std::string plain = c.line;
+    std::erase(plain, '\r');
+    const testing::ReferenceGroup group = testing::reference_scan(plain);
+    ASSERT_EQ(std::vector<std::uint8_t>(group.bytes.begin(),
+                                        group.bytes.begin() + std::max(group.count, 0)),
+              hex(c.bytes))
+        << "the table is wrong: \"" << c.line << "\"";
+  }
+  for (const KernelSet* set : block_sets_under_test()) {
+    for (const Case& c : cases) {
+      for (const char* line_end : {"\n", "\r\n"}) {
+        for (std::size_t offset = 0; offset < 66; ++offset) {
+          // A line of blanks before it gives no byte and moves it along.
+          const std::string before = offset > 0 ? std::string(offset - 1, ' ') + "\n" : "";
+          const std::string text = before + c.line + line_end + "7\n" +
+                                   std::string(kBlockReadable, '\n');
+          const char* end = text.data() + text.size() - kBlockReadable;
+          const char* p = text.data();
+          std::vector<std::uint8_t> out(256);
+          const BlockResult result =
+              set->block(p, end, out.data(), out.size(), static_cast<std::size_t>(-1));
+          std::vector<std::uint8_t> expected = hex(c.bytes);
+          expected.push_back(7);
+          const std::string where = std::string(set->name) + " \"" + c.line + "\" at " +
+                                    std::to_string(offset) + (line_end[0] == '\r' ? " CR LF" : "");
+          if (c.declined) {
+            EXPECT_EQ(result.stop, BlockStop::declined) << where;
+            EXPECT_EQ(p, text.data() + before.size()) << where;
+            EXPECT_EQ(result.bytes, 0u) << where;
+            continue;
+          }
+          EXPECT_EQ(p, end) << where;
+          EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + result.bytes),
+                    expected)
+              << where;
+        }
+      }
+    }
   }
 }
 
 TEST(KernelsTest, BlockKernelSaysWhyItStopped) {
   const std::string lines = "1 2\n3\n-4 5 6\n";
-  const std::string text = lines + "0x0x1\n7 8" + std::string(64, '\n');
-  const char* end = text.data() + text.find('7') + 3;  // "7 8" has no line feed yet
-  for (const KernelSet* set : mask_sets_under_test()) {
+  const std::string text = lines + "1234567890x1\n7 8" + std::string(64, '\n');
+  const char* end = text.data() + text.find("7 8") + 3;  // "7 8" has no line feed yet
+  for (const KernelSet* set : block_sets_under_test()) {
     std::vector<std::uint8_t> out(256);
     const char* p = text.data();
-    MaskResult result = set->block(p, end, out.data(), out.size(), 9);
+    BlockResult result = set->block(p, end, out.data(), out.size(), 9);
     EXPECT_EQ(result.bytes, 6u);
-    EXPECT_EQ(result.stop, MaskStop::declined);
+    EXPECT_EQ(result.stop, BlockStop::declined);
     EXPECT_EQ(p, text.data() + lines.size());
     EXPECT_EQ(out[3], 0xFC);
-    p += 6;
+    p = text.data() + text.find("7 8");  // past the line declined
     result = set->block(p, end, out.data(), out.size(), 9);
     EXPECT_EQ(result.bytes, 0u);
-    EXPECT_EQ(result.stop, MaskStop::not_whole);
+    EXPECT_EQ(result.stop, BlockStop::not_whole);
     // Too little room for a block's bytes.
     p = text.data();
     result = set->block(p, end, out.data(), kMaxFields, 9);
     EXPECT_EQ(result.bytes, 0u);
-    EXPECT_EQ(result.stop, MaskStop::limit);
+    EXPECT_EQ(result.stop, BlockStop::limit);
     EXPECT_EQ(p, text.data());
     // A line over the limit goes back whole while it has no line feed.
     const std::string long_line =
@@ -478,13 +479,13 @@ TEST(KernelsTest, BlockKernelSaysWhyItStopped) {
     p = long_line.data();
     result = set->block(p, long_line.data() + long_line.size() - 70, out.data(),
                         out.size(), 9);
-    EXPECT_EQ(result.stop, MaskStop::too_long);
+    EXPECT_EQ(result.stop, BlockStop::too_long);
     EXPECT_EQ(result.bytes, 2u);
     EXPECT_EQ(p, long_line.data() + 4);
     p = long_line.data();
     result = set->block(p, long_line.data() + long_line.size() - 64, out.data(),
                         out.size(), 9);
-    EXPECT_EQ(result.stop, MaskStop::not_whole);
+    EXPECT_EQ(result.stop, BlockStop::not_whole);
     EXPECT_EQ(result.bytes, 3u);
     // max_lines is reached within a block: the lines that end in it count.
     std::string many = "1\n2\n3\n";
@@ -492,7 +493,7 @@ TEST(KernelsTest, BlockKernelSaysWhyItStopped) {
     many += "\n5\n" + std::string(64, '\n');
     p = many.data();
     result = set->block(p, many.data() + many.size() - 64, out.data(), out.size(), 1);
-    EXPECT_EQ(result.stop, MaskStop::limit);
+    EXPECT_EQ(result.stop, BlockStop::limit);
     EXPECT_EQ(result.bytes, 3u);
     EXPECT_EQ(p, many.data() + 6);
   }

@@ -4,12 +4,11 @@
 // The canonical kernel takes lines in the common shape: sixteen two-digit
 // hex numbers, one blank (space or tab) between them, optional leading
 // spaces, then LF, CR LF, or anything that is no digit and no CR up to the
-// line feed (past the sixteenth number nothing counts); and two shapes one
-// step from it: two blanks after the eighth number, "0x" before each.
-// The block kernel takes other lines, many at once, through bit masks over
-// the classes of whole 64-byte blocks.  The mask kernel takes the odd line
-// the block kernel leaves, of up to kMaskLineMax bytes, through bit masks
-// over the classes of that line alone.
+// line feed (past the sixteenth number nothing counts); and shapes one step
+// from it (see generic/canonical.h).  The block kernel takes every other
+// line of up to kBlockLineMax bytes, many at once, through bit masks over
+// the classes of whole 64-byte blocks.  What neither takes is the
+// scanner's.
 #pragma once
 
 #include <cstddef>
@@ -27,56 +26,43 @@ namespace hexloom {
 using CanonicalKernel = std::size_t (*)(const char*& text, const char* end,
                                         std::uint8_t* out, std::size_t max_lines);
 
-// The longest line the mask kernel takes, without its line feed, and what it
-// may read from a line's start.
-inline constexpr std::size_t kMaskLineMax = 255;
-inline constexpr std::size_t kMaskReadable = 256;
-
-// Why the mask kernel stopped, at the line it did not take.
-enum class MaskStop {
-  limit,      // max_lines taken, or no room for another line's bytes
+// Why the block kernel stopped, at the line it did not take.
+enum class BlockStop {
+  limit,      // max_lines taken, or no room for another block's bytes
   not_whole,  // the line's end is not in [text, end)
-  too_long,   // longer than kMaskLineMax
-  declined,   // holds what the masks cannot follow: it needs the scanner
+  too_long,   // longer than kBlockLineMax
+  declined,   // the one corner the masks do not follow: the scanner's
 };
 
-struct MaskResult {
+struct BlockResult {
   std::size_t bytes;  // written to out
-  MaskStop stop;
+  BlockStop stop;
 };
 
 // Decodes whole lines from the start of [text, end), carriage returns
-// dropped, with kMaskReadable bytes readable past end, at most max_lines of
-// them and while room leaves space for a line's bytes.  Advances text past
-// the lines decoded.
-using MaskKernel = MaskResult (*)(const char*& text, const char* end, std::uint8_t* out,
-                                  std::size_t room, std::size_t max_lines);
-
-// Decodes whole lines from the start of [text, end), as the mask kernel
-// does, but needs kBlockRoom bytes of room, reads up to 63 bytes past end,
-// and may take more than max_lines: all the lines that end in the 64-byte
-// block where the count is reached.  Stops with declined at a line the
-// masks cannot follow, which the mask kernel or the scanner must take.
-// Longer lines go back as too_long: the scanner skips what follows a line's
-// data faster than the masks can.
-using BlockKernel = MaskKernel;
+// dropped, with kBlockReadable bytes readable past end, into out, which has
+// room bytes; needs kBlockRoom of room to take any line.  Takes at least
+// max_lines lines if it can, and all the others that end in the 64-byte
+// block where the count is reached.  Advances text past the lines decoded.
+using BlockKernel = BlockResult (*)(const char*& text, const char* end, std::uint8_t* out,
+                                    std::size_t room, std::size_t max_lines);
 inline constexpr std::size_t kBlockRoom = 64;
 inline constexpr std::size_t kBlockLineMax = 4096;
+// A block starts before end and is read whole, with one byte after it.
+inline constexpr std::size_t kBlockReadable = 64;
 
 struct KernelSet {
   const char* name;
   const char* needs;    // the instruction sets it needs, or "" for none
-  bool (*runs_here)();  // whether this CPU has them
+  bool (*runs_here)();  // whether this CPU and system can run them
   CanonicalKernel canonical;
-  BlockKernel block;  // or null: the mask kernel, if any, takes all lines
-  MaskKernel mask;    // or null: the scanner takes every other line
+  BlockKernel block;  // or null: the scanner takes every other line
 };
 
 // Every set built in, fastest first.  The last two are plain C++ and run
-// everywhere: the canonical kernel alone, and the canonical and the mask
+// everywhere: the canonical kernel alone, and the canonical and the block
 // kernel, which is slower than the scanner without vectors and is there for
-// the tests, so that the mask arithmetic of every set is checked on every
-// CPU.
+// the tests, so that the block arithmetic is checked on every CPU.
 std::span<const KernelSet* const> kernel_sets();
 // The sets of kernel_sets() that this CPU can run.
 std::vector<const KernelSet*> runnable_kernel_sets();
@@ -88,13 +74,12 @@ const KernelSet& best_kernel_set();
   namespace isa {                                                              \
   std::size_t canonical(const char*& text, const char* end, std::uint8_t* out, \
                         std::size_t max_lines);                                \
-  MaskResult block(const char*& text, const char* end, std::uint8_t* out,      \
-                   std::size_t room, std::size_t max_lines);                   \
-  MaskResult mask(const char*& text, const char* end, std::uint8_t* out,       \
-                  std::size_t room, std::size_t max_lines);                    \
+  BlockResult block(const char*& text, const char* end, std::uint8_t* out,     \
+                    std::size_t room, std::size_t max_lines);                  \
   }
 HEXLOOM_DECLARE_KERNELS(portable)
 HEXLOOM_DECLARE_KERNELS(avx2)
+HEXLOOM_DECLARE_KERNELS(avx512)
 HEXLOOM_DECLARE_KERNELS(neon)
 #undef HEXLOOM_DECLARE_KERNELS
 

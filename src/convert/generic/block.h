@@ -29,6 +29,35 @@ struct BlockClasses {
   alignas(32) std::uint8_t pair[64];
 };
 
+// Each byte's classes as the bits of one byte, for the sets that find them
+// in a table.
+enum : std::uint8_t {
+  kClassDigit = 1,
+  kClassZero = 2,
+  kClassX = 4,
+  kClassSign = 8,
+  kClassMinus = 16,
+  kClassOther = 32,
+  kClassLf = 64,
+  kClassCr = 128,
+};
+constexpr std::uint8_t byte_classes(unsigned char c) {
+  const bool digit = hex_value(c) < 16;
+  unsigned k = digit ? kClassDigit : 0;
+  if (c == '0') k |= kClassZero;
+  if (c == 'x' || c == 'X') k |= kClassX;
+  if (c == '+' || c == '-') k |= kClassSign;
+  if (c == '-') k |= kClassMinus;
+  if (!digit && !is_space(c) && (k & (kClassX | kClassSign)) == 0) k |= kClassOther;
+  if (c == '\n') k |= kClassLf;
+  if (c == '\r') k |= kClassCr;
+  return static_cast<std::uint8_t>(k);
+}
+// A digit's value, 0 for any other byte.
+constexpr std::uint8_t digit_value(unsigned char c) {
+  return static_cast<std::uint8_t>(hex_value(c) < 16 ? hex_value(c) : 0);
+}
+
 // A field's byte: its value, negated if it had a minus (negative is 0 or 1).
 inline std::uint8_t negate_if(unsigned value, unsigned negative) {
   return static_cast<std::uint8_t>((value ^ (0u - negative)) + negative);

@@ -1,7 +1,7 @@
 // The block kernel: many lines at once, each 64-byte block classified once
 // across line ends, written once over each instruction set's
-// classify_block().  Included inside the set's namespace (see
-// generic/canonical.h), after generic/block.h and the set's classify_block().
+// classify_block() and emit_fields().  Included inside the set's namespace
+// (see generic/canonical.h), after generic/block.h and the set's functions.
 //
 // Every mask looks only backwards, at the byte before or a few before, so
 // that a block needs nothing of the block after it: a field's end is marked
@@ -9,19 +9,39 @@
 // block leaves to the next (the bits of its last bytes, a carry) is in
 // BlockCarry.
 //
-// A line goes back, whole, to the caller's other paths where the masks could
-// be wrong: a run of nine digits or more (which may overflow), "0x0x", and a
-// carriage return between two bytes that are not white space (which joins
-// them, where the masks would see white space).  Elsewhere a CR, or a run of
-// them, reads as the white space it stands beside.
+// It takes every line of up to kBlockLineMax bytes but one:
+// - a run of digits longer than a number holds is split where the scanner
+//   splits it (split_long_runs);
+// - a carriage return that joins what stands on either side of it is
+//   dropped: the block is built anew without its CRs (compact_block).
+//   Elsewhere a CR, or a run of them, reads as the white space beside it;
+// - in "0x0x" only the first x is a prefix.
+// The one it declines: a run split so that its last piece is a lone 0 with
+// an x after it, which the scanner takes for a new prefix.
 #pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "char_class.h"
+#include "convert/kernels.h"
+
+// A digit run that split_long_runs follows into the next block.
+struct LongRun {
+  bool active = false;
+  bool split = false;     // the piece going on is not its field's first
+  bool negative = false;  // its field has a minus
+  int significant = 0;    // digits of the piece going on, past its leading zeros
+  int piece_from = 0;     // where that piece began, from the block's start
+};
 
 struct BlockCarry {
   // The masks of the block before, for the bits that look back into it.
   std::uint64_t digit = 0;
-  std::uint64_t two = 0;   // digit runs of two, ending at each byte
-  std::uint64_t four = 0;  // and of four
+  std::uint64_t nonzero = 0;  // digits but 0
   std::uint64_t zero_first = 0;
+  std::uint64_t prefix_candidate = 0;
   std::uint64_t prefix_x = 0;
   std::uint64_t body = 0;
   std::uint64_t junk = 0;
@@ -29,19 +49,29 @@ struct BlockCarry {
   std::uint64_t minus = 0;
   std::uint64_t cr = 0;
   std::uint64_t solid = 0;  // neither white space nor CR
+  std::uint64_t two = 0;    // digit runs of two, ending at each byte
+  std::uint64_t four = 0;   // and of four
   // Carries of the two additions into the next block.
   std::uint64_t dead = 0;
   std::uint64_t negated = 0;
-  // The value a field that ends at the block's last byte gives.
-  std::uint8_t last_pair = 0;
+  // The low nibble of the block's last byte, and the byte that a field
+  // ending there gives (not the same where a long run was split there).
+  unsigned last_nibble = 0;
+  unsigned last_pair = 0;
+  // A piece of a long run ended at the block's last digit: its mark is the
+  // next block's first bit.
+  std::uint64_t split_at_start = 0;
+  LongRun run;
 };
 
-// Bit i of the result is bit i - k of the 128-bit number before:now.
+// Bit i of the result is bit i - k of the 128-bit number before:now, so the
+// byte k before each; k is 1 to 8.  back(0b0110, 1 << 63, 1) == 0b1101.
 inline std::uint64_t back(std::uint64_t now, std::uint64_t before, int k) {
   return now << k | before >> (64 - k);
 }
 
-// a + b + carry, with the carry out left in carry.
+// a + b + carry, with the carry out left in carry: additions over the whole
+// text, one block of 64 bits at a time.
 inline std::uint64_t add_carry(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
   std::uint64_t sum;
   const bool first = __builtin_add_overflow(a, b, &sum);
@@ -50,129 +80,267 @@ inline std::uint64_t add_carry(std::uint64_t a, std::uint64_t b, std::uint64_t& 
   return sum;
 }
 
+// Bits 0 to n - 1, n from 0 to 64.
+inline std::uint64_t below(int n) {
+  return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
 // What the masks of one block give.
 struct BlockFields {
-  std::uint64_t ends;     // the byte after each field that counts
-  std::uint64_t negated;  // those of them whose field has a minus
-  std::uint64_t refused;  // where a line must go back
+  std::uint64_t ends;      // the byte after each field that counts
+  std::uint64_t negated;   // those of them whose field has a minus
+  std::uint64_t negative;  // the bodies of fields with a minus
+  std::uint64_t nine;      // where nine digits in a row end
+  std::uint64_t dead;      // from each line's stop to its line feed
 };
 
 // A block with no x, no sign and no CR but right before a line feed, after
 // a block that ends in none of them either, as most blocks of most dumps:
-// no prefix, no minus, no CR that joins, and fewer masks to carry.
+// no prefix and no minus, so fewer masks.
 inline bool plain_block(const BlockClasses& k, const BlockCarry& c) {
   const std::uint64_t odd_cr = k.cr & ~(k.lf >> 1);
-  const std::uint64_t carried = (c.prefix_x | c.sign | c.cr) >> 61;
+  // The last three bits are all that any look-back reaches.
+  const std::uint64_t carried = (c.prefix_candidate | c.sign | c.cr) >> 61;
   return (k.x | k.sign | odd_cr | carried | c.negated) == 0;
 }
 
-inline BlockFields plain_block_fields(const BlockClasses& k, BlockCarry& c) {
-  const std::uint64_t digit = k.digit;
-  const std::uint64_t first = digit & ~back(digit, c.digit, 1);
-  const std::uint64_t ends = ~digit & back(digit, c.body, 1);
-  const std::uint64_t not_lf = ~k.lf;
-  const std::uint64_t stops = back(k.other, c.junk, 1) & not_lf;
-  const std::uint64_t dead = (add_carry(not_lf, stops, c.dead) ^ not_lf) | stops;
-  const std::uint64_t two = digit & back(digit, c.digit, 1);
-  const std::uint64_t four = two & back(two, c.two, 2);
-  const std::uint64_t nine = four & back(four, c.four, 4) & back(digit, c.digit, 8);
-  c.digit = digit;
-  c.two = two;
-  c.four = four;
-  c.zero_first = k.zero & first;
-  c.prefix_x = 0;
-  c.body = digit;
-  c.junk = k.other;
-  c.sign = 0;
-  c.minus = 0;
-  c.cr = k.cr;
-  c.solid = digit | k.other;
-  return {ends & ~dead, 0, nine};
-}
-
+template <bool kPlain>
 inline BlockFields block_fields(const BlockClasses& k, BlockCarry& c) {
-  if (plain_block(k, c)) return plain_block_fields(k, c);
   const std::uint64_t digit = k.digit;
+  // The first digit of each run: digit 0b01110 gives 0b00010.
   const std::uint64_t first = digit & ~back(digit, c.digit, 1);
   const std::uint64_t zero_first = k.zero & first;
-  // An x right after a field's lone first digit 0 belongs to the field.
-  const std::uint64_t prefix_x = k.x & back(zero_first, c.zero_first, 1);
-  const std::uint64_t chain = prefix_x & back(prefix_x, c.prefix_x, 2);
-  const std::uint64_t starts = first & ~back(prefix_x, c.prefix_x, 1);
-  const std::uint64_t body = digit | prefix_x;
-  const std::uint64_t ends = ~body & back(body, c.body, 1);
-  // Junk, an x that is no prefix, and a sign with no digit after it stop
-  // the line's data; each is marked on the byte after it.
-  const std::uint64_t junk = k.other | (k.x & ~prefix_x);
   const std::uint64_t not_lf = ~k.lf;
-  const std::uint64_t stops =
-      (back(junk, c.junk, 1) | (~digit & back(k.sign, c.sign, 1))) & not_lf;
+  std::uint64_t prefix_candidate = 0;
+  std::uint64_t prefix_x = 0;
+  std::uint64_t body = digit;
+  std::uint64_t junk = k.other;
+  std::uint64_t stops = back(k.other, c.junk, 1);
+  std::uint64_t negated = 0;
+  std::uint64_t negative = 0;
+  if constexpr (!kPlain) {
+    // An x right after a field's lone first digit 0 belongs to the field,
+    // but not one two after such an x: in "0x0x" the second 0 goes on with
+    // the field, and its x is junk.
+    prefix_candidate = k.x & back(zero_first, c.zero_first, 1);
+    prefix_x = prefix_candidate & ~back(prefix_candidate, c.prefix_candidate, 2);
+    body = digit | prefix_x;
+    // Junk, an x that is no prefix, and a sign with no digit after it stop
+    // the line's data; each is marked on the byte after it.
+    junk = k.other | (k.x & ~prefix_x);
+    stops = back(junk, c.junk, 1) | (~digit & back(k.sign, c.sign, 1));
+    // A minus before a field's start: the added bit carries through the
+    // body and stops just past it.  Body 0b0111 with its start at bit 0 gives
+    // 0b1000: the mark, and the bits that changed are the field.
+    const std::uint64_t starts = first & ~back(prefix_x, c.prefix_x, 1);
+    const std::uint64_t negative_starts = starts & back(k.minus, c.minus, 1);
+    const std::uint64_t sum = add_carry(body, negative_starts, c.negated);
+    negated = sum & ~body;
+    negative = (sum ^ body) & body;
+  }
   // From each line's first stop to its line feed, which is included: the
-  // stop's carry runs through the bits that are not line feeds.
+  // stop's bit added to the bits that are no line feeds carries up to the
+  // line feed.  not_lf 0b0111_1110, stops 0b0000_0100: the sum 0b1000_0010
+  // differs from not_lf in bits 2 to 7, the rest of the line.
+  stops &= not_lf;
   const std::uint64_t dead = (add_carry(not_lf, stops, c.dead) ^ not_lf) | stops;
-  // A minus before a field's start: its carry runs through the field's body
-  // to the byte after it.
-  const std::uint64_t negative_starts = starts & back(k.minus, c.minus, 1);
-  const std::uint64_t negated = add_carry(body, negative_starts, c.negated) & ~body;
-
+  // A field ends where its body does: on the byte after.
+  const std::uint64_t ends = ~body & back(body, c.body, 1);
+  // Runs of nine digits, built from runs of two and four.
   const std::uint64_t two = digit & back(digit, c.digit, 1);
   const std::uint64_t four = two & back(two, c.two, 2);
   const std::uint64_t nine = four & back(four, c.four, 4) & back(digit, c.digit, 8);
-  // A run of CRs joins what stands on either side of it where neither is
-  // white space; a run of three or more is taken to.
-  const std::uint64_t solid = k.digit | k.x | k.sign | k.other;
-  const std::uint64_t joining_cr =
-      solid & back(k.cr, c.cr, 1) &
-      (back(solid, c.solid, 2) |
-       (back(k.cr, c.cr, 2) & (back(solid, c.solid, 3) | back(k.cr, c.cr, 3))));
 
   c.digit = digit;
-  c.two = two;
-  c.four = four;
+  c.nonzero = digit & ~k.zero;
   c.zero_first = zero_first;
+  c.prefix_candidate = prefix_candidate;
   c.prefix_x = prefix_x;
   c.body = body;
   c.junk = junk;
   c.sign = k.sign;
   c.minus = k.minus;
   c.cr = k.cr;
-  c.solid = solid;
+  c.solid = digit | k.x | k.sign | k.other;
+  c.two = two;
+  c.four = four;
   const std::uint64_t counted = ends & ~dead;
-  return {counted, negated & counted, chain | nine | joining_cr};
+  return {counted, negated & counted, negative, nine, dead};
 }
+
+// Whether a CR of the block joins what stands on either side of it, where
+// neither is white space ("4\r1" is 41), or may: a run of three or more, or
+// one at the block's end whose next byte is no line feed.  The text is
+// readable a byte past the block.
+inline bool may_join(const BlockClasses& k, const BlockCarry& c, const char* p,
+                     const char* end) {
+  const std::uint64_t solid = k.digit | k.x | k.sign | k.other;
+  const std::uint64_t joining =
+      solid & back(k.cr, c.cr, 1) &
+      (back(solid, c.solid, 2) |
+       (back(k.cr, c.cr, 2) & (back(solid, c.solid, 3) | back(k.cr, c.cr, 3))));
+  return joining != 0 || ((k.cr >> 63) != 0 && end - p > 64 && p[64] != '\n');
+}
+
+// Copies the text from p, CRs left out, into block: up to 64 bytes, and
+// passes over the CRs after them too, so that none starts the next block.
+// where[i] is how far from p block[i] stood.  Returns the bytes kept; taken
+// is what was passed over.
+inline int compact_block(const char* p, const char* end, char* block,
+                         std::uint32_t* where, std::size_t& taken) {
+  int n = 0;
+  const char* q = p;
+  for (; n < 64 && q < end; ++q) {
+    if (*q == '\r') continue;
+    where[n] = static_cast<std::uint32_t>(q - p);
+    block[n++] = *q;
+  }
+  while (q < end && *q == '\r') ++q;
+  for (int i = n; i < 64; ++i) block[i] = '\n';
+  taken = static_cast<std::size_t>(q - p);
+  return n;
+}
+
+// What splitting the long runs adds to a block.
+struct Splits {
+  std::uint64_t marks = 0;    // ends of the pieces that overflowed
+  std::uint64_t plain = 0;    // marks whose field has no minus: all but a run's first
+  std::uint64_t refused = 0;  // where a line must go to the scanner
+};
+
+// Splits runs of digits as the scanner does: the ninth digit past a
+// piece's leading zeros does not fit in 32 bits, so it ends the piece,
+// which gives FF (00 with a minus), and the digits after it start the next.
+// The pair at each such digit is made that byte.
+class RunSplitter {
+ public:
+  // digit_before and nonzero_before are the masks of the block before;
+  // first_pair is the byte that a field ending at its last byte gives.
+  RunSplitter(BlockClasses& k, BlockCarry& c, std::uint64_t digit_before,
+              std::uint64_t nonzero_before, unsigned& first_pair)
+      : k_(k),
+        c_(c),
+        digit_before_(digit_before),
+        nonzero_before_(nonzero_before),
+        first_pair_(first_pair) {}
+
+  void split(std::uint64_t nine, std::uint64_t negative) {
+    const std::uint64_t digit = k_.digit;
+    // The run at bit 0: digit 0b1011 gives 0b0011.
+    const std::uint64_t lead = digit & ~(digit + 1);
+    std::uint64_t todo = nine;
+    if (c_.run.active) {
+      LongRun run = c_.run;
+      c_.run.active = false;
+      if (lead == 0) {
+        finish(0, run);
+      } else {
+        follow(0, run_end(0), run);
+        todo &= ~lead;
+      }
+    }
+    while (todo != 0) {
+      const int n = __builtin_ctzll(todo);
+      const std::uint64_t gaps = ~digit & below(n);
+      const int a = gaps != 0 ? 64 - __builtin_clzll(gaps) : 0;
+      LongRun run;
+      run.negative = ((negative >> a) & 1) != 0;
+      run.piece_from = a;
+      if (a == 0 && (digit_before_ >> 63) != 0) {
+        // The run began in the block before, with fewer than nine digits
+        // there, none of them split yet.
+        const int t =
+            digit_before_ == ~std::uint64_t{0} ? 64 : __builtin_clzll(~digit_before_);
+        const std::uint64_t there = nonzero_before_ & ~below(64 - t);
+        run.significant = there != 0 ? 64 - __builtin_ctzll(there) : 0;
+        run.piece_from = -t;
+      }
+      const int b = run_end(n);
+      follow(a, b, run);
+      todo &= ~below(b + 1);
+    }
+  }
+
+ private:
+  // The last digit of the run at n in this block.
+  int run_end(int n) const {
+    const std::uint64_t after = ~k_.digit >> n;
+    return after != 0 ? n + __builtin_ctzll(after) - 1 : 63;
+  }
+
+  void follow(int a, int b, LongRun& run) {
+    const std::uint64_t nonzero = k_.digit & ~k_.zero;
+    int pos = a;
+    for (;;) {
+      if (run.significant == 0) {
+        const std::uint64_t lead = nonzero & ~below(pos) & below(b + 1);
+        if (lead == 0) break;  // zeros to the block's end
+        pos = __builtin_ctzll(lead);
+      }
+      const int over = pos + 8 - run.significant;
+      if (over > b) {
+        run.significant += b - pos + 1;
+        break;
+      }
+      k_.pair[over] = run.negative && !run.split ? 0x00 : 0xFF;
+      mark(over + 1);
+      run.split = true;
+      run.significant = 0;
+      run.piece_from = over + 1;
+      pos = over + 1;
+      if (pos > b) break;
+    }
+    if (b < 63) {
+      finish(b + 1, run);
+      return;
+    }
+    run.active = true;
+    run.piece_from -= 64;
+    c_.run = run;
+  }
+
+  void mark(int at) {
+    if (at == 64) {
+      c_.split_at_start = 1;
+      return;
+    }
+    s.marks |= std::uint64_t{1} << at;
+    s.plain |= std::uint64_t{1} << at;
+  }
+
+  // The run ended on the byte before e: the piece that ends there is not a
+  // field's first, so has no minus, and a lone digit gives only itself.  A
+  // lone 0 with an x after it is where the scanner sees a new prefix.
+  void finish(int e, const LongRun& run) {
+    if (!run.split) return;
+    s.plain |= std::uint64_t{1} << e;
+    if (run.piece_from != e - 1) return;
+    bool zero;
+    if (e > 0) {
+      k_.pair[e - 1] &= 0x0F;
+      zero = ((k_.zero >> (e - 1)) & 1) != 0;
+    } else {
+      first_pair_ &= 0x0F;
+      zero = ((digit_before_ & ~nonzero_before_) >> 63) != 0;
+    }
+    if (zero && ((k_.x >> e) & 1) != 0) s.refused |= std::uint64_t{1} << e;
+  }
+
+  BlockClasses& k_;
+  BlockCarry& c_;
+  const std::uint64_t digit_before_;
+  const std::uint64_t nonzero_before_;
+  unsigned& first_pair_;
+
+ public:
+  Splits s;
+};
 
 // Clears the bits of mask past its first keep.
 inline std::uint64_t first_bits(std::uint64_t mask, int keep) {
   std::uint64_t rest = mask;
   for (int i = 0; i < keep && rest != 0; ++i) rest &= rest - 1;
   return mask & ~rest;
-}
-
-// Writes the byte of each field in ends, from the classes of its block;
-// writes up to 40 bytes in all.  last_pair is what a field that ends at the
-// block before's last byte gives.
-inline std::size_t emit_fields(const BlockClasses& k, unsigned last_pair,
-                               std::uint64_t ends, std::uint64_t negated,
-                               std::uint8_t* out) {
-  std::size_t n = 0;
-  if ((ends & 1) != 0) out[n++] = negate_if(last_pair, negated & 1);
-  // A field ends at the byte before its mark.
-  const std::uint64_t at = ends >> 1;
-  const std::uint64_t minus = negated >> 1;
-  if (minus == 0) {
-    // Eight bytes at a time, each eight moved together.
-    for (int g = 0; g < 8; ++g) {
-      const unsigned m = static_cast<unsigned>(at >> 8 * g) & 0xFF;
-      compact8(k.pair + 8 * g, kCompactIndex.at[m], out + n);
-      n += static_cast<std::size_t>(__builtin_popcount(m));
-    }
-  } else {
-    for (std::uint64_t a = at; a != 0; a &= a - 1) {
-      const unsigned e = static_cast<unsigned>(__builtin_ctzll(a));
-      out[n++] = negate_if(k.pair[e], (minus >> e) & 1);
-    }
-  }
-  return n;
 }
 
 // Clears the fields of the line in mask past its sixteenth, the line having
@@ -183,52 +351,79 @@ inline std::uint64_t cap_line(std::uint64_t ends, std::uint64_t line, int fields
   return ends & ~(mine & ~first_bits(mine, kMaxFields - fields_before));
 }
 
-// What one block writes past the bytes before it: at most 32 fields, no two
-// of their marks being next to each other, and compact8's 8 bytes at the
-// last of them.
-inline constexpr std::size_t kBlockWrite = 40;
+// What one block writes past the bytes before it: at most 33 fields (no two
+// marks next to each other but a split's, after nine digits, and the one at
+// bit 0), and what emit_fields() may write past the last.
+inline constexpr std::size_t kBlockWrite = 48;
 // A line not yet whole holds at most kMaxFields of the bytes written, so that
 // with kBlockRoom the room check stops no call before its first line.
 static_assert(kBlockRoom >= kMaxFields + kBlockWrite);
 
-MaskResult block(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
-                 std::size_t max_lines) {
+BlockResult block(const char*& text, const char* end, std::uint8_t* out,
+                  std::size_t room, std::size_t max_lines) {
   BlockCarry carry;
   BlockClasses k;
+  alignas(64) char compacted[64];
+  std::uint32_t where[64];
   std::size_t written = 0;
   // The line that is not yet whole: where it starts, in the text and in out,
-  // its length so far and its fields.
+  // and its fields.
   const char* line = text;
   std::size_t line_out = 0;
-  std::size_t line_length = 0;
   int line_fields = 0;
   std::size_t lines = 0;
-  MaskStop stop = MaskStop::limit;
-  for (const char* p = text;; p += 64) {
+  BlockStop stop = BlockStop::limit;
+  for (const char* p = text;;) {
     if (p >= end) {
-      stop = MaskStop::not_whole;
+      stop = BlockStop::not_whole;
       break;
     }
     if (room - written < kBlockWrite) break;
     classify_block(p, k);
-    const unsigned last_pair = carry.last_pair;
-    k.pair[0] = static_cast<std::uint8_t>(k.pair[0] | (last_pair & 15u) << 4);
-    BlockFields f = block_fields(k, carry);
+    std::size_t taken = 64;
+    int kept = 64;
+    bool is_compacted = false;
+    if ((k.cr & ~(k.lf >> 1)) != 0 && may_join(k, carry, p, end)) {
+      kept = compact_block(p, end, compacted, where, taken);
+      classify_block(compacted, k);
+      is_compacted = true;
+    }
+    // The bytes of the block in the text.
+    const bool last = is_compacted ? p + taken >= end : end - p <= 64;
+    const std::uint64_t in_text =
+        is_compacted ? below(kept)
+                     : below(static_cast<int>(std::min<std::ptrdiff_t>(end - p, 64)));
+    const unsigned nibble_before = carry.last_nibble;
+    unsigned first_pair = carry.last_pair;
+    carry.last_nibble = k.pair[63] & 15u;
+    k.pair[0] = static_cast<std::uint8_t>(k.pair[0] | nibble_before << 4);
+    const std::uint64_t digit_before = carry.digit;
+    const std::uint64_t nonzero_before = carry.nonzero;
+    BlockFields f =
+        plain_block(k, carry) ? block_fields<true>(k, carry) : block_fields<false>(k, carry);
+    std::uint64_t refused = 0;
+    if ((f.nine | static_cast<std::uint64_t>(carry.run.active)) != 0) {
+      // A piece that overflowed at the last byte before ends here.
+      const std::uint64_t at_start = carry.split_at_start;
+      carry.split_at_start = 0;
+      RunSplitter splitter(k, carry, digit_before, nonzero_before, first_pair);
+      splitter.split(f.nine, f.negative);
+      f.ends |= (splitter.s.marks | at_start) & ~f.dead;
+      f.negated &= ~(splitter.s.plain | at_start);
+      refused = splitter.s.refused & ~f.dead;
+    }
     carry.last_pair = k.pair[63];
 
     // Where this block's lines end: the line feeds in the text, and before
     // the first line that must go back.
-    const auto available = static_cast<std::size_t>(end - p);
-    const std::uint64_t in_text =
-        available >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << available) - 1;
     std::uint64_t lf = k.lf & in_text;
-    bool ends_here = available <= 64;
-    MaskStop why = MaskStop::not_whole;
-    const std::uint64_t refused = f.refused & in_text;
+    bool ends_here = last;
+    BlockStop why = BlockStop::not_whole;
+    refused &= in_text;
     if (refused != 0) {
       lf &= (refused & -refused) - 1;
       ends_here = true;
-      why = MaskStop::declined;
+      why = BlockStop::declined;
     }
     // Each line's fields past its sixteenth are not counted.  The line
     // carried in comes first; a line of 32 bytes or less cannot have more
@@ -260,17 +455,15 @@ MaskResult block(const char*& text, const char* end, std::uint8_t* out, std::siz
       // At most sixteen, now that the line is capped.
       line_fields = (lf != 0 ? 0 : line_fields) + __builtin_popcountll(f.ends & rest);
     }
-    written += emit_fields(k, last_pair, f.ends, f.negated & f.ends, out + written);
+    written += emit_fields(k, first_pair, f.ends, f.negated & f.ends, out + written);
     if (lf != 0) {
-      const unsigned last = 63 - static_cast<unsigned>(__builtin_clzll(lf));
-      line = p + last + 1;
+      const int last_lf = 63 - __builtin_clzll(lf);
+      line = p + (is_compacted ? where[last_lf] : static_cast<std::uint32_t>(last_lf)) + 1;
       line_out = written - static_cast<std::size_t>(__builtin_popcountll(f.ends & rest));
-      line_length = 63 - last;
-    } else {
-      line_length += 64;
     }
-    if (line_length > kBlockLineMax) {
-      stop = MaskStop::too_long;
+    p += taken;
+    if (static_cast<std::size_t>(p - line) > kBlockLineMax) {
+      stop = BlockStop::too_long;
       break;
     }
     if (ends_here) {

@@ -1,6 +1,7 @@
-// The mask kernel with AVX2: each 64-byte block classified as two vectors.
+// The block kernel with AVX2: each 64-byte block classified as two vectors.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,6 @@ HEXLOOM_AVX2_BEGIN
 namespace hexloom::avx2 {
 
 #include "convert/generic/block.h"
-#include "convert/generic/nibbles.h"
 
 namespace {
 
@@ -96,8 +96,8 @@ inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, i));
 }
 
+#include "convert/generic/emit.h"
 #include "convert/generic/block_kernel.h"
-#include "convert/generic/mask.h"
 
 }  // namespace hexloom::avx2
 HEXLOOM_AVX2_END

@@ -1,5 +1,6 @@
-// The mask kernel in plain C++: bytes classified eight at a time in 64-bit
+// The block kernel in plain C++: bytes classified eight at a time in 64-bit
 // words.  Nothing here depends on the byte order.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,42 +11,19 @@
 namespace hexloom::portable {
 
 #include "convert/generic/block.h"
-#include "convert/generic/nibbles.h"
 
 namespace {
 
-// Each byte's classes as the bits of one byte.
-enum : std::uint8_t {
-  kDigit = 1,
-  kZero = 2,
-  kX = 4,
-  kSign = 8,
-  kMinus = 16,
-  kOther = 32,
-  kLf = 64,
-  kCr = 128,
-};
-
 struct Tables {
   std::uint8_t classes[256];
-  std::uint8_t value[256];  // a digit's value, 0 for any other byte
+  std::uint8_t value[256];
 };
 
 constexpr Tables make_tables() {
   Tables t{};
   for (unsigned c = 0; c < 256; ++c) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool digit = hex_value(byte) < 16;
-    unsigned k = digit ? kDigit : 0;
-    if (c == '0') k |= kZero;
-    if (c == 'x' || c == 'X') k |= kX;
-    if (c == '+' || c == '-') k |= kSign;
-    if (c == '-') k |= kMinus;
-    if (!digit && !is_space(byte) && (k & (kX | kSign)) == 0) k |= kOther;
-    if (c == '\n') k |= kLf;
-    if (c == '\r') k |= kCr;
-    t.classes[c] = static_cast<std::uint8_t>(k);
-    t.value[c] = static_cast<std::uint8_t>(digit ? hex_value(byte) : 0);
+    t.classes[c] = byte_classes(static_cast<unsigned char>(c));
+    t.value[c] = digit_value(static_cast<unsigned char>(c));
   }
   return t;
 }
@@ -91,7 +69,7 @@ inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
   for (int i = 0; i < 8; ++i) out[i] = values[index[i]];
 }
 
+#include "convert/generic/emit.h"
 #include "convert/generic/block_kernel.h"
-#include "convert/generic/mask.h"
 
 }  // namespace hexloom::portable

@@ -1,6 +1,7 @@
-// The mask kernel with NEON: each 64-byte block classified as four vectors.
+// The block kernel with NEON: each 64-byte block classified as four vectors.
 #include <arm_neon.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,6 @@
 namespace hexloom::neon {
 
 #include "convert/generic/block.h"
-#include "convert/generic/nibbles.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
   vst1_u8(out, vtbl1_u8(vld1_u8(values), vld1_u8(index)));
 }
 
+#include "convert/generic/emit.h"
 #include "convert/generic/block_kernel.h"
-#include "convert/generic/mask.h"
 
 }  // namespace hexloom::neon
