@@ -190,12 +190,12 @@ inline int compact_block(const char* p, const char* end, char* block,
                          std::uint32_t* where, std::size_t& taken) {
   int n = 0;
   const char* q = p;
-  for (; n < 64 && q < end; ++q) {
+  for (; q < end; ++q) {
     if (*q == '\r') continue;
+    if (n == 64) break;
     where[n] = static_cast<std::uint32_t>(q - p);
     block[n++] = *q;
   }
-  while (q < end && *q == '\r') ++q;
   for (int i = n; i < 64; ++i) block[i] = '\n';
   taken = static_cast<std::size_t>(q - p);
   return n;
