@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,7 +74,7 @@ inline void classify_block(const char* block, BlockClasses& classes) {
 // Writes the byte of each field in ends, from the pairs of its block, and
 // nothing past them; first_pair is what a field that ends at the block
 // before's last byte gives.
-inline std::size_t emit_fields(const BlockClasses& k, unsigned first_pair,
+inline std::size_t emit_fields(BlockClasses& k, unsigned first_pair,
                                std::uint64_t ends, std::uint64_t negated,
                                std::uint8_t* out) {
   std::size_t n = 0;
@@ -89,6 +90,14 @@ inline std::size_t emit_fields(const BlockClasses& k, unsigned first_pair,
   const int count = __builtin_popcountll(at);
   _mm512_mask_storeu_epi8(out + n, (std::uint64_t{1} << count) - 1, packed);
   return n + static_cast<std::size_t>(count);
+}
+
+// For the rebuilding of blocks without their CRs, which is rare.
+inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
+                     std::uint8_t* out) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(values));
+  const __m128i i = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(index));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, i));
 }
 
 #include "convert/generic/block_kernel.h"

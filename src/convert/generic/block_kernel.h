@@ -1,7 +1,8 @@
 // The block kernel: many lines at once, each 64-byte block classified once
 // across line ends, written once over each instruction set's
-// classify_block() and emit_fields().  Included inside the set's namespace
-// (see generic/canonical.h), after generic/block.h and the set's functions.
+// classify_block(), compact8() and emit_fields().  Included inside the set's
+// namespace (see generic/canonical.h), after generic/block.h and the set's
+// functions.
 //
 // Every mask looks only backwards, at the byte before or a few before, so
 // that a block needs nothing of the block after it: a field's end is marked
@@ -21,8 +22,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "char_class.h"
 #include "convert/kernels.h"
@@ -94,14 +97,14 @@ struct BlockFields {
   std::uint64_t dead;      // from each line's stop to its line feed
 };
 
-// A block with no x, no sign and no CR but right before a line feed, after
-// a block that ends in none of them either, as most blocks of most dumps:
-// no prefix and no minus, so fewer masks.
+// A block with no x and no sign, after a block that ends in neither, as
+// most blocks of most dumps: no prefix and no minus, so fewer masks.  A CR
+// here reads as white space: where it would join, the block was rebuilt
+// without it.
 inline bool plain_block(const BlockClasses& k, const BlockCarry& c) {
-  const std::uint64_t odd_cr = k.cr & ~(k.lf >> 1);
   // The last three bits are all that any look-back reaches.
-  const std::uint64_t carried = (c.prefix_candidate | c.sign | c.cr) >> 61;
-  return (k.x | k.sign | odd_cr | carried | c.negated) == 0;
+  const std::uint64_t carried = (c.prefix_candidate | c.sign) >> 61;
+  return (k.x | k.sign | carried | c.negated) == 0;
 }
 
 template <bool kPlain>
@@ -169,9 +172,9 @@ inline BlockFields block_fields(const BlockClasses& k, BlockCarry& c) {
 }
 
 // Whether a CR of the block joins what stands on either side of it, where
-// neither is white space ("4\r1" is 41), or may: a run of three or more, or
-// one at the block's end whose next byte is no line feed.  The text is
-// readable a byte past the block.
+// neither is white space ("4\r1" is 41), or may: a run of three or more.
+// A run at the block's end is looked at with the byte after it, which the
+// text has if the block is not its last.
 inline bool may_join(const BlockClasses& k, const BlockCarry& c, const char* p,
                      const char* end) {
   const std::uint64_t solid = k.digit | k.x | k.sign | k.other;
@@ -179,26 +182,74 @@ inline bool may_join(const BlockClasses& k, const BlockCarry& c, const char* p,
       solid & back(k.cr, c.cr, 1) &
       (back(solid, c.solid, 2) |
        (back(k.cr, c.cr, 2) & (back(solid, c.solid, 3) | back(k.cr, c.cr, 3))));
-  return joining != 0 || ((k.cr >> 63) != 0 && end - p > 64 && p[64] != '\n');
+  if (joining != 0) return true;
+  if ((k.cr >> 63) == 0 || end - p <= 64) return false;
+  const int run = k.cr == ~std::uint64_t{0} ? 64 : __builtin_clzll(~k.cr);
+  const bool solid_before =
+      run < 64 ? ((solid >> (63 - run)) & 1) != 0 : (c.solid >> 63) != 0;
+  const auto next = static_cast<unsigned char>(p[64]);
+  return next == '\r' || (solid_before && !is_space(next));
 }
 
-// Copies the text from p, CRs left out, into block: up to 64 bytes, and
+// Clears the bits of mask past its first keep.
+inline std::uint64_t first_bits(std::uint64_t mask, int keep) {
+  std::uint64_t rest = mask;
+  for (int i = 0; i < keep && rest != 0; ++i) rest &= rest - 1;
+  return mask & ~rest;
+}
+
+// The bytes of word that are no CR, byte j (the one at 8j) to bit j.  The
+// sum sets each byte's top bit unless the byte was zero after the xor, and
+// the product gathers the top bits into the top byte without carries.
+inline unsigned not_cr_bytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t t = word ^ 0x0D0D0D0D0D0D0D0D;
+  const std::uint64_t nonzero = (((t & kLow7) + kLow7) | t) & ~kLow7;
+  return static_cast<unsigned>((nonzero >> 7) * 0x0102040810204080 >> 56);
+}
+
+// Copies the text from p, CRs left out, into block (which has 8 bytes more
+// than 64 for what compact8 writes): up to 64 bytes, eight at a time, and
 // passes over the CRs after them too, so that none starts the next block.
-// where[i] is how far from p block[i] stood.  Returns the bytes kept; taken
-// is what was passed over.
-inline int compact_block(const char* p, const char* end, char* block,
-                         std::uint32_t* where, std::size_t& taken) {
+// Reads up to 7 bytes past end.  Returns the bytes kept; taken is what was
+// passed over.
+inline int compact_block(const char* p, const char* end, char* block, std::size_t& taken) {
   int n = 0;
   const char* q = p;
-  for (; q < end; ++q) {
-    if (*q == '\r') continue;
-    if (n == 64) break;
-    where[n] = static_cast<std::uint32_t>(q - p);
-    block[n++] = *q;
+  while (q < end) {
+    std::uint64_t word;
+    std::memcpy(&word, q, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const auto in_text = static_cast<int>(std::min<std::ptrdiff_t>(end - q, 8));
+    unsigned keep = not_cr_bytes(word) & ((1u << in_text) - 1);
+    const int kept = __builtin_popcount(keep);
+    if (n + kept >= 64) {
+      // The 64th byte is in this group: the group ends after it.
+      keep = static_cast<unsigned>(first_bits(keep, 64 - n));
+      compact8(reinterpret_cast<const std::uint8_t*>(q), kCompactIndex.at[keep],
+               reinterpret_cast<std::uint8_t*>(block + n));
+      n = 64;
+      q += 32 - __builtin_clz(keep);
+      break;
+    }
+    compact8(reinterpret_cast<const std::uint8_t*>(q), kCompactIndex.at[keep],
+             reinterpret_cast<std::uint8_t*>(block + n));
+    n += kept;
+    q += in_text;
   }
-  for (int i = n; i < 64; ++i) block[i] = '\n';
+  while (q < end && *q == '\r') ++q;
+  std::memset(block + n, '\n', static_cast<std::size_t>(64 - n));
   taken = static_cast<std::size_t>(q - p);
   return n;
+}
+
+// Where the count-th line feed from p stands in [p, end); there is one.
+inline const char* nth_lf(const char* p, const char* end, int count) {
+  for (;;) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (--count == 0) return p;
+    ++p;
+  }
 }
 
 // What splitting the long runs adds to a block.
@@ -336,13 +387,6 @@ class RunSplitter {
   Splits s;
 };
 
-// Clears the bits of mask past its first keep.
-inline std::uint64_t first_bits(std::uint64_t mask, int keep) {
-  std::uint64_t rest = mask;
-  for (int i = 0; i < keep && rest != 0; ++i) rest &= rest - 1;
-  return mask & ~rest;
-}
-
 // Clears the fields of the line in mask past its sixteenth, the line having
 // had fields_before in the blocks before.
 inline std::uint64_t cap_line(std::uint64_t ends, std::uint64_t line, int fields_before) {
@@ -363,8 +407,7 @@ BlockResult block(const char*& text, const char* end, std::uint8_t* out,
                   std::size_t room, std::size_t max_lines) {
   BlockCarry carry;
   BlockClasses k;
-  alignas(64) char compacted[64];
-  std::uint32_t where[64];
+  alignas(64) char compacted[64 + 8];
   std::size_t written = 0;
   // The line that is not yet whole: where it starts, in the text and in out,
   // and its fields.
@@ -384,7 +427,7 @@ BlockResult block(const char*& text, const char* end, std::uint8_t* out,
     int kept = 64;
     bool is_compacted = false;
     if ((k.cr & ~(k.lf >> 1)) != 0 && may_join(k, carry, p, end)) {
-      kept = compact_block(p, end, compacted, where, taken);
+      kept = compact_block(p, end, compacted, taken);
       classify_block(compacted, k);
       is_compacted = true;
     }
@@ -458,7 +501,8 @@ BlockResult block(const char*& text, const char* end, std::uint8_t* out,
     written += emit_fields(k, first_pair, f.ends, f.negated & f.ends, out + written);
     if (lf != 0) {
       const int last_lf = 63 - __builtin_clzll(lf);
-      line = p + (is_compacted ? where[last_lf] : static_cast<std::uint32_t>(last_lf)) + 1;
+      // A compacted block keeps every line feed.
+      line = (is_compacted ? nth_lf(p, end, __builtin_popcountll(lf)) : p + last_lf) + 1;
       line_out = written - static_cast<std::size_t>(__builtin_popcountll(f.ends & rest));
     }
     p += taken;

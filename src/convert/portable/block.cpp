@@ -1,6 +1,7 @@
 // The block kernel in plain C++: bytes classified eight at a time in 64-bit
 // words.  Nothing here depends on the byte order.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
