@@ -63,15 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The block kernel alone, with the scanner for what it hands on.
     if (kernels->block == nullptr) continue;
     const hexloom::KernelSet block_only{kernels->name, kernels->needs, kernels->runs_here,
-                                        nullptr, kernels->block};
+                                        nullptr,       kernels->block, nullptr};
     const Result blocked =
         convert(text, chunk, lend_until, capacity, fail_at, block_only);
     if (blocked.status != expected.status || blocked.bytes != expected.bytes) {
       disagree("block kernel alone", blocked, expected);
     }
   }
-  constexpr hexloom::KernelSet kScannerOnly{"scanner only", "", nullptr, nullptr,
-                                            nullptr};
+  constexpr hexloom::KernelSet kScannerOnly{"scanner only", "",      nullptr,
+                                            nullptr,        nullptr, nullptr};
   const Result scanned =
       convert(text, chunk, lend_until, capacity, fail_at, kScannerOnly);
   if (scanned.status != expected.status || scanned.bytes != expected.bytes) {

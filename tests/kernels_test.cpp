@@ -44,7 +44,7 @@ std::vector<const KernelSet*> block_sets_under_test() {
   return sets;
 }
 
-constexpr KernelSet kScannerOnly{"scanner only", "", nullptr, nullptr, nullptr};
+constexpr KernelSet kScannerOnly{"scanner only", "", nullptr, nullptr, nullptr, nullptr};
 
 // Each runnable set whole, and each of its kernels alone.
 struct Variant {
@@ -56,10 +56,12 @@ std::vector<Variant> variants() {
   for (const KernelSet* set : sets_under_test()) {
     all.push_back({set->name, *set});
     if (set->block == nullptr) continue;
-    all.push_back({std::string(set->name) + " canonical only",
-                   {set->name, set->needs, set->runs_here, set->canonical, nullptr}});
-    all.push_back({std::string(set->name) + " block only",
-                   {set->name, set->needs, set->runs_here, nullptr, set->block}});
+    all.push_back(
+        {std::string(set->name) + " canonical only",
+         {set->name, set->needs, set->runs_here, set->canonical, nullptr, nullptr}});
+    all.push_back(
+        {std::string(set->name) + " block only",
+         {set->name, set->needs, set->runs_here, nullptr, set->block, nullptr}});
   }
   return all;
 }
@@ -94,6 +96,40 @@ TEST(KernelSetsTest, BestIsTheFirstRunnableAndPortableSetsRunEverywhere) {
   EXPECT_EQ(std::count_if(runnable.begin(), runnable.end(),
                           [](const KernelSet* set) { return *set->needs == '\0'; }),
             2);
+}
+
+// Each set's classification of every byte value, against the character
+// classes that the scanner uses.
+TEST(KernelSetsTest, BlockClassesAreTheCharacterClasses) {
+  for (const KernelSet* set : block_sets_under_test()) {
+    ASSERT_NE(set->classify, nullptr) << set->name;
+    for (unsigned first = 0; first < 256; first += 64) {
+      char block[64];
+      for (unsigned i = 0; i < 64; ++i) block[i] = static_cast<char>(first + i);
+      BlockMasks masks;
+      set->classify(block, masks);
+      unsigned before = 0;
+      for (unsigned i = 0; i < 64; ++i) {
+        const auto c = static_cast<unsigned char>(first + i);
+        const bool digit = hex_value(c) < 16;
+        const bool x = c == 'x' || c == 'X';
+        const bool sign = c == '+' || c == '-';
+        const auto bit = [&](std::uint64_t mask) { return ((mask >> i) & 1) != 0; };
+        const std::string where = std::string(set->name) + " byte " + std::to_string(c);
+        EXPECT_EQ(bit(masks.digit), digit) << where;
+        EXPECT_EQ(bit(masks.zero), c == '0') << where;
+        EXPECT_EQ(bit(masks.x), x) << where;
+        EXPECT_EQ(bit(masks.sign), sign) << where;
+        EXPECT_EQ(bit(masks.minus), c == '-') << where;
+        EXPECT_EQ(bit(masks.other), !digit && !x && !sign && !is_space(c)) << where;
+        EXPECT_EQ(bit(masks.lf), c == '\n') << where;
+        EXPECT_EQ(bit(masks.cr), c == '\r') << where;
+        const unsigned value = digit ? hex_value(c) : 0;
+        EXPECT_EQ(masks.pair[i], (i > 0 ? before << 4 : 0) | value) << where;
+        before = value;
+      }
+    }
+  }
 }
 
 // Every shape, one test each, block boundaries at every offset within a
@@ -364,7 +400,7 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
   };
   const std::string nines = "123456789123456789123456789123456789123456789123456789";
   const std::vector<Case> cases = {
-      {"AAAAAAAA", "AA"},  // eight significant digits fit
+      {"AAAAAAAA", "AA"},   // eight significant digits fit
       {"AAAAAAAAA", "FF"},  // the ninth overflows
       {"-AAAAAAAA", "56"},
       {"-AAAAAAAAA", "00"},
@@ -406,7 +442,8 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
   const auto hex = [](const std::string& bytes) {
     std::vector<std::uint8_t> out;
     for (std::size_t i = 0; i < bytes.size(); i += 3)
-      out.push_back(static_cast<std::uint8_t>(std::stoi(bytes.substr(i, 2), nullptr, 16)));
+      out.push_back(
+          static_cast<std::uint8_t>(std::stoi(bytes.substr(i, 2), nullptr, 16)));
     return out;
   };
   for (const Case& c : cases) {
@@ -423,9 +460,10 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
       for (const char* line_end : {"\n", "\r\n"}) {
         for (std::size_t offset = 0; offset < 66; ++offset) {
           // A line of blanks before it gives no byte and moves it along.
-          const std::string before = offset > 0 ? std::string(offset - 1, ' ') + "\n" : "";
-          const std::string text = before + c.line + line_end + "7\n" +
-                                   std::string(kBlockReadable, '\n');
+          const std::string before =
+              offset > 0 ? std::string(offset - 1, ' ') + "\n" : "";
+          const std::string text =
+              before + c.line + line_end + "7\n" + std::string(kBlockReadable, '\n');
           const char* end = text.data() + text.size() - kBlockReadable;
           const char* p = text.data();
           std::vector<std::uint8_t> out(256);
@@ -434,7 +472,8 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
           std::vector<std::uint8_t> expected = hex(c.bytes);
           expected.push_back(7);
           const std::string where = std::string(set->name) + " \"" + c.line + "\" at " +
-                                    std::to_string(offset) + (line_end[0] == '\r' ? " CR LF" : "");
+                                    std::to_string(offset) +
+                                    (line_end[0] == '\r' ? " CR LF" : "");
           if (c.declined) {
             EXPECT_EQ(result.stop, BlockStop::declined) << where;
             EXPECT_EQ(p, text.data() + before.size()) << where;

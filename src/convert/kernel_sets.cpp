@@ -14,23 +14,28 @@ bool always() { return true; }
 // Without vectors, classifying a block costs more than scanning its line,
 // so the portable set leaves those lines to the scanner; the block set is
 // there for the tests.
-constexpr KernelSet kPortable{"portable", "", always, portable::canonical, nullptr};
-constexpr KernelSet kPortableBlock{"portable-block", "", always, portable::canonical,
-                                   portable::block};
+constexpr KernelSet kPortable{"portable",          "",      always,
+                              portable::canonical, nullptr, nullptr};
+constexpr KernelSet kPortableBlock{"portable-block", "",
+                                   always,           portable::canonical,
+                                   portable::block,  portable::classify};
 
 #if defined(HEXLOOM_HAVE_AVX2) && !defined(HEXLOOM_PORTABLE_ONLY)
 bool has_avx512() { return avx512_usable(); }
 bool has_avx2() { return avx2_usable(); }
 // The AVX2 canonical kernel: two bodies at once already keep up with the
 // text's reading.
-constexpr KernelSet kAvx512{"avx512", "AVX-512F, BW, VL, VBMI, VBMI2", has_avx512,
-                            avx2::canonical, avx512::block};
-constexpr KernelSet kAvx2{"avx2", "AVX2", has_avx2, avx2::canonical, avx2::block};
+constexpr KernelSet kAvx512{"avx512",      "AVX-512F, BW, VL, VBMI, VBMI2",
+                            has_avx512,    avx2::canonical,
+                            avx512::block, avx512::classify};
+constexpr KernelSet kAvx2{"avx2",          "AVX2",      has_avx2,
+                          avx2::canonical, avx2::block, avx2::classify};
 #endif
 
 #if defined(HEXLOOM_HAVE_NEON) && !defined(HEXLOOM_PORTABLE_ONLY)
 // Every aarch64 CPU has NEON.
-constexpr KernelSet kNeon{"neon", "NEON", always, neon::canonical, neon::block};
+constexpr KernelSet kNeon{"neon",          "NEON",      always,
+                          neon::canonical, neon::block, neon::classify};
 #endif
 
 #ifdef HEXLOOM_PORTABLE_ONLY
@@ -39,14 +44,12 @@ constexpr const KernelSet* kSets[] = {&kPortableBlock, &kPortable};
 #else
 constexpr const KernelSet* kSets[] = {
 #ifdef HEXLOOM_HAVE_AVX2
-    &kAvx512,
-    &kAvx2,
+    &kAvx512,   &kAvx2,
 #endif
 #ifdef HEXLOOM_HAVE_NEON
     &kNeon,
 #endif
-    &kPortable,
-    &kPortableBlock,
+    &kPortable, &kPortableBlock,
 };
 #endif
 

@@ -51,12 +51,23 @@ inline constexpr std::size_t kBlockLineMax = 4096;
 // A block starts before end and is read whole, with one byte after it.
 inline constexpr std::size_t kBlockReadable = 64;
 
+// The classes of one 64-byte block as the block kernel finds them, bit i
+// for byte i, and at each byte the value of the two hex digits that end
+// there (a non-digit counting 0; byte 0's first digit counts 0).  For the
+// tests, which check every set's against the character classes.
+struct BlockMasks {
+  std::uint64_t digit, zero, x, sign, minus, other, lf, cr;
+  std::uint8_t pair[64];
+};
+using ClassifyBlock = void (*)(const char* block, BlockMasks& masks);
+
 struct KernelSet {
   const char* name;
   const char* needs;    // the instruction sets it needs, or "" for none
   bool (*runs_here)();  // whether this CPU and system can run them
   CanonicalKernel canonical;
-  BlockKernel block;  // or null: the scanner takes every other line
+  BlockKernel block;       // or null: the scanner takes every other line
+  ClassifyBlock classify;  // the block kernel's classification, or null
 };
 
 // Every set built in, fastest first.  The last two are plain C++ and run
@@ -76,6 +87,7 @@ const KernelSet& best_kernel_set();
                         std::size_t max_lines);                                \
   BlockResult block(const char*& text, const char* end, std::uint8_t* out,     \
                     std::size_t room, std::size_t max_lines);                  \
+  void classify(const char* block, BlockMasks& masks);                         \
   }
 HEXLOOM_DECLARE_KERNELS(portable)
 HEXLOOM_DECLARE_KERNELS(avx2)

@@ -64,26 +64,24 @@ inline void classify_block(const char* block, BlockClasses& classes) {
       ~high, _mm512_load_si512(kTables.value), c, _mm512_load_si512(kTables.value + 64));
   // Each byte's value below the value of the byte before; byte 0's is the
   // kernel's to add.
-  const __m512i before =
-      _mm512_maskz_permutexvar_epi8(~std::uint64_t{1}, _mm512_load_si512(kTables.before),
-                                    value);
-  _mm512_storeu_si512(classes.pair,
-                      _mm512_or_si512(value, _mm512_slli_epi16(before, 4)));
+  const __m512i before = _mm512_maskz_permutexvar_epi8(
+      ~std::uint64_t{1}, _mm512_load_si512(kTables.before), value);
+  _mm512_storeu_si512(classes.pair, _mm512_or_si512(value, _mm512_slli_epi16(before, 4)));
 }
 
 // Writes the byte of each field in ends, from the pairs of its block, and
 // nothing past them; first_pair is what a field that ends at the block
 // before's last byte gives.
-inline std::size_t emit_fields(BlockClasses& k, unsigned first_pair,
-                               std::uint64_t ends, std::uint64_t negated,
-                               std::uint8_t* out) {
+inline std::size_t emit_fields(BlockClasses& k, unsigned first_pair, std::uint64_t ends,
+                               std::uint64_t negated, std::uint8_t* out) {
   std::size_t n = 0;
   if ((ends & 1) != 0) out[n++] = negate_if(first_pair, negated & 1);
   // A field ends at the byte before its mark.
   const std::uint64_t at = ends >> 1;
   __m512i pairs = _mm512_loadu_si512(k.pair);
   const std::uint64_t minus = negated >> 1;
-  if (minus != 0) pairs = _mm512_mask_sub_epi8(pairs, minus, _mm512_setzero_si512(), pairs);
+  if (minus != 0)
+    pairs = _mm512_mask_sub_epi8(pairs, minus, _mm512_setzero_si512(), pairs);
   // Compressed into a register and stored from there: the form that writes
   // memory is far slower on some CPUs.
   const __m512i packed = _mm512_maskz_compress_epi8(at, pairs);

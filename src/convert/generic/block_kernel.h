@@ -213,7 +213,8 @@ inline unsigned not_cr_bytes(std::uint64_t word) {
 // passes over the CRs after them too, so that none starts the next block.
 // Reads up to 7 bytes past end.  Returns the bytes kept; taken is what was
 // passed over.
-inline int compact_block(const char* p, const char* end, char* block, std::size_t& taken) {
+inline int compact_block(const char* p, const char* end, char* block,
+                         std::size_t& taken) {
   int n = 0;
   const char* q = p;
   while (q < end) {
@@ -403,8 +404,8 @@ inline constexpr std::size_t kBlockWrite = 48;
 // with kBlockRoom the room check stops no call before its first line.
 static_assert(kBlockRoom >= kMaxFields + kBlockWrite);
 
-BlockResult block(const char*& text, const char* end, std::uint8_t* out,
-                  std::size_t room, std::size_t max_lines) {
+BlockResult block(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
+                  std::size_t max_lines) {
   BlockCarry carry;
   BlockClasses k;
   alignas(64) char compacted[64 + 8];
@@ -442,8 +443,8 @@ BlockResult block(const char*& text, const char* end, std::uint8_t* out,
     k.pair[0] = static_cast<std::uint8_t>(k.pair[0] | nibble_before << 4);
     const std::uint64_t digit_before = carry.digit;
     const std::uint64_t nonzero_before = carry.nonzero;
-    BlockFields f =
-        plain_block(k, carry) ? block_fields<true>(k, carry) : block_fields<false>(k, carry);
+    BlockFields f = plain_block(k, carry) ? block_fields<true>(k, carry)
+                                          : block_fields<false>(k, carry);
     std::uint64_t refused = 0;
     if ((f.nine | static_cast<std::uint64_t>(carry.run.active)) != 0) {
       // A piece that overflowed at the last byte before ends here.
@@ -518,4 +519,11 @@ BlockResult block(const char*& text, const char* end, std::uint8_t* out,
   }
   text = line;
   return {line_out, stop};
+}
+
+void classify(const char* block, BlockMasks& masks) {
+  BlockClasses k;
+  classify_block(block, k);
+  masks = {k.digit, k.zero, k.x, k.sign, k.minus, k.other, k.lf, k.cr, {}};
+  std::memcpy(masks.pair, k.pair, sizeof masks.pair);
 }

@@ -6,10 +6,25 @@
 // For the same reason they use plain arrays, not standard templates.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
+#include "char_class.h"
 #include "convert/generic/nibbles.h"
 
-// A canonical body: 16 fields of 2 digits and 15 blanks (spaces or tabs).
-inline constexpr std::size_t kFieldsBytes = 47;
+// A canonical body: 16 fields of 2 digits and 15 blanks (spaces or tabs),
+// field i at kFieldStride * i.
+inline constexpr std::size_t kFieldStride = 3;
+inline constexpr std::size_t kFieldsBytes = kFieldStride * kMaxFields - 1;  // 47
+// The blank after the eighth field, and the one after it in a line with
+// two blanks there.
+inline constexpr std::size_t kEighthBlank = kFieldStride * 8 - 1;  // 23
+// "0x" before every field: field i at kPrefixedStride * i, its digits 2
+// further.
+inline constexpr std::size_t kPrefixedStride = 5;
+inline constexpr std::size_t kPrefixedBytes = kPrefixedStride * kMaxFields - 1;  // 79
+// One field a line (xxd -p -c1): its line feed right after its two digits.
+inline constexpr std::size_t kOneFieldLf = 2;
 // What find_body may build a body in: kFieldsBytes and what the kernels read
 // past it.
 inline constexpr std::size_t kBodyScratch = 64;
@@ -37,21 +52,23 @@ inline const char* find_other_body(const char* p, const char* end, const char*& 
                                    char* scratch) {
   const char* fields_end = p + kFieldsBytes;
   if (kNibble.value[static_cast<unsigned char>(*fields_end)] < 16) {
-    if (is_blank(p[23]) && is_blank(p[24])) {
+    if (is_blank(p[kEighthBlank]) && is_blank(p[kEighthBlank + 1])) {
       // Two blanks after the eighth field.
-      std::memcpy(scratch, p, 24);
-      std::memcpy(scratch + 24, p + 25, kFieldsBytes - 24);
+      std::memcpy(scratch, p, kEighthBlank + 1);
+      std::memcpy(scratch + kEighthBlank + 1, p + kEighthBlank + 2,
+                  kFieldsBytes - kEighthBlank - 1);
       fields_end = p + kFieldsBytes + 1;
-    } else if (p[0] == '0' && (p[1] | 0x20) == 'x' && end - p > 79) {
+    } else if (p[0] == '0' && (p[1] | 0x20) == 'x' &&
+               end - p > static_cast<std::ptrdiff_t>(kPrefixedBytes)) {
       // "0x" before every field: the digits and blanks after each "0x".
-      for (int i = 0; i < kMaxFields; ++i) {
-        const char* field = p + 5 * i;
+      for (std::size_t i = 0; i < kMaxFields; ++i) {
+        const char* field = p + kPrefixedStride * i;
         if (field[0] != '0' || (field[1] | 0x20) != 'x') return nullptr;
-        scratch[3 * i] = field[2];
-        scratch[3 * i + 1] = field[3];
-        if (i + 1 < kMaxFields) scratch[3 * i + 2] = field[4];
+        scratch[kFieldStride * i] = field[2];
+        scratch[kFieldStride * i + 1] = field[3];
+        if (i + 1 < kMaxFields) scratch[kFieldStride * i + 2] = field[4];
       }
-      fields_end = p + 79;
+      fields_end = p + kPrefixedBytes;
     } else {
       return nullptr;
     }
@@ -68,19 +85,21 @@ inline const char* find_other_body(const char* p, const char* end, const char*& 
 inline const char* find_joined_body(const char* p, const char*& next, char* scratch) {
   if (p[kFieldsBytes] != '\n') return nullptr;
   next = p + kFieldsBytes + 1;
-  if (p[2] == '\n') {
+  if (p[kOneFieldLf] == '\n') {
     // Sixteen lines of one number each, as xxd -p -c1 prints them: copied
     // whole, each line feed then made a blank.
     bool lines_end = true;
-    for (int i = 0; i < kMaxFields; ++i) lines_end &= p[3 * i + 2] == '\n';
+    for (std::size_t i = 0; i < kMaxFields; ++i)
+      lines_end &= p[kFieldStride * i + kOneFieldLf] == '\n';
     if (!lines_end) return nullptr;
     std::memcpy(scratch, p, kFieldsBytes + 1);
-    for (int i = 0; i + 1 < kMaxFields; ++i) scratch[3 * i + 2] = ' ';
+    for (std::size_t i = 0; i + 1 < kMaxFields; ++i)
+      scratch[kFieldStride * i + kOneFieldLf] = ' ';
     return scratch;
   }
   // Two lines of eight numbers, the second with no leading blank.
   std::memcpy(scratch, p, kFieldsBytes + 1);
-  scratch[23] = ' ';
+  scratch[kEighthBlank] = ' ';
   return scratch;
 }
 
@@ -95,7 +114,7 @@ inline const char* find_body(const char* p, const char* end, const char*& next,
   if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes)) return nullptr;
   // A canonical line has a blank after its eighth number, shorter lines
   // that make a body together a line feed.
-  if (p[23] == '\n') return find_joined_body(p, next, scratch);
+  if (p[kEighthBlank] == '\n') return find_joined_body(p, next, scratch);
   const char e = p[kFieldsBytes];
   if (e == '\n') {
     next = p + kFieldsBytes + 1;

@@ -7,11 +7,10 @@
 #include <cstdint>
 
 // Writes the byte of each field in ends, from the pairs of its block (which
-// it may change), and up to 8 bytes more.  first_pair is what a field that ends at the block
-// before's last byte gives.
-inline std::size_t emit_fields(BlockClasses& k, unsigned first_pair,
-                               std::uint64_t ends, std::uint64_t negated,
-                               std::uint8_t* out) {
+// it may change), and up to 8 bytes more.  first_pair is what a field that ends at the
+// block before's last byte gives.
+inline std::size_t emit_fields(BlockClasses& k, unsigned first_pair, std::uint64_t ends,
+                               std::uint64_t negated, std::uint8_t* out) {
   std::size_t n = 0;
   if ((ends & 1) != 0) out[n++] = negate_if(first_pair, negated & 1);
   // A field ends at the byte before its mark; those with a minus are

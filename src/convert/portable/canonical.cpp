@@ -17,10 +17,12 @@ std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
         std::uint8_t decoded[kMaxFields];
         unsigned bad = 0;
         for (int i = 0; i < kMaxFields; ++i) {
-          const unsigned hi = kNibble.value[static_cast<unsigned char>(q[3 * i])];
-          const unsigned lo = kNibble.value[static_cast<unsigned char>(q[3 * i + 1])];
+          const unsigned hi =
+              kNibble.value[static_cast<unsigned char>(q[kFieldStride * i])];
+          const unsigned lo =
+              kNibble.value[static_cast<unsigned char>(q[kFieldStride * i + 1])];
           bad |= (hi | lo) & 0x10;
-          if (i + 1 < kMaxFields) bad |= !is_blank(q[3 * i + 2]);
+          if (i + 1 < kMaxFields) bad |= !is_blank(q[kFieldStride * i + 2]);
           decoded[i] = static_cast<std::uint8_t>(hi << 4 | lo);
         }
         if (bad != 0) return false;
