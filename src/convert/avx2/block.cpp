@@ -97,8 +97,9 @@ inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, i));
 }
 
-#include "convert/generic/block_kernel.h"
 #include "convert/generic/emit.h"
+// After the functions it is written over.
+#include "convert/generic/block_kernel.h"
 
 }  // namespace hexloom::avx2
 HEXLOOM_AVX2_END

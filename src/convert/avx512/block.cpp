@@ -98,6 +98,7 @@ inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, i));
 }
 
+// After the functions it is written over.
 #include "convert/generic/block_kernel.h"
 
 }  // namespace hexloom::avx512

@@ -83,7 +83,8 @@ inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
   vst1_u8(out, vtbl1_u8(vld1_u8(values), vld1_u8(index)));
 }
 
-#include "convert/generic/block_kernel.h"
 #include "convert/generic/emit.h"
+// After the functions it is written over.
+#include "convert/generic/block_kernel.h"
 
 }  // namespace hexloom::neon

@@ -70,7 +70,8 @@ inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
   for (int i = 0; i < 8; ++i) out[i] = values[index[i]];
 }
 
-#include "convert/generic/block_kernel.h"
 #include "convert/generic/emit.h"
+// After the functions it is written over.
+#include "convert/generic/block_kernel.h"
 
 }  // namespace hexloom::portable
