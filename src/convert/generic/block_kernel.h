@@ -61,10 +61,14 @@ struct BlockCarry {
   // ending there gives (not the same where a long run was split there).
   unsigned last_nibble = 0;
   unsigned last_pair = 0;
-  // A piece of a long run ended at the block's last digit: its mark is the
-  // next block's first bit.
-  std::uint64_t split_at_start = 0;
+};
+
+// What splitting long runs carries from one block to the next.
+struct SplitCarry {
   LongRun run;
+  // A piece ended at the block's last digit: its mark is the next block's
+  // first bit.
+  std::uint64_t split_at_start = 0;
 };
 
 // Bit i of the result is bit i - k of the 128-bit number before:now, so the
@@ -266,18 +270,25 @@ struct Splits {
 // The pair at each such digit is made that byte.
 class RunSplitter {
  public:
-  // digit_before and nonzero_before are the masks of the block before;
+  // The block's digit, zero and x masks and its pairs, which it changes;
+  // digit_before and nonzero_before are the masks of the block before, and
   // first_pair is the byte that a field ending at its last byte gives.
-  RunSplitter(BlockClasses& k, BlockCarry& c, std::uint64_t digit_before,
-              std::uint64_t nonzero_before, unsigned& first_pair)
-      : k_(k),
+  // Only values go in and out, so that the kernel's masks stay in
+  // registers.
+  RunSplitter(std::uint64_t digit, std::uint64_t zero, std::uint64_t x, std::uint8_t* pair,
+              SplitCarry& c, std::uint64_t digit_before, std::uint64_t nonzero_before,
+              unsigned& first_pair)
+      : digit_(digit),
+        zero_(zero),
+        x_(x),
+        pair_(pair),
         c_(c),
         digit_before_(digit_before),
         nonzero_before_(nonzero_before),
         first_pair_(first_pair) {}
 
   void split(std::uint64_t nine, std::uint64_t negative) {
-    const std::uint64_t digit = k_.digit;
+    const std::uint64_t digit = digit_;
     // The run at bit 0: digit 0b1011 gives 0b0011.
     const std::uint64_t lead = digit & ~(digit + 1);
     std::uint64_t todo = nine;
@@ -316,12 +327,12 @@ class RunSplitter {
  private:
   // The last digit of the run at n in this block.
   int run_end(int n) const {
-    const std::uint64_t after = ~k_.digit >> n;
+    const std::uint64_t after = ~digit_ >> n;
     return after != 0 ? n + __builtin_ctzll(after) - 1 : 63;
   }
 
   void follow(int a, int b, LongRun& run) {
-    const std::uint64_t nonzero = k_.digit & ~k_.zero;
+    const std::uint64_t nonzero = digit_ & ~zero_;
     int pos = a;
     for (;;) {
       if (run.significant == 0) {
@@ -334,7 +345,7 @@ class RunSplitter {
         run.significant += b - pos + 1;
         break;
       }
-      k_.pair[over] = run.negative && !run.split ? 0x00 : 0xFF;
+      pair_[over] = run.negative && !run.split ? 0x00 : 0xFF;
       mark(over + 1);
       run.split = true;
       run.significant = 0;
@@ -369,17 +380,20 @@ class RunSplitter {
     if (run.piece_from != e - 1) return;
     bool zero;
     if (e > 0) {
-      k_.pair[e - 1] &= 0x0F;
-      zero = ((k_.zero >> (e - 1)) & 1) != 0;
+      pair_[e - 1] &= 0x0F;
+      zero = ((zero_ >> (e - 1)) & 1) != 0;
     } else {
       first_pair_ &= 0x0F;
       zero = ((digit_before_ & ~nonzero_before_) >> 63) != 0;
     }
-    if (zero && ((k_.x >> e) & 1) != 0) s.refused |= std::uint64_t{1} << e;
+    if (zero && ((x_ >> e) & 1) != 0) s.refused |= std::uint64_t{1} << e;
   }
 
-  BlockClasses& k_;
-  BlockCarry& c_;
+  const std::uint64_t digit_;
+  const std::uint64_t zero_;
+  const std::uint64_t x_;
+  std::uint8_t* pair_;
+  SplitCarry& c_;
   const std::uint64_t digit_before_;
   const std::uint64_t nonzero_before_;
   unsigned& first_pair_;
@@ -407,6 +421,7 @@ static_assert(kBlockRoom >= kMaxFields + kBlockWrite);
 BlockResult block(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
                   std::size_t max_lines) {
   BlockCarry carry;
+  SplitCarry splits;
   BlockClasses k;
   alignas(64) char compacted[64 + 8];
   std::size_t written = 0;
@@ -446,11 +461,12 @@ BlockResult block(const char*& text, const char* end, std::uint8_t* out, std::si
     BlockFields f = plain_block(k, carry) ? block_fields<true>(k, carry)
                                           : block_fields<false>(k, carry);
     std::uint64_t refused = 0;
-    if ((f.nine | static_cast<std::uint64_t>(carry.run.active)) != 0) {
+    if ((f.nine | static_cast<std::uint64_t>(splits.run.active)) != 0) {
       // A piece that overflowed at the last byte before ends here.
-      const std::uint64_t at_start = carry.split_at_start;
-      carry.split_at_start = 0;
-      RunSplitter splitter(k, carry, digit_before, nonzero_before, first_pair);
+      const std::uint64_t at_start = splits.split_at_start;
+      splits.split_at_start = 0;
+      RunSplitter splitter(k.digit, k.zero, k.x, k.pair, splits, digit_before,
+                           nonzero_before, first_pair);
       splitter.split(f.nine, f.negative);
       f.ends |= (splitter.s.marks | at_start) & ~f.dead;
       f.negated &= ~(splitter.s.plain | at_start);
