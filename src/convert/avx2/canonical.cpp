@@ -112,27 +112,26 @@ std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
   std::size_t lines = 0;
   const char* p = text;
   while (lines < max_lines) {
-    const char* next = nullptr;
     alignas(16) char scratch[2][kBodyScratch];
-    const char* q = find_body(p, end, next, scratch[0]);
-    if (q == nullptr) break;
-    const char* after = nullptr;
-    const char* q2 =
-        lines + 2 <= max_lines ? find_body(next, end, after, scratch[1]) : nullptr;
+    const Body first = find_body(p, end, scratch[0]);
+    if (first.body == nullptr) break;
+    const Body second = lines + 2 <= max_lines ? find_body(first.next, end, scratch[1])
+                                               : Body{nullptr, nullptr};
     __m256i bytes;
-    const unsigned bad = decode_bodies(q, q2 != nullptr ? q2 : q, k, bytes);
-    if (q2 != nullptr && bad == 0) {
+    const unsigned bad = decode_bodies(
+        first.body, second.body != nullptr ? second.body : first.body, k, bytes);
+    if (second.body != nullptr && bad == 0) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
       out += 2 * kMaxFields;
       lines += 2;
-      p = after;
+      p = second.next;
       continue;
     }
     if ((bad & 0xFFFF) != 0) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
     out += kMaxFields;
     ++lines;
-    p = next;
+    p = first.next;
   }
   text = p;
   return lines;

@@ -103,29 +103,51 @@ inline const char* find_joined_body(const char* p, const char*& next, char* scra
   return scratch;
 }
 
-// The canonical body of a complete line at p, or nullptr; next is where the
-// line after the body starts.  Leading spaces are skipped.  Shapes one step
-// from canonical are rebuilt as canonical bodies in scratch: two blanks
-// after the eighth field, "0x" before every field, and, as one body, two
-// lines of eight fields or sixteen lines of one.
-inline const char* find_body(const char* p, const char* end, const char*& next,
-                             char* scratch) {
+// A canonical body, or nullptr, and where the line after it starts.
+// Returned as a value, not through a pointer, so that it stays in registers.
+struct Body {
+  const char* body;
+  const char* next;
+};
+
+// The canonical body of a complete line at p.  Leading spaces are skipped.
+// Shapes one step from canonical are rebuilt as canonical bodies in
+// scratch: two blanks after the eighth field, "0x" before every field, and,
+// as one body, two lines of eight fields or sixteen lines of one.
+[[gnu::noinline]] inline Body find_other_shape(const char* p, const char* end,
+                                               char* scratch) {
   while (p != end && *p == ' ') ++p;
-  if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes)) return nullptr;
+  if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes)) return {nullptr, nullptr};
+  const char* next = nullptr;
   // A canonical line has a blank after its eighth number, shorter lines
   // that make a body together a line feed.
-  if (p[kEighthBlank] == '\n') return find_joined_body(p, next, scratch);
-  const char e = p[kFieldsBytes];
-  if (e == '\n') {
-    next = p + kFieldsBytes + 1;
-    return p;
+  if (p[kEighthBlank] == '\n') {
+    const char* body = find_joined_body(p, next, scratch);
+    return {body, next};
   }
+  const char e = p[kFieldsBytes];
+  if (e == '\n') return {p, p + kFieldsBytes + 1};
   if (e == '\r' && end - p > static_cast<std::ptrdiff_t>(kFieldsBytes + 1) &&
       p[kFieldsBytes + 1] == '\n') {
-    next = p + kFieldsBytes + 2;
-    return p;
+    return {p, p + kFieldsBytes + 2};
   }
-  return find_other_body(p, end, next, scratch);
+  const char* body = find_other_body(p, end, next, scratch);
+  return {body, next};
+}
+
+// Inlined, and the rest out of line: a call for every line costs more
+// than its checks.
+[[gnu::always_inline]] inline Body find_body(const char* p, const char* end,
+                                             char* scratch) {
+  // Most lines: no leading blank, and the body and its line end in the text,
+  // so that one length check does for all.
+  if (end - p > static_cast<std::ptrdiff_t>(kFieldsBytes + 1) && *p != ' ' &&
+      p[kEighthBlank] != '\n') {
+    const char e = p[kFieldsBytes];
+    if (e == '\n') return {p, p + kFieldsBytes + 1};
+    if (e == '\r' && p[kFieldsBytes + 1] == '\n') return {p, p + kFieldsBytes + 2};
+  }
+  return find_other_shape(p, end, scratch);
 }
 
 // Decodes whole canonical lines from the start of [text, end), at most
@@ -138,13 +160,12 @@ std::size_t canonical_lines(const char*& text, const char* end, std::uint8_t* ou
   std::size_t lines = 0;
   const char* p = text;
   while (lines < max_lines) {
-    const char* next = nullptr;
     alignas(16) char scratch[kBodyScratch];
-    const char* q = find_body(p, end, next, scratch);
-    if (q == nullptr || !decode(q, out)) break;
+    const Body found = find_body(p, end, scratch);
+    if (found.body == nullptr || !decode(found.body, out)) break;
     out += kMaxFields;
     ++lines;
-    p = next;
+    p = found.next;
   }
   text = p;
   return lines;
