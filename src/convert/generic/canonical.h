@@ -114,8 +114,7 @@ struct Body {
 // Shapes one step from canonical are rebuilt as canonical bodies in
 // scratch: two blanks after the eighth field, "0x" before every field, and,
 // as one body, two lines of eight fields or sixteen lines of one.
-[[gnu::noinline]] inline Body find_other_shape(const char* p, const char* end,
-                                               char* scratch) {
+inline Body find_other_shape(const char* p, const char* end, char* scratch) {
   while (p != end && *p == ' ') ++p;
   if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes)) return {nullptr, nullptr};
   const char* next = nullptr;
@@ -135,19 +134,27 @@ struct Body {
   return {body, next};
 }
 
-// Inlined, and the rest out of line: a call for every line costs more
-// than its checks.
+// As find_other_shape, with its checks in the order that canonical lines
+// pass them quickest, and inlined: a call for every line costs more than
+// its checks.
 [[gnu::always_inline]] inline Body find_body(const char* p, const char* end,
                                              char* scratch) {
   // Most lines: no leading blank, and the body and its line end in the text,
   // so that one length check does for all.
-  if (end - p > static_cast<std::ptrdiff_t>(kFieldsBytes + 1) && *p != ' ' &&
-      p[kEighthBlank] != '\n') {
-    const char e = p[kFieldsBytes];
-    if (e == '\n') return {p, p + kFieldsBytes + 1};
-    if (e == '\r' && p[kFieldsBytes + 1] == '\n') return {p, p + kFieldsBytes + 2};
+  if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes + 1) || *p == ' ')
+    return find_other_shape(p, end, scratch);
+  const char e = p[kFieldsBytes];
+  if (e == '\n' && p[kEighthBlank] != '\n') return {p, p + kFieldsBytes + 1};
+  // No line end can stand after the eighth number of such a line: the
+  // decoding checks that blank, as it checks every other.
+  if (e == '\r' && p[kFieldsBytes + 1] == '\n') return {p, p + kFieldsBytes + 2};
+  const char* next = nullptr;
+  if (p[kEighthBlank] == '\n') {
+    const char* body = find_joined_body(p, next, scratch);
+    return {body, next};
   }
-  return find_other_shape(p, end, scratch);
+  const char* body = find_other_body(p, end, next, scratch);
+  return {body, next};
 }
 
 // Decodes whole canonical lines from the start of [text, end), at most
