@@ -38,8 +38,7 @@ inline std::uint64_t join(__m256i first, __m256i second) {
 
 }  // namespace
 
-// Inlined: called out of line, every mask would go through memory.
-[[gnu::always_inline]] inline void classify_block(const char* block, BlockClasses& classes) {
+inline void classify_block(const char* block, BlockClasses& classes) {
   const __m256i low_nibble = _mm256_set1_epi8(15);
   const __m256i class_hi = _mm256_broadcastsi128_si256(
       _mm_load_si128(reinterpret_cast<const __m128i*>(kClassHi)));

@@ -43,8 +43,7 @@ inline std::uint64_t bits(__m512i classes, std::uint8_t bit) {
 
 }  // namespace
 
-// Inlined: called out of line, every mask would go through memory.
-[[gnu::always_inline]] inline void classify_block(const char* block, BlockClasses& classes) {
+inline void classify_block(const char* block, BlockClasses& classes) {
   const __m512i c = _mm512_loadu_si512(block);
   // The table has 128 entries: bytes from 0x80 take the junk class.
   const __mmask64 high = _mm512_movepi8_mask(c);

@@ -42,8 +42,7 @@ inline std::uint64_t bits(const uint8x16_t (&m)[4]) {
 
 }  // namespace
 
-// Inlined: called out of line, every mask would go through memory.
-[[gnu::always_inline]] inline void classify_block(const char* block, BlockClasses& classes) {
+inline void classify_block(const char* block, BlockClasses& classes) {
   const uint8x16_t class_hi = vld1q_u8(kClassHi);
   const uint8x16_t class_lo = vld1q_u8(kClassLo);
   const uint8x16_t add_hi = vld1q_u8(kAddHi);
