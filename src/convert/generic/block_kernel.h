@@ -488,7 +488,9 @@ BlockResult block(const char*& text, const char* end, std::uint8_t* out, std::si
     // Each line's fields past its sixteenth are not counted.  The line
     // carried in comes first; a line of 32 bytes or less cannot have more
     // than sixteen, and most lines after it are checked at once: every byte
-    // within 32 of a line feed before it.
+    // within 32 of a line feed before it.  The smear: lf << 1 marks each
+    // line's first byte, and each step doubles the bytes marked after it,
+    // 0b0001 -> 0b0011 -> 0b1111 and so on to 32.
     const std::uint64_t first_line = lf != 0 ? lf ^ (lf - 1) : ~std::uint64_t{0};
     f.ends = cap_line(f.ends, first_line, line_fields);
     std::uint64_t near_lf = lf << 1;
@@ -497,7 +499,10 @@ BlockResult block(const char*& text, const char* end, std::uint8_t* out, std::si
     near_lf |= near_lf << 4;
     near_lf |= near_lf << 8;
     near_lf |= near_lf << 16;
-    if ((~near_lf & ~first_line) != 0) {
+    // And none of them can have more than sixteen if they have that many
+    // together.
+    if ((~near_lf & ~first_line) != 0 &&
+        __builtin_popcountll(f.ends & ~first_line) > kMaxFields) {
       for (std::uint64_t l = lf & (lf - 1), from = first_line; l != 0; l &= l - 1) {
         const std::uint64_t upto = (l ^ (l - 1)) & ~from;
         f.ends = cap_line(f.ends, upto, 0);
