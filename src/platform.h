@@ -60,7 +60,8 @@ bool stdout_is_terminal();
 
 // Whether this CPU and the system let the process use AVX2 (x86 only).
 bool avx2_usable();
-// And AVX-512 F, BW, VL, VBMI and VBMI2, with the ZMM state enabled.
+// And AVX-512 F, BW, VL, VBMI and VBMI2, with the ZMM state enabled, and BMI2,
+// which every such CPU runs fast.
 bool avx512_usable();
 
 class OutputFile : public ByteSink {

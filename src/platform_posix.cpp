@@ -176,12 +176,12 @@ bool avx512_usable() {
   // ACTIVE, not just present: the system must have enabled the ZMM state.
   return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
          CPU_FEATURE_ACTIVE(AVX512VL) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
-         CPU_FEATURE_ACTIVE(AVX512_VBMI2);
+         CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2);
 #elif defined(__x86_64__) || defined(__i386__)
   // libgcc checks the system's XCR0 before it reports any AVX-512 feature.
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-         __builtin_cpu_supports("avx512vbmi2");
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
 #else
   return false;
 #endif

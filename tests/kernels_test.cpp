@@ -436,6 +436,14 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
        "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F FF"},
       {"1 2 3 4 5 6 7 8 9 A B C D E 123456789AB 5",
        "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E FF AB"},
+      // Plain lines: past the sixteenth field, and past junk, nothing counts,
+      // wherever a block ends.
+      {"1 2 3 4 5 6 7 8 9 A B C D E F 10 11 12",
+       "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10"},
+      {"41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53",
+       "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50"},
+      {"41 z 42 43 44 45 46 47 48 49 4A 4B", "41"},
+      {std::string("41 42\0 43 44 45 46 47 48 49 4A 4B 4C", 36), "41 42"},
       // A lone 0 after a split, then x: a new prefix to the scanner.
       {"1234567890x1", "FF 01", true},
   };
@@ -462,15 +470,18 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
           // A line of blanks before it gives no byte and moves it along.
           const std::string before =
               offset > 0 ? std::string(offset - 1, ' ') + "\n" : "";
+          // Lines after it, so that the blocks after its own are decoded too.
+          std::string after;
+          for (int i = 0; i < 40; ++i) after += "7\n";
           const std::string text =
-              before + c.line + line_end + "7\n" + std::string(kBlockReadable, '\n');
+              before + c.line + line_end + after + std::string(kBlockReadable, '\n');
           const char* end = text.data() + text.size() - kBlockReadable;
           const char* p = text.data();
           std::vector<std::uint8_t> out(256);
           const BlockResult result =
               set->block(p, end, out.data(), out.size(), static_cast<std::size_t>(-1));
           std::vector<std::uint8_t> expected = hex(c.bytes);
-          expected.push_back(7);
+          expected.insert(expected.end(), 40, 7);
           const std::string where = std::string(set->name) + " \"" + c.line + "\" at " +
                                     std::to_string(offset) +
                                     (line_end[0] == '\r' ? " CR LF" : "");

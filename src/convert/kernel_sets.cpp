@@ -25,7 +25,7 @@ bool has_avx512() { return avx512_usable(); }
 bool has_avx2() { return avx2_usable(); }
 // The AVX2 canonical kernel: two bodies at once already keep up with the
 // text's reading.
-constexpr KernelSet kAvx512{"avx512",      "AVX-512F, BW, VL, VBMI, VBMI2",
+constexpr KernelSet kAvx512{"avx512",      "AVX-512F, BW, VL, VBMI, VBMI2, BMI2",
                             has_avx512,    avx2::canonical,
                             avx512::block, avx512::classify};
 constexpr KernelSet kAvx2{"avx2",          "AVX2",      has_avx2,

@@ -99,7 +99,152 @@ inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
 }
 
 // After the functions it is written over.
+#define HEXLOOM_SET_DEFINES_BLOCK
 #include "convert/generic/block_kernel.h"
+
+namespace {
+
+// Plain blocks, as most of ragged dumps are, take a loop of their own:
+// windows of 64 bytes, the first 8 of them already decoded, so that every
+// look back is a shift within the window, and the sixteen-field cap without
+// branches.  A window is plain if it has no x and no sign, no CR after a
+// digit (which may join), no four digits in an aligned group of four (which
+// every run of nine digits has), and a line feed.  The loop stops at the
+// first window that is not, at the start of its first line, for
+// block_lines().
+constexpr int kContext = 8;
+constexpr int kStep = 64 - kContext;
+constexpr std::uint64_t kNew = ~std::uint64_t{0} << kContext;
+
+// Each byte below 0x80 as the loop sees it: a digit is 0x10 and its value,
+// x, + and - are 0x20, CR 0x40, other white space 0x80, junk 0.  Only
+// digits have a low nibble.
+struct Codes {
+  alignas(64) std::uint8_t code[128];
+  alignas(64) std::uint8_t one_before[64];
+  alignas(64) std::uint8_t two_before[64];
+};
+constexpr Codes make_codes() {
+  Codes t{};
+  for (unsigned c = 0; c < 128; ++c) {
+    const std::uint8_t k = byte_classes(static_cast<unsigned char>(c));
+    std::uint8_t code = 0;
+    if ((k & kClassDigit) != 0) {
+      code = static_cast<std::uint8_t>(0x10 | digit_value(static_cast<unsigned char>(c)));
+    } else if ((k & (kClassX | kClassSign)) != 0) {
+      code = 0x20;
+    } else if ((k & kClassCr) != 0) {
+      code = 0x40;
+    } else if ((k & kClassOther) == 0) {
+      code = 0x80;
+    }
+    t.code[c] = code;
+  }
+  for (unsigned i = 0; i < 64; ++i) {
+    t.one_before[i] = static_cast<std::uint8_t>(i >= 1 ? i - 1 : 0);
+    t.two_before[i] = static_cast<std::uint8_t>(i >= 2 ? i - 2 : 0);
+  }
+  return t;
+}
+constexpr Codes kCodes = make_codes();
+
+// Decodes plain windows from text, a line's start, while they come and the
+// text and room last; returns the bytes of the lines taken, and advances
+// text past them.
+std::size_t plain_windows(const char*& text, const char* end, std::uint8_t* out,
+                          std::size_t room) {
+  const __m512i low_codes = _mm512_load_si512(kCodes.code);
+  const __m512i high_codes = _mm512_load_si512(kCodes.code + 64);
+  const __m512i one_before = _mm512_load_si512(kCodes.one_before);
+  const __m512i two_before = _mm512_load_si512(kCodes.two_before);
+  const __m512i lf_byte = _mm512_set1_epi8('\n');
+  const __m512i quad = _mm512_set1_epi32(0x10101010);
+  const __m512i high_nibble = _mm512_set1_epi8(static_cast<char>(0xF0));
+  const char* p = text;
+  const char* line = text;
+  std::size_t written = 0;
+  std::size_t line_out = 0;
+  int open_fields = 0;  // of the line not yet whole
+  std::uint64_t dead_carry = 0;
+  // The first window's context reads as line feeds: the text starts a line.
+  __m512i raw = _mm512_mask_loadu_epi8(lf_byte, kNew, p - kContext);
+  while (end - p > kStep && room - written >= 64) {
+    const __mmask64 high = _mm512_movepi8_mask(raw);
+    const __m512i codes =
+        _mm512_maskz_permutex2var_epi8(~high, low_codes, raw, high_codes);
+    const std::uint64_t digit = _mm512_test_epi8_mask(codes, _mm512_set1_epi8(0x10));
+    const std::uint64_t rare = _mm512_test_epi8_mask(codes, _mm512_set1_epi8(0x20));
+    const std::uint64_t cr = _mm512_test_epi8_mask(codes, _mm512_set1_epi8(0x40));
+    const std::uint64_t quads =
+        _mm512_cmpeq_epi32_mask(_mm512_and_si512(codes, quad), quad);
+    const std::uint64_t lf_all = _mm512_cmpeq_epi8_mask(raw, lf_byte);
+    const std::uint64_t lf = lf_all & kNew;
+    if ((rare | (cr & digit << 1) | quads) != 0 || lf == 0) break;
+    const std::uint64_t junk = _mm512_testn_epi8_mask(codes, codes);
+    // As in block_fields(): ends on the byte after a field, and from each
+    // line's first stop to its line feed nothing counts.
+    const std::uint64_t not_lf = ~lf_all & kNew;
+    const std::uint64_t ends = ~digit & digit << 1;
+    const std::uint64_t stops = (junk << 1 & not_lf) | dead_carry << kContext;
+    const std::uint64_t sum = not_lf + stops;
+    dead_carry = sum < not_lf;
+    std::uint64_t fields = ends & ~((sum ^ not_lf) | stops) & kNew;
+    // The cap.  In the order of the events (field ends and line starts),
+    // a line start allows itself and the sixteen events after it, smeared
+    // from each start's place: 0b1 -> 0b11 -> 0b1111 and so on; the line
+    // carried in has what it has not used.  pext gathers the starts' places
+    // among the events, pdep takes the verdict back to the bytes.
+    const std::uint64_t starts = lf_all << 1 & kNew;
+    const std::uint64_t events = fields | starts;
+    const std::uint64_t at = _pext_u64(starts, events);
+    std::uint64_t allowed = at | at << 1;
+    allowed |= allowed << 2;
+    allowed |= allowed << 4;
+    allowed |= allowed << 8;
+    allowed |= at << 16;
+    allowed |= (std::uint64_t{1} << (kMaxFields - open_fields)) - 1;
+    fields &= ~_pdep_u64(~allowed, events);
+    // The line that goes on starts after the last line feed.
+    const int lz = static_cast<int>(_lzcnt_u64(lf));
+    const std::uint64_t rest = ~(~std::uint64_t{0} >> lz);
+    open_fields = __builtin_popcountll(fields & rest);
+    // The two digits before each mark.
+    // (Zero-masked with no byte masked: g++ 12 warns on the plain form.)
+    const __m512i pairs = _mm512_ternarylogic_epi32(
+        _mm512_slli_epi16(_mm512_maskz_permutexvar_epi8(~0ULL, two_before, codes), 4),
+        _mm512_maskz_permutexvar_epi8(~0ULL, one_before, codes), high_nibble, 0xE4);
+    const int count = __builtin_popcountll(fields);
+    _mm512_mask_storeu_epi8(out + written, (std::uint64_t{1} << count) - 1,
+                            _mm512_maskz_compress_epi8(fields, pairs));
+    written += static_cast<std::size_t>(count);
+    line = p - kContext + (64 - lz);
+    line_out = written - static_cast<std::size_t>(open_fields);
+    p += kStep;
+    raw = _mm512_loadu_si512(p - kContext);
+  }
+  text = line;
+  return line_out;
+}
+
+// The lines block_lines() takes before the plain loop is tried again.
+constexpr std::size_t kGeneralLines = 4;
+
+}  // namespace
+
+BlockResult block(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
+                  std::size_t max_lines) {
+  if (max_lines != static_cast<std::size_t>(-1))
+    return block_lines(text, end, out, room, max_lines);
+  std::size_t written = 0;
+  for (;;) {
+    written += plain_windows(text, end, out + written, room - written);
+    const BlockResult rest =
+        block_lines(text, end, out + written, room - written, kGeneralLines);
+    written += rest.bytes;
+    if (rest.stop != BlockStop::limit || room - written < kBlockRoom + 64)
+      return {written, rest.stop};
+  }
+}
 
 }  // namespace hexloom::avx512
 HEXLOOM_AVX512_END

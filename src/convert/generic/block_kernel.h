@@ -275,9 +275,9 @@ class RunSplitter {
   // first_pair is the byte that a field ending at its last byte gives.
   // Only values go in and out, so that the kernel's masks stay in
   // registers.
-  RunSplitter(std::uint64_t digit, std::uint64_t zero, std::uint64_t x, std::uint8_t* pair,
-              SplitCarry& c, std::uint64_t digit_before, std::uint64_t nonzero_before,
-              unsigned& first_pair)
+  RunSplitter(std::uint64_t digit, std::uint64_t zero, std::uint64_t x,
+              std::uint8_t* pair, SplitCarry& c, std::uint64_t digit_before,
+              std::uint64_t nonzero_before, unsigned& first_pair)
       : digit_(digit),
         zero_(zero),
         x_(x),
@@ -418,8 +418,8 @@ inline constexpr std::size_t kBlockWrite = 48;
 // with kBlockRoom the room check stops no call before its first line.
 static_assert(kBlockRoom >= kMaxFields + kBlockWrite);
 
-BlockResult block(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
-                  std::size_t max_lines) {
+inline BlockResult block_lines(const char*& text, const char* end, std::uint8_t* out,
+                               std::size_t room, std::size_t max_lines) {
   BlockCarry carry;
   SplitCarry splits;
   BlockClasses k;
@@ -541,6 +541,15 @@ BlockResult block(const char*& text, const char* end, std::uint8_t* out, std::si
   text = line;
   return {line_out, stop};
 }
+
+// A set with a faster loop of its own for some blocks defines block()
+// itself, over block_lines() for the rest.
+#ifndef HEXLOOM_SET_DEFINES_BLOCK
+BlockResult block(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
+                  std::size_t max_lines) {
+  return block_lines(text, end, out, room, max_lines);
+}
+#endif
 
 void classify(const char* block, BlockMasks& masks) {
   BlockClasses k;
