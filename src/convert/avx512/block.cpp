@@ -104,14 +104,13 @@ inline void compact8(const std::uint8_t* values, const std::uint8_t* index,
 
 namespace {
 
-// Plain blocks, as most of ragged dumps are, take a loop of their own:
-// windows of 64 bytes, the first 8 of them already decoded, so that every
-// look back is a shift within the window, and the sixteen-field cap without
-// branches.  A window is plain if it has no x and no sign, no CR after a
-// digit (which may join), no four digits in an aligned group of four (which
-// every run of nine digits has), and a line feed.  The loop stops at the
-// first window that is not, at the start of its first line, for
-// block_lines().
+// Most blocks of ragged and messy dumps take a loop of their own: windows
+// of 64 bytes, the first 8 of them already decoded, so that every look back
+// is a shift within the window, and the sixteen-field cap without branches.
+// It takes a window with a line feed, no run of nine digits (which may
+// overflow) and no CR that may join (a CR before a line feed does not); a
+// window with no x and no sign takes fewer masks.  The loop stops at the first window it
+// cannot take, at the start of its first line, for block_lines().
 constexpr int kContext = 8;
 constexpr int kStep = 64 - kContext;
 constexpr std::uint64_t kNew = ~std::uint64_t{0} << kContext;
@@ -148,24 +147,30 @@ constexpr Codes make_codes() {
 }
 constexpr Codes kCodes = make_codes();
 
-// Decodes plain windows from text, a line's start, while they come and the
-// text and room last; returns the bytes of the lines taken, and advances
+// Decodes windows from text, a line's start, while they come and the text
+// and room last; returns the bytes of the lines taken, and advances
 // text past them.
-std::size_t plain_windows(const char*& text, const char* end, std::uint8_t* out,
-                          std::size_t room) {
+std::size_t windows(const char*& text, const char* end, std::uint8_t* out,
+                    std::size_t room) {
   const __m512i low_codes = _mm512_load_si512(kCodes.code);
   const __m512i high_codes = _mm512_load_si512(kCodes.code + 64);
   const __m512i one_before = _mm512_load_si512(kCodes.one_before);
   const __m512i two_before = _mm512_load_si512(kCodes.two_before);
   const __m512i lf_byte = _mm512_set1_epi8('\n');
-  const __m512i quad = _mm512_set1_epi32(0x10101010);
   const __m512i high_nibble = _mm512_set1_epi8(static_cast<char>(0xF0));
+  const __m512i quad = _mm512_set1_epi32(0x10101010);
   const char* p = text;
   const char* line = text;
   std::size_t written = 0;
   std::size_t line_out = 0;
   int open_fields = 0;  // of the line not yet whole
   std::uint64_t dead_carry = 0;
+  std::uint64_t negative_carry = 0;  // a field with a minus goes on
+  const __m512i k_white = _mm512_set1_epi8(static_cast<char>(0xC0));
+  const __m512i k_lower = _mm512_set1_epi8(0x20);
+  const __m512i k_x = _mm512_set1_epi8('x');
+  const __m512i k_minus = _mm512_set1_epi8('-');
+  const __m512i k_digit = _mm512_set1_epi8(0x10);
   // The first window's context reads as line feeds: the text starts a line.
   __m512i raw = _mm512_mask_loadu_epi8(lf_byte, kNew, p - kContext);
   while (end - p > kStep && room - written >= 64) {
@@ -175,17 +180,57 @@ std::size_t plain_windows(const char*& text, const char* end, std::uint8_t* out,
     const std::uint64_t digit = _mm512_test_epi8_mask(codes, _mm512_set1_epi8(0x10));
     const std::uint64_t rare = _mm512_test_epi8_mask(codes, _mm512_set1_epi8(0x20));
     const std::uint64_t cr = _mm512_test_epi8_mask(codes, _mm512_set1_epi8(0x40));
-    const std::uint64_t quads =
-        _mm512_cmpeq_epi32_mask(_mm512_and_si512(codes, quad), quad);
+    // Runs of nine digits ending in the new bytes, all in the window; only
+    // looked for where four digits fill an aligned group of four, as every
+    // such run does.
+    std::uint64_t nine = 0;
+    if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(codes, quad), quad) != 0) {
+      nine = digit & digit << 1;
+      nine &= nine << 2;
+      nine &= nine << 4;
+      nine &= digit << 8 & kNew;
+    }
     const std::uint64_t lf_all = _mm512_cmpeq_epi8_mask(raw, lf_byte);
     const std::uint64_t lf = lf_all & kNew;
-    if ((rare | (cr & digit << 1) | quads) != 0 || lf == 0) break;
     const std::uint64_t junk = _mm512_testn_epi8_mask(codes, codes);
-    // As in block_fields(): ends on the byte after a field, and from each
-    // line's first stop to its line feed nothing counts.
     const std::uint64_t not_lf = ~lf_all & kNew;
-    const std::uint64_t ends = ~digit & digit << 1;
-    const std::uint64_t stops = (junk << 1 & not_lf) | dead_carry << kContext;
+    std::uint64_t ends;
+    std::uint64_t stops;
+    std::uint64_t negated = 0;
+    if (nine != 0 || lf == 0) break;
+    if (cr != 0) {
+      // A CR, or two, between bytes that are not white space joins them, and
+      // so may three, or one in the window's last two bytes.
+      const std::uint64_t solid = _mm512_testn_epi8_mask(codes, k_white);
+      const std::uint64_t joining =
+          cr & solid << 1 & (solid >> 1 | (cr >> 1 & (solid >> 2 | cr >> 2)));
+      if ((joining | cr >> 62) != 0) break;
+    }
+    if ((rare | negative_carry) == 0) {
+      // As in block_fields(): ends on the byte after a field, and from each
+      // line's first stop to its line feed nothing counts.
+      ends = ~digit & digit << 1;
+      stops = junk << 1 & not_lf;
+    } else {
+      // With signs and prefixes, as block_fields() reads them; every look
+      // back reaches five bytes at most, inside the context.
+      const std::uint64_t x = _mm512_cmpeq_epi8_mask(_mm512_or_si512(raw, k_lower), k_x);
+      const std::uint64_t minus = _mm512_cmpeq_epi8_mask(raw, k_minus);
+      const std::uint64_t sign = rare & ~x;
+      const std::uint64_t zero = _mm512_cmpeq_epi8_mask(codes, k_digit);
+      const std::uint64_t first = digit & ~(digit << 1);
+      const std::uint64_t candidate = x & (zero & first) << 1;
+      const std::uint64_t prefix_x = candidate & ~(candidate << 2);
+      const std::uint64_t body = digit | prefix_x;
+      ends = ~body & body << 1;
+      stops = (((junk | (x & ~prefix_x)) << 1) | (~digit & sign << 1)) & not_lf;
+      const std::uint64_t starts = first & ~(prefix_x << 1) & minus << 1 & kNew;
+      const std::uint64_t new_body = body & kNew;
+      const std::uint64_t sum = new_body + starts + (negative_carry << kContext);
+      negative_carry = sum < new_body;
+      negated = sum & ~body;
+    }
+    stops |= dead_carry << kContext;
     const std::uint64_t sum = not_lf + stops;
     dead_carry = sum < not_lf;
     std::uint64_t fields = ends & ~((sum ^ not_lf) | stops) & kNew;
@@ -210,9 +255,13 @@ std::size_t plain_windows(const char*& text, const char* end, std::uint8_t* out,
     open_fields = __builtin_popcountll(fields & rest);
     // The two digits before each mark.
     // (Zero-masked with no byte masked: g++ 12 warns on the plain form.)
-    const __m512i pairs = _mm512_ternarylogic_epi32(
+    __m512i pairs = _mm512_ternarylogic_epi32(
         _mm512_slli_epi16(_mm512_maskz_permutexvar_epi8(~0ULL, two_before, codes), 4),
         _mm512_maskz_permutexvar_epi8(~0ULL, one_before, codes), high_nibble, 0xE4);
+    if ((negated & fields) != 0) {
+      pairs =
+          _mm512_mask_sub_epi8(pairs, negated & fields, _mm512_setzero_si512(), pairs);
+    }
     const int count = __builtin_popcountll(fields);
     _mm512_mask_storeu_epi8(out + written, (std::uint64_t{1} << count) - 1,
                             _mm512_maskz_compress_epi8(fields, pairs));
@@ -226,7 +275,7 @@ std::size_t plain_windows(const char*& text, const char* end, std::uint8_t* out,
   return line_out;
 }
 
-// The lines block_lines() takes before the plain loop is tried again.
+// The lines block_lines() takes before the window loop is tried again.
 constexpr std::size_t kGeneralLines = 4;
 
 }  // namespace
@@ -237,7 +286,7 @@ BlockResult block(const char*& text, const char* end, std::uint8_t* out, std::si
     return block_lines(text, end, out, room, max_lines);
   std::size_t written = 0;
   for (;;) {
-    written += plain_windows(text, end, out + written, room - written);
+    written += windows(text, end, out + written, room - written);
     const BlockResult rest =
         block_lines(text, end, out + written, room - written, kGeneralLines);
     written += rest.bytes;
