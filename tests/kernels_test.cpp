@@ -414,6 +414,7 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
       {"12345678900000000015", "FF 15"},
       {"-123456789AB -5", "00 AB FB"},
       {nines + nines, "FF FF FF FF FF FF FF FF FF FF FF FF"},
+      {nines.substr(0, 30), "FF FF FF 23"},
       {std::string(70, '0') + "1", "01"},
       {"0x123456789", "FF"},
       {"-0x123456789", "00"},

@@ -107,10 +107,10 @@ namespace {
 // Most blocks of ragged and messy dumps take a loop of their own: windows
 // of 64 bytes, the first 8 of them already decoded, so that every look back
 // is a shift within the window, and the sixteen-field cap without branches.
-// It takes a window with a line feed, no run of nine digits (which may
-// overflow) and no CR that may join (a CR before a line feed does not); a
-// window with no x and no sign takes fewer masks.  The loop stops at the first window it
-// cannot take, at the start of its first line, for block_lines().
+// It takes a window with long runs of digits it can split
+// with masks alone, and no CR that may join (a CR before a line feed does
+// not); a window with no x and no sign takes fewer masks.  The loop stops at the first
+// window it cannot take, at the start of its first line, for block_lines().
 constexpr int kContext = 8;
 constexpr int kStep = 64 - kContext;
 constexpr std::uint64_t kNew = ~std::uint64_t{0} << kContext;
@@ -197,7 +197,9 @@ std::size_t windows(const char*& text, const char* end, std::uint8_t* out,
     std::uint64_t ends;
     std::uint64_t stops;
     std::uint64_t negated = 0;
-    if (nine != 0 || lf == 0) break;
+    std::uint64_t negative = 0;
+    // A line longer than block_lines() takes is the scanner's.
+    if (lf == 0 && p + kStep - line > static_cast<std::ptrdiff_t>(kBlockLineMax)) break;
     if (cr != 0) {
       // A CR, or two, between bytes that are not white space joins them, and
       // so may three, or one in the window's last two bytes.
@@ -229,11 +231,40 @@ std::size_t windows(const char*& text, const char* end, std::uint8_t* out,
       const std::uint64_t sum = new_body + starts + (negative_carry << kContext);
       negative_carry = sum < new_body;
       negated = sum & ~body;
+      // The bodies of fields with a minus: where the added bit carried.
+      negative = (sum ^ new_body) & new_body;
     }
     stops |= dead_carry << kContext;
     const std::uint64_t sum = not_lf + stops;
     dead_carry = sum < not_lf;
-    std::uint64_t fields = ends & ~((sum ^ not_lf) | stops) & kNew;
+    const std::uint64_t alive = ~((sum ^ not_lf) | stops) & kNew;
+    std::uint64_t fields = ends & alive;
+    // Runs of nine digits or more, split as split_long_runs() splits them,
+    // where masks alone can: each run starts and ends in the window, and
+    // each of its pieces starts with a digit that is not 0, so that they
+    // overflow every nine digits; three pieces at most.
+    std::uint64_t overflow = 0;       // the marks of the pieces that overflow
+    std::uint64_t overflow_zero = 0;  // those that give 00: first pieces with a minus
+    std::uint64_t lone = 0;           // last pieces of one digit
+    if (nine != 0) {
+      const std::uint64_t zero = _mm512_cmpeq_epi8_mask(codes, k_digit);
+      const std::uint64_t ninth = nine & ~(nine << 1);  // of each run
+      const std::uint64_t eighteenth = nine & ninth << 9;
+      // (A run that began before the window has nine digits in the window
+      // before, where it reaches the last byte, which stopped the loop.)
+      if ((nine >> 63) != 0 ||
+          (zero & (ninth >> 8 | ninth << 1 | eighteenth << 1)) != 0 ||
+          (nine & ninth << 18) != 0) {
+        break;
+      }
+      overflow = (ninth | eighteenth) << 1;
+      overflow_zero = (ninth & negative) << 1;
+      // The last pieces: no minus, and a lone digit gives only itself.
+      const std::uint64_t last_ends = ends & nine << 1 & ~overflow;
+      negated &= ~last_ends;
+      lone = last_ends & overflow << 1;
+      fields |= overflow & alive;
+    }
     // The cap.  In the order of the events (field ends and line starts),
     // a line start allows itself and the sixteen events after it, smeared
     // from each start's place: 0b1 -> 0b11 -> 0b1111 and so on; the line
@@ -251,8 +282,8 @@ std::size_t windows(const char*& text, const char* end, std::uint8_t* out,
     fields &= ~_pdep_u64(~allowed, events);
     // The line that goes on starts after the last line feed.
     const int lz = static_cast<int>(_lzcnt_u64(lf));
-    const std::uint64_t rest = ~(~std::uint64_t{0} >> lz);
-    open_fields = __builtin_popcountll(fields & rest);
+    const std::uint64_t rest = lf != 0 ? ~(~std::uint64_t{0} >> lz) : ~std::uint64_t{0};
+    open_fields = (lf != 0 ? 0 : open_fields) + __builtin_popcountll(fields & rest);
     // The two digits before each mark.
     // (Zero-masked with no byte masked: g++ 12 warns on the plain form.)
     __m512i pairs = _mm512_ternarylogic_epi32(
@@ -262,12 +293,22 @@ std::size_t windows(const char*& text, const char* end, std::uint8_t* out,
       pairs =
           _mm512_mask_sub_epi8(pairs, negated & fields, _mm512_setzero_si512(), pairs);
     }
+    if (overflow != 0) {
+      pairs = _mm512_mask_mov_epi8(pairs, overflow, _mm512_set1_epi8(-1));
+      pairs = _mm512_maskz_mov_epi8(~overflow_zero, pairs);
+      pairs = _mm512_mask_mov_epi8(
+          pairs, lone,
+          _mm512_and_si512(_mm512_maskz_permutexvar_epi8(~0ULL, one_before, codes),
+                           _mm512_set1_epi8(0x0F)));
+    }
     const int count = __builtin_popcountll(fields);
     _mm512_mask_storeu_epi8(out + written, (std::uint64_t{1} << count) - 1,
                             _mm512_maskz_compress_epi8(fields, pairs));
     written += static_cast<std::size_t>(count);
-    line = p - kContext + (64 - lz);
-    line_out = written - static_cast<std::size_t>(open_fields);
+    if (lf != 0) {
+      line = p - kContext + (64 - lz);
+      line_out = written - static_cast<std::size_t>(open_fields);
+    }
     p += kStep;
     raw = _mm512_loadu_si512(p - kContext);
   }
