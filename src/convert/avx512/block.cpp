@@ -202,11 +202,13 @@ std::size_t windows(const char*& text, const char* end, std::uint8_t* out,
     if (lf == 0 && p + kStep - line > static_cast<std::ptrdiff_t>(kBlockLineMax)) break;
     if (cr != 0) {
       // A CR, or two, between bytes that are not white space joins them, and
-      // so may three, or one in the window's last two bytes.
+      // so may three.  One at the window's end is seen again in the next
+      // window's context, with the bytes on both sides of it, and its line,
+      // which goes on there, is not taken before.
       const std::uint64_t solid = _mm512_testn_epi8_mask(codes, k_white);
       const std::uint64_t joining =
           cr & solid << 1 & (solid >> 1 | (cr >> 1 & (solid >> 2 | cr >> 2)));
-      if ((joining | cr >> 62) != 0) break;
+      if (joining != 0) break;
     }
     if ((rare | negative_carry) == 0) {
       // As in block_fields(): ends on the byte after a field, and from each
@@ -317,7 +319,7 @@ std::size_t windows(const char*& text, const char* end, std::uint8_t* out,
 }
 
 // The lines block_lines() takes before the window loop is tried again.
-constexpr std::size_t kGeneralLines = 4;
+constexpr std::size_t kGeneralLines = 1;
 
 }  // namespace
 
