@@ -36,8 +36,8 @@ class Backoff {
 
  private:
   // Once it misses for good, a try every 64 passes, each of which takes a
-  // block kernel call of many lines: on ragged and messy dumps the tries
-  // cost under 0.1% of the instructions.
+  // block kernel call of many lines: on 5 MB of ragged or of messy text
+  // (callgrind, AVX2) the tries cost about 1,100 instructions in all.
   static constexpr unsigned kMaxPause = 64;
   unsigned pause_ = 0;
   unsigned waited_ = 0;
