@@ -1,16 +1,22 @@
-// What each instruction set provides to the mask kernel: the classes of a
+// What each instruction set provides to the block kernel: the classes of a
 // 64-byte block.  Included inside the set's namespace (see
 // generic/canonical.h); the set defines
 //
 //   void classify_block(const char* block, BlockClasses& classes);
 //
-// which reads exactly the 64 bytes at block, and
+// which reads exactly the 64 bytes at block,
 //
 //   void compact8(const std::uint8_t* values, const std::uint8_t* index,
 //                 std::uint8_t* out);
 //
-// which writes the 8 bytes values[index[0]], ..., values[index[7]] to out.
+// which writes the 8 bytes values[index[0]], ..., values[index[7]] to out,
+// and emit_fields() (see generic/emit.h, which most sets include).
 #pragma once
+
+// Included before the namespace is opened, so these only say what is used.
+#include <cstdint>
+
+#include "char_class.h"
 
 // Bit i of each mask stands for byte i of the block.
 struct BlockClasses {

@@ -21,6 +21,7 @@
 // an x after it, which the scanner takes for a new prefix.
 #pragma once
 
+// Included before the namespace is opened, so these only say what is used.
 #include <algorithm>
 #include <bit>
 #include <cstddef>

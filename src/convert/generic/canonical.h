@@ -6,6 +6,7 @@
 // For the same reason they use plain arrays, not standard templates.
 #pragma once
 
+// Included before the namespace is opened, so these only say what is used.
 #include <cstddef>
 #include <cstring>
 

@@ -3,6 +3,7 @@
 // generic/block.h and the set's compact8().
 #pragma once
 
+// Included before the namespace is opened, so these only say what is used.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,11 @@
 // Included inside each instruction set's namespace (see generic/canonical.h).
 #pragma once
 
+// Included before the namespace is opened, so these only say what is used.
+#include <cstdint>
+
+#include "char_class.h"
+
 // Each byte's value as a hex digit, or 16.
 struct NibbleTable {
   std::uint8_t value[256];
