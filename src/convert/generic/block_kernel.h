@@ -217,9 +217,9 @@ inline unsigned not_cr_bytes(std::uint64_t word) {
 // than 64 for what compact8 writes): up to 64 bytes, eight at a time, and
 // passes over the CRs after them too, so that none starts the next block.
 // Reads up to 7 bytes past end.  Returns the bytes kept; taken is what was
-// passed over.
-inline int compact_block(const char* p, const char* end, char* block,
-                         std::size_t& taken) {
+// passed over.  Out of line: inlined, it costs the common blocks registers.
+[[gnu::noinline]] inline int compact_block(const char* p, const char* end, char* block,
+                                           std::size_t& taken) {
   int n = 0;
   const char* q = p;
   while (q < end) {
