@@ -23,8 +23,10 @@ constexpr KernelSet kPortableBlock{"portable-block", "",
 #if defined(HEXLOOM_HAVE_AVX2) && !defined(HEXLOOM_PORTABLE_ONLY)
 bool has_avx512() { return avx512_usable(); }
 bool has_avx2() { return avx2_usable(); }
+// The AVX2 canonical kernel: two bodies at once already keep up with the
+// text's reading.
 constexpr KernelSet kAvx512{"avx512",      "AVX-512F, BW, VL, VBMI, VBMI2, BMI2",
-                            has_avx512,    avx512::canonical,
+                            has_avx512,    avx2::canonical,
                             avx512::block, avx512::classify};
 constexpr KernelSet kAvx2{"avx2",          "AVX2",      has_avx2,
                           avx2::canonical, avx2::block, avx2::classify};
