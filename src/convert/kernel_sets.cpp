@@ -23,8 +23,8 @@ constexpr KernelSet kPortableBlock{"portable-block", "",
 #if defined(HEXLOOM_HAVE_AVX2) && !defined(HEXLOOM_PORTABLE_ONLY)
 bool has_avx512() { return avx512_usable(); }
 bool has_avx2() { return avx2_usable(); }
-// The AVX2 canonical kernel: two bodies at once already keep up with the
-// text's reading.
+// The AVX2 canonical kernel: one with a 64-byte load a line took as many
+// instructions and ran at less than half its speed (in memory, CR LF).
 constexpr KernelSet kAvx512{"avx512",      "AVX-512F, BW, VL, VBMI, VBMI2, BMI2",
                             has_avx512,    avx2::canonical,
                             avx512::block, avx512::classify};
