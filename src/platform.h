@@ -51,8 +51,8 @@ class FdSource : public ByteSource {
   const char* lent_end_ = nullptr;
 };
 
-// Readies the process: a write to a pipe that nobody reads fails with an
-// error, instead of killing the program.
+// Readies the process: a write to a pipe that nobody reads, or past a
+// file-size limit, fails with an error, instead of killing the program.
 void prepare_process();
 
 // Whether standard output is a terminal.

@@ -155,7 +155,13 @@ long FdSource::read(char* buffer, std::size_t size) {
   }
 }
 
-void prepare_process() { std::signal(SIGPIPE, SIG_IGN); }
+void prepare_process() {
+  std::signal(SIGPIPE, SIG_IGN);
+#ifdef SIGXFSZ
+  // A file-size limit then fails the write with EFBIG, as a full disk would.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
@@ -215,9 +221,54 @@ int open_parent_without_links(const char* name, const char*& last) {
   }
 }
 
+// Fills each of descriptors 0, 1 and 2 that is closed with a copy of one
+// that is open, for as long as it lives, so that a file opened meanwhile
+// gets a higher descriptor, or, when none is left, fails before anything is
+// created (a dangling link's target included).
+class LowDescriptorsHeld {
+ public:
+  LowDescriptorsHeld() {
+    int source = -1;
+    for (int fd = 0; fd <= STDERR_FILENO && source < 0; ++fd) {
+      if (::fcntl(fd, F_GETFD) != -1) source = fd;
+    }
+    if (source < 0) {
+      source = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (source < 0) return;
+      if (source > STDERR_FILENO) {
+        ::close(source);
+        return;
+      }
+      held_[count_++] = source;
+    }
+    while (count_ < 3) {
+      const int fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) return;
+      if (fd > STDERR_FILENO) {
+        ::close(fd);
+        return;
+      }
+      held_[count_++] = fd;
+    }
+  }
+  LowDescriptorsHeld(const LowDescriptorsHeld&) = delete;
+  LowDescriptorsHeld& operator=(const LowDescriptorsHeld&) = delete;
+  ~LowDescriptorsHeld() {
+    for (int i = 0; i < count_; ++i) ::close(held_[i]);
+  }
+
+ private:
+  int held_[3] = {};
+  int count_ = 0;
+};
+
 }  // namespace
 
 bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
+  // Before a closed descriptor 0 is filled in below.
+  struct stat in {};
+  const bool input_regular = ::fstat(input_fd, &in) == 0 && S_ISREG(in.st_mode);
+  const LowDescriptorsHeld low;
   const char* last = name;
   const int dir = follow_links ? AT_FDCWD : open_parent_without_links(name, last);
   if (dir == -1) return false;
@@ -229,6 +280,7 @@ bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
   if (fd < 0 && errno == EEXIST)
     fd = ::openat(dir, last, flags | (follow_links ? O_CREAT : 0), 0666);
   bool ok = fd >= 0;
+  // Only where /dev/null was missing with 0, 1 and 2 all closed.
   if (ok && fd <= STDERR_FILENO) {
     const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     ::close(fd);
@@ -238,9 +290,8 @@ bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
   struct stat out {};
   ok = ok && ::fstat(fd, &out) == 0;
   if (ok && S_ISREG(out.st_mode)) {
-    struct stat in {};
-    const bool is_input = ::fstat(input_fd, &in) == 0 && S_ISREG(in.st_mode) &&
-                          in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    const bool is_input =
+        input_regular && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
     // A file just created is empty already.
     ok = !is_input && (created || ::ftruncate(fd, 0) == 0);
   }

@@ -409,11 +409,40 @@ TEST_P(EndToEndTest, RefusedOutputIsRemovedAgain) {
     GTEST_SKIP()
         << "the emulator or the sanitizers' runtime needs descriptors of its own";
   }
-  const Outcome got =
-      run({"new.bin"}, "", "bash -c 'exec 0<&-; ulimit -n 3; exec \"$0\" \"$@\"' ");
+  const std::string three_descriptors =
+      "bash -c 'exec 0<&-; ulimit -n 3; exec \"$0\" \"$@\"' ";
+  const Outcome got = run({"new.bin"}, "", three_descriptors);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.err, kOpenError);
   EXPECT_EQ(listing(), std::vector<std::string>{});
+
+  // A dangling link creates its target, which the name does not name.
+  ASSERT_EQ(::symlink("target.bin", path("link.bin").c_str()), 0);
+  const Outcome linked = run({"link.bin"}, "", three_descriptors);
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_EQ(linked.err, kOpenError);
+  EXPECT_EQ(listing(), std::vector<std::string>{"link.bin"});
+}
+
+// A file-size limit makes the write fail, not the process die: the file
+// holds the bytes up to the limit, and the status is 255.
+TEST_P(EndToEndTest, FileSizeLimitIsAFailedWrite) {
+  std::string dump = "Filename:big.bin\nx\ny\n";
+  std::string bytes;
+  for (int i = 0; i < 2000; ++i) {
+    dump += "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n";
+    for (int j = 0; j < 16; ++j) bytes += static_cast<char>(j * 0x11);
+  }
+  bytes.resize(32000);
+  write("dump", dump);
+  // ulimit -f counts blocks of 512 bytes.
+  for (const int blocks : {0, 10}) {
+    SCOPED_TRACE(blocks);
+    const Outcome got = run({}, "<dump", "ulimit -f " + std::to_string(blocks) + " && ");
+    EXPECT_EQ(got.status, 255);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(read("big.bin"), bytes.substr(0, 512 * static_cast<std::size_t>(blocks)));
+  }
 }
 
 // An output FIFO whose reader goes away is a failed write, not a death.
