@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "char_class.h"
+#include "platform.h"
 
 namespace hexloom {
 
@@ -19,7 +20,8 @@ OutputName settle_output_name(DumpInput& input, const char* argument) {
     }
   }
   out.usable = has_name && !out.name.too_long() && !out.name.has_nul() &&
-               !(out.from_dump && is_unsafe_dump_name(out.name.text()));
+               !(out.from_dump && is_unsafe_dump_name(out.name.text())) &&
+               !(out.from_dump && kWindowsNames && escapes_on_windows(out.name.text()));
   return out;
 }
 
@@ -58,23 +60,48 @@ bool is_unsafe_dump_name(std::string_view name) {
   return false;
 }
 
+namespace {
+
+// A component that Windows takes for a device whatever directory it stands
+// in, as Microsoft's naming rules list them: CON, PRN, AUX, NUL, CONIN$,
+// CONOUT$, COM0-COM9 and LPT0-LPT9, and COM and LPT with a superscript 1, 2
+// or 3 (one byte in the ANSI code page, two in UTF-8), in any case.
+// Windows ignores an extension on them, and the blanks before it.
+bool is_device_name(std::string_view component) {
+  std::string_view base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string upper(base);
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (upper == device) return true;
+  }
+  const std::string_view view(upper);
+  if (!view.starts_with("COM") && !view.starts_with("LPT")) return false;
+  const std::string_view digit = view.substr(3);
+  if (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') return true;
+  for (const std::string_view superscript :
+       {"\xB9", "\xB2", "\xB3", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) {
+    if (digit == superscript) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool escapes_on_windows(std::string_view name) {
   if (name.find(':') != std::string_view::npos) return true;
   std::size_t begin = 0;
   while (begin <= name.size()) {
     std::size_t end = name.find_first_of("/\\", begin);
     if (end == std::string_view::npos) end = name.size();
-    // Windows ignores an extension, and blanks before it, on a device name.
-    std::string_view base = name.substr(begin, end - begin);
-    base = base.substr(0, base.find('.'));
-    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-    std::string upper(base);
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
-      return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-    if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-        upper[3] >= '1' && upper[3] <= '9') {
+    const std::string_view component = name.substr(begin, end - begin);
+    if (is_device_name(component)) return true;
+    // Windows strips a trailing dot or blank, so the name would be another
+    // file's ("aux." is AUX); "." alone names the directory.
+    if (!component.empty() && component != "." &&
+        (component.back() == '.' || component.back() == ' ')) {
       return true;
     }
     begin = end + 1;

@@ -12,7 +12,7 @@ namespace hexloom {
 struct OutputName {
   NameBuffer name;
   // Present, not cut, and, when it comes from the dump, not reaching
-  // outside the current directory.
+  // outside the current directory nor, on Windows, to a device.
   bool usable = false;
   bool from_dump = false;
 };
@@ -33,9 +33,11 @@ std::string_view first_word(std::string_view arg);
 bool is_unsafe_dump_name(std::string_view name);
 
 // A name that would escape on Windows: one with a ':' (a drive-relative path
-// or an alternate data stream), or with a component that is a reserved
-// device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case, with or
-// without an extension).  Windows refuses these in names from the dump.
+// or an alternate data stream), with a component that is a device name
+// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9, LPT0-LPT9, COM and LPT with
+// a superscript 1, 2 or 3; in any case, with or without an extension), or
+// with a component that ends in a dot or a blank, which Windows strips.
+// Names from the dump are refused for it where kWindowsNames holds.
 bool escapes_on_windows(std::string_view name);
 
 }  // namespace hexloom

@@ -10,6 +10,13 @@
 
 namespace hexloom {
 
+// Whether the system takes device names such as CON in any directory.
+#ifdef _WIN32
+inline constexpr bool kWindowsNames = true;
+#else
+inline constexpr bool kWindowsNames = false;
+#endif
+
 // The descriptor of standard input (the C runtime's, on Windows).
 inline constexpr int kStandardInput = 0;
 

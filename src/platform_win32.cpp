@@ -4,11 +4,11 @@
 #include <io.h>
 #include <string.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstring>
 #include <string>
 
-#include "output_name.h"
 #include "platform.h"
 
 namespace hexloom {
@@ -21,9 +21,12 @@ bool is_disk_file(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK;
 }
 
+enum class Identity { kSame, kDifferent, kUnknown };
+
 // Whether the two handles are the same file: the same volume and file index,
-// or, where those cannot be had, the same final path.
-bool same_file(HANDLE a, HANDLE b) {
+// or, where those cannot be had, the same final path.  Wine gives neither
+// for a file that a Unix shell redirected.
+Identity same_file(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION x;
   BY_HANDLE_FILE_INFORMATION y;
   // Some file systems, and Wine, give no index: all zero.
@@ -34,31 +37,191 @@ bool same_file(HANDLE a, HANDLE b) {
   if (::GetFileInformationByHandle(a, &x) && ::GetFileInformationByHandle(b, &y) &&
       has_index(x) && has_index(y)) {
     return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
-           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+                   x.nFileIndexHigh == y.nFileIndexHigh &&
+                   x.nFileIndexLow == y.nFileIndexLow
+               ? Identity::kSame
+               : Identity::kDifferent;
   }
   char path_a[MAX_PATH + 1];
   char path_b[MAX_PATH + 1];
   const DWORD size_a = ::GetFinalPathNameByHandleA(a, path_a, sizeof path_a, 0);
   const DWORD size_b = ::GetFinalPathNameByHandleA(b, path_b, sizeof path_b, 0);
-  return size_a > 0 && size_a == size_b && size_a <= MAX_PATH &&
-         ::_stricmp(path_a, path_b) == 0;
+  if (size_a == 0 || size_a > MAX_PATH || size_b == 0 || size_b > MAX_PATH)
+    return Identity::kUnknown;
+  return size_a == size_b && ::_stricmp(path_a, path_b) == 0 ? Identity::kSame
+                                                             : Identity::kDifferent;
 }
 
-// Whether a component of the name, other than the last, is a symbolic link
-// or a junction.
-bool has_linked_directory(const char* name) {
-  std::string prefix;
-  for (const char* p = name; *p != '\0'; ++p) {
-    if ((*p == '/' || *p == '\\') && !prefix.empty()) {
-      const DWORD attributes = ::GetFileAttributesA(prefix.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES &&
-          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return true;
-      }
-    }
-    prefix += *p;
+using NtCreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES,
+                                          PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG, ULONG,
+                                          ULONG, ULONG, PVOID, ULONG);
+using NtQueryDirectoryFileCall = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID,
+                                                  PIO_STATUS_BLOCK, PVOID, ULONG,
+                                                  FILE_INFORMATION_CLASS, BOOLEAN,
+                                                  PUNICODE_STRING, BOOLEAN);
+constexpr auto kFileIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
+
+// NtCreateFile opens a name relative to a directory handle, and
+// NtQueryDirectoryFile lists one name of it.  ntdll is in every process, so
+// they are looked up, not imported.
+template <typename Call>
+Call from_ntdll(const char* name) {
+  const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+  const FARPROC found = ntdll != nullptr ? ::GetProcAddress(ntdll, name) : nullptr;
+  return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+}
+
+// A component, a name without a separator, in the directory root.
+struct InDirectory {
+  InDirectory(HANDLE root, std::wstring& component) {
+    name.Buffer = component.data();
+    name.Length = name.MaximumLength =
+        static_cast<USHORT>(component.size() * sizeof(wchar_t));
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, root, nullptr);
   }
-  return false;
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+  UNICODE_STRING name;
+  OBJECT_ATTRIBUTES attributes;
+};
+
+constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
+
+// Opens a component in root itself, never what it links to.  Returns
+// INVALID_HANDLE_VALUE on failure, with the status in *status.
+HANDLE open_in(HANDLE root, std::wstring& component, ACCESS_MASK access, ULONG share,
+               ULONG disposition, ULONG options, NTSTATUS* status = nullptr) {
+  static const auto call = from_ntdll<NtCreateFileCall>("NtCreateFile");
+  if (call == nullptr) return INVALID_HANDLE_VALUE;
+  InDirectory in(root, component);
+  IO_STATUS_BLOCK io{};
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const NTSTATUS result =
+      call(&handle, access | SYNCHRONIZE, &in.attributes, &io, nullptr,
+           FILE_ATTRIBUTE_NORMAL, share, disposition,
+           options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (status != nullptr) *status = result;
+  return result >= 0 ? handle : INVALID_HANDLE_VALUE;
+}
+
+// Whether the directory root lists the component as the very file that
+// handle holds, and not as a link.  Windows shows a link in what open_in()
+// opened; Wine opens what a Unix symlink points to, and only the listing
+// shows the link, or, once the link is swapped back, another file.
+bool listed_as(HANDLE root, std::wstring& component, HANDLE handle) {
+  static const auto call = from_ntdll<NtQueryDirectoryFileCall>("NtQueryDirectoryFile");
+  BY_HANDLE_FILE_INFORMATION opened;
+  // The listing reads wildcards in the name, which no file name holds.
+  if (call == nullptr || component.find_first_of(L"*?<>\"") != std::wstring::npos ||
+      !::GetFileInformationByHandle(handle, &opened)) {
+    return false;
+  }
+  alignas(
+      FILE_ID_BOTH_DIR_INFO) unsigned char entry[sizeof(FILE_ID_BOTH_DIR_INFO) + 1024];
+  InDirectory in(root, component);
+  IO_STATUS_BLOCK io{};
+  if (call(root, nullptr, nullptr, nullptr, &io, entry, sizeof entry,
+           kFileIdBothDirectoryInformation, TRUE, &in.name, TRUE) < 0) {
+    return false;
+  }
+  const auto* listed = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(entry);
+  if ((listed->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+  const auto id = static_cast<ULONGLONG>(listed->FileId.QuadPart);
+  const ULONGLONG index =
+      (static_cast<ULONGLONG>(opened.nFileIndexHigh) << 32) | opened.nFileIndexLow;
+  // FAT lists no ids; there the attributes and the held directories serve.
+  return id == 0 || id == index;
+}
+
+// open_in() of an existing component, refused unless the directory lists it,
+// once it is open, as the very file opened.
+HANDLE open_listed(HANDLE root, std::wstring& component, ACCESS_MASK access, ULONG share,
+                   ULONG options) {
+  const HANDLE handle = open_in(root, component, access, share, FILE_OPEN, options);
+  if (handle != INVALID_HANDLE_VALUE && !listed_as(root, component, handle)) {
+    ::CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+bool is_reparse_point(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return !::GetFileInformationByHandle(handle, &info) ||
+         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// What open() opened, and whether it made the file.
+struct Opened {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool created = false;
+  // Opened with DELETE access, so that it can be removed by its handle.
+  bool deletable = false;
+};
+
+// Opens a name from the dump, relative, one component at a time from the
+// current directory: each directory is opened relative to the one before,
+// refused if it is a reparse point, and held without FILE_SHARE_DELETE, so
+// that nobody can rename it or swap it for a link between the check and the
+// use; the file is opened relative to the last one, itself, not what it may
+// link to.  A new file is made first, with DELETE access, and only where
+// one exists already is that one opened.
+Opened open_beneath(const char* name) {
+  Opened opened;
+  const int size =
+      ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+  if (size <= 1) return opened;
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide.data(), size);
+  wide.pop_back();
+  constexpr ULONG kNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE dir =
+      ::CreateFileW(L".", FILE_TRAVERSE | FILE_LIST_DIRECTORY | SYNCHRONIZE, kNoDelete,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return opened;
+  for (std::size_t begin = 0;;) {
+    const std::size_t end = wide.find_first_of(L"/\\", begin);
+    std::wstring component =
+        wide.substr(begin, end == std::wstring::npos ? end : end - begin);
+    if (end == std::wstring::npos) {
+      NTSTATUS status = 0;
+      opened.handle =
+          open_in(dir, component, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE,
+                  FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE, &status);
+      opened.created = opened.deletable = opened.handle != INVALID_HANDLE_VALUE;
+      if (status == kNameCollision) {
+        opened.handle = open_listed(dir, component, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ, FILE_NON_DIRECTORY_FILE);
+      }
+      break;
+    }
+    // Empty components, as in a//b, and "." name the same directory; the
+    // system would not read "." in a relative name.
+    if (!component.empty() && component != L".") {
+      const HANDLE next = open_listed(
+          dir, component, FILE_TRAVERSE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+          kNoDelete, FILE_DIRECTORY_FILE);
+      ::CloseHandle(dir);
+      if (next == INVALID_HANDLE_VALUE) return opened;
+      dir = next;
+      if (is_reparse_point(dir)) break;
+    }
+    begin = end + 1;
+  }
+  ::CloseHandle(dir);
+  return opened;
+}
+
+// Opens a name given as the argument as the system resolves it, devices and
+// links included.
+Opened open_by_path(const char* name) {
+  Opened opened;
+  opened.handle = ::CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  opened.created =
+      opened.handle != INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_ALREADY_EXISTS;
+  return opened;
 }
 
 }  // namespace
@@ -131,32 +294,34 @@ bool avx512_usable() {
 OutputFile::~OutputFile() { close(); }
 
 bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
-  if (!follow_links && (escapes_on_windows(name) || has_linked_directory(name)))
-    return false;
-  // The last component is opened itself, not what it links to, and refused
-  // if it is a link.  No truncation yet: the dump itself must be recognised
-  // before it is harmed.
-  const DWORD flags =
-      FILE_ATTRIBUTE_NORMAL | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  const HANDLE handle =
-      ::CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    OPEN_ALWAYS, flags, nullptr);
+  // No truncation yet: the dump itself must be recognised before it is harmed.
+  const Opened opened = follow_links ? open_by_path(name) : open_beneath(name);
+  const HANDLE handle = opened.handle;
   if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
   bool ok = true;
   if (is_disk_file(handle)) {
-    BY_HANDLE_FILE_INFORMATION info;
-    ok = ::GetFileInformationByHandle(handle, &info) &&
-         (follow_links || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0);
+    // Checked on what was opened, not on the name before it.
+    ok = follow_links || !is_reparse_point(handle);
     const HANDLE input = handle_of(input_fd);
-    ok = ok && !(is_disk_file(input) && same_file(input, handle));
+    if (ok && is_disk_file(input)) {
+      // A dump whose identity cannot be had may be this very file: only a
+      // file just made is safe then.
+      const Identity identity = same_file(input, handle);
+      ok = identity == Identity::kDifferent ||
+           (identity == Identity::kUnknown && opened.created);
+    }
     LARGE_INTEGER zero{};
     ok = ok && ::SetFilePointerEx(handle, zero, nullptr, FILE_BEGIN) &&
          ::SetEndOfFile(handle);
   }
   if (!ok) {
+    if (opened.created && opened.deletable) {
+      FILE_DISPOSITION_INFO remove{};
+      remove.DeleteFile = TRUE;
+      ::SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
+    }
     ::CloseHandle(handle);
-    if (created) ::DeleteFileA(name);
+    if (opened.created && !opened.deletable) ::DeleteFileA(name);
     return false;
   }
   file_ = reinterpret_cast<std::intptr_t>(handle);

@@ -125,8 +125,11 @@ TEST_F(WindowsEndToEndTest, OutputIsTheDumpItself) {
 
 // Names from the dump that would escape on Windows create nothing.
 TEST_F(WindowsEndToEndTest, RefusedDumpNames) {
-  for (const std::string name : {"CON", "nul.txt", "Aux.tar.gz", "COM1", "lpt9.x", "a:b",
-                                 "C:x", "\\x", "/x", "..\\x", "sub/../../x"}) {
+  for (const std::string name :
+       {"CON",     "nul.txt",     "Aux.tar.gz",  "COM1",   "lpt9.x",      "a:b",
+        "C:x",     "\\x",         "/x",          "..\\x",  "sub/../../x", "CONOUT$",
+        "conout$", ".\\CONOUT$",  "CONOUT$.txt", "CONIN$", "COM0",        "LPT0.bin",
+        "COM\xB9", "lpt\xB2.txt", "aux.",        "sub./x"}) {
     SCOPED_TRACE(name);
     write("dump", "Filename:" + name + "\r\nx\r\ny\r\n41\r\n");
     const Outcome got = run();
@@ -135,6 +138,47 @@ TEST_F(WindowsEndToEndTest, RefusedDumpNames) {
     EXPECT_EQ(listing(), std::vector<std::string>{"dump"});
   }
   EXPECT_FALSE(fs::exists(dir_ / "x"));
+}
+
+// Names from the dump go through real directories, and a new or existing
+// file in them is written.
+TEST_F(WindowsEndToEndTest, DumpNamesThroughDirectories) {
+  fs::create_directories(path("sub/deeper"));
+  write("sub/deeper/old.bin", "old contents");
+  for (const std::string name : {"sub/new.bin", "sub\\deeper\\old.bin", ".\\sub//./x"}) {
+    SCOPED_TRACE(name);
+    write("dump", "Filename:" + name + "\r\nx\r\ny\r\n41\r\n");
+    EXPECT_EQ(run().status, 0);
+  }
+  EXPECT_EQ(slurp(path("sub/new.bin")), "A");
+  EXPECT_EQ(slurp(path("sub/deeper/old.bin")), "A");
+  EXPECT_EQ(slurp(path("sub/x")), "A");
+}
+
+// A link in a name from the dump, to a file or a directory, is refused;
+// the same links named by the argument are followed.
+TEST_F(WindowsEndToEndTest, DumpNameFollowsNoLink) {
+  write("../victim", "keep");
+  fs::create_directories(dir_ / "outside");
+  std::error_code error;
+  fs::create_symlink("..\\victim", path("file-link"), error);
+  fs::create_directory_symlink("..\\outside", path("dir-link"), error);
+  if (!fs::is_symlink(path("file-link")) || !fs::is_symlink(path("dir-link"))) {
+    // Wine 8 says it made them and makes nothing; it cannot make a junction
+    // either.  Its Unix symlinks are tried from a Unix shell instead.
+    GTEST_SKIP() << "this system makes no symbolic links here";
+  }
+  for (const std::string name : {"file-link", "dir-link\\x"}) {
+    SCOPED_TRACE(name);
+    write("dump", "Filename:" + name + "\r\nx\r\ny\r\n41\r\n");
+    const Outcome got = run();
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, crlf("file open error\n"));
+  }
+  EXPECT_EQ(slurp(dir_ / "victim"), "keep");
+  EXPECT_FALSE(fs::exists(dir_ / "outside" / "x"));
+  EXPECT_EQ(run("file-link").status, 0);
+  EXPECT_EQ(slurp(dir_ / "victim"), "A");
 }
 
 }  // namespace
