@@ -32,15 +32,17 @@ TEST(UnsafeDumpNameTest, Cases) {
 
 TEST(EscapesOnWindowsTest, Cases) {
   for (const char* name :
-       {"CON", "con", "nul.txt", "Aux.tar.gz", "dir/prn", "a\\COM1.x", "lpt9", "CON .txt",
-        "C:x", "x:y", "file:stream", "COM0", "lpt0.bin", "CONOUT$", "conout$", ".\\CONOUT$",
-        "CONOUT$.txt", "conin$", "dir/CONIN$.x", "COM\xB9", "lpt\xB2.txt", "COM\xC2\xB3",
-        "aux.", "x.bin ", "dir./x", "sub /x", "x.."}) {
+       {"CON",         "con",         "nul.txt",  "Aux.tar.gz",   "dir/prn",
+        "a\\COM1.x",   "lpt9",        "CON .txt", "C:x",          "x:y",
+        "file:stream", "COM0",        "lpt0.bin", "CONOUT$",      "conout$",
+        ".\\CONOUT$",  "CONOUT$.txt", "conin$",   "dir/CONIN$.x", "COM\xB9",
+        "lpt\xB2.txt", "COM\xC2\xB3", "aux.",     "x.bin ",       "dir./x",
+        "sub /x",      "x.."}) {
     EXPECT_TRUE(escapes_on_windows(name)) << name;
   }
-  for (const char* name : {"DATA.BIN", "console", "nul2", "COM10", "xCON", "dir/x", "LPT",
-                           "a.con", "./x", "x/./y", "COM\xB4", "COM\xC2\xB4", "CONOUT",
-                           "CONIN$x", ".hidden", "a b"}) {
+  for (const char* name :
+       {"DATA.BIN", "console", "nul2", "COM10", "xCON", "dir/x", "LPT", "a.con", "./x",
+        "x/./y", "COM\xB4", "COM\xC2\xB4", "CONOUT", "CONIN$x", ".hidden", "a b"}) {
     EXPECT_FALSE(escapes_on_windows(name)) << name;
   }
 }

@@ -10,6 +10,7 @@
 #include "convert/convert.h"
 #include "dump_gen.h"
 #include "memory_source.h"
+#include "test_env.h"
 
 namespace hexloom {
 namespace {
@@ -18,8 +19,7 @@ namespace {
 class TempFile {
  public:
   explicit TempFile(const std::string& text) {
-    char dir[] = "/tmp/hexloom-platform-XXXXXX";
-    dir_ = ::mkdtemp(dir);
+    dir_ = make_temp_dir("hexloom-platform");
     path_ = dir_ + "/input";
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     EXPECT_GE(fd, 0);

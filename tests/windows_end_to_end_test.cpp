@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "test_env.h"
 
 namespace hexloom {
 namespace {
@@ -27,12 +28,7 @@ std::string crlf(std::string_view text) {
   return out;
 }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string slurp(const fs::path& path) { return read_file(path.string()).value_or(""); }
 
 struct Outcome {
   int status;
@@ -107,7 +103,7 @@ TEST_F(WindowsEndToEndTest, RoundTripOfARealBinary) {
     write("dump", dump);
     fs::remove(path("copy"));
     EXPECT_EQ(run().status, 0);
-    EXPECT_TRUE(slurp(path("copy")) == bytes);
+    EXPECT_TRUE(same_bytes(slurp(path("copy")), bytes));
   }
 }
 

@@ -1,0 +1,26 @@
+// What the tests need of the machine they run on: a place for temporary
+// files, and the tools some of them call.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace hexloom {
+
+// A fresh directory under TMPDIR (or /tmp), named for stem; empty on failure.
+std::string make_temp_dir(const std::string& stem);
+
+// Whether the shell finds the named tool.
+bool has_tool(const std::string& tool);
+
+// The bytes of a file, or nothing when it cannot be opened.
+std::optional<std::string> read_file(const std::string& path);
+
+// Success when the two are equal; else the sizes and the first offset where
+// they differ, which a large comparison needs to be read.
+::testing::AssertionResult same_bytes(const std::optional<std::string>& got,
+                                      const std::string& expected);
+
+}  // namespace hexloom
