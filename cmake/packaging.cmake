@@ -52,6 +52,11 @@ set(HEXLOOM_DATE "${month_name} ${year}")
 set(HEXLOOM_CHANGELOG_DATE "${day_short}, ${day} ${month_short} ${year} 00:00:00 +0000")
 
 set(generated ${PROJECT_BINARY_DIR}/share)
+if(WIN32)
+  set(HEXLOOM_END_OF_TYPING "Ctrl-Z, then Enter")
+else()
+  set(HEXLOOM_END_OF_TYPING "Ctrl-D")
+endif()
 configure_file(doc/hexloom.1.in ${generated}/hexloom.1 @ONLY)
 file(WRITE ${generated}/changelog
   "hexloom (${PROJECT_VERSION}) unstable; urgency=medium\n\n${news_changes}\n"
@@ -60,13 +65,25 @@ file(READ LICENSE license)
 file(WRITE ${generated}/copyright
   "hexloom: ${PROJECT_DESCRIPTION}\n\nLicense: MIT\n\n${license}")
 if(WIN32)
-  # A ZIP of the program, its documents and the man page as plain text.
-  add_custom_command(OUTPUT ${generated}/hexloom.1.txt
-    COMMAND groff -man -Tascii -P-c -P-b -P-u hexloom.1 > hexloom.1.txt
-    DEPENDS ${generated}/hexloom.1 WORKING_DIRECTORY ${generated})
-  add_custom_target(hexloom_docs ALL DEPENDS ${generated}/hexloom.1.txt)
+  # A ZIP of the program, a README for Windows, the licence and the manual as
+  # plain text, all three with CR LF line ends.
+  configure_file(doc/README-windows.txt.in ${generated}/README.lf @ONLY)
+  add_custom_command(OUTPUT ${generated}/README.txt ${generated}/LICENSE.txt
+      ${generated}/hexloom.txt
+    COMMAND groff -man -Tascii -P-c -P-b -P-u hexloom.1 > hexloom.lf
+    COMMAND ${CMAKE_COMMAND} -DIN=hexloom.lf -DOUT=hexloom.txt
+      -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=README.lf -DOUT=README.txt
+      -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/LICENSE -DOUT=LICENSE.txt
+      -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS ${generated}/hexloom.1 ${generated}/README.lf ${PROJECT_SOURCE_DIR}/LICENSE
+      ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+    WORKING_DIRECTORY ${generated})
+  add_custom_target(hexloom_docs ALL DEPENDS ${generated}/README.txt)
   install(TARGETS hexloom RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE ${generated}/hexloom.1.txt DESTINATION .)
+  install(FILES ${generated}/README.txt ${generated}/LICENSE.txt ${generated}/hexloom.txt
+    DESTINATION .)
   set(CPACK_GENERATOR ZIP)
 else()
   add_custom_command(OUTPUT ${generated}/hexloom.1.gz ${generated}/changelog.gz

@@ -26,6 +26,12 @@
 #define HEXLOOM_LOADER_CPU_FEATURES 1
 #endif
 
+// POSIX 2008 has no anonymous mappings; the BSDs and macOS spell them
+// MAP_ANON.  Without either, dumps are read, never mapped.
+#if !defined(MAP_ANONYMOUS) && defined(MAP_ANON)
+#define MAP_ANONYMOUS MAP_ANON
+#endif
+
 namespace hexloom {
 
 namespace {
@@ -41,6 +47,7 @@ std::uintptr_t page_size = 0;
 struct sigaction previous_action {};
 
 void on_sigbus(int, siginfo_t* info, void*) {
+#ifdef MAP_ANONYMOUS
   const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const std::uintptr_t end = watch_end.load();
   if (at >= watch_begin.load() && at < end) {
@@ -51,12 +58,18 @@ void on_sigbus(int, siginfo_t* info, void*) {
       return;
     }
   }
+#else
+  (void)info;
+#endif
   // Not ours: the fault comes again, to whatever handled it before.
   ::sigaction(SIGBUS, &previous_action, nullptr);
 }
 
 bool watch_for_cuts() {
   static const bool installed = [] {
+#ifndef MAP_ANONYMOUS
+    return false;
+#endif
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page <= 0) return false;
     page_size = static_cast<std::uintptr_t>(page);
