@@ -502,51 +502,55 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
   }
 }
 
+// Where the block kernel stops and why, for every set: one scenario a row.
 TEST(KernelsTest, BlockKernelSaysWhyItStopped) {
+  struct Case {
+    std::string what;
+    std::string text;
+    std::size_t start;  // where the kernel begins in text
+    std::size_t end;    // where the text it may take ends
+    std::size_t room;
+    std::size_t max_lines;
+    std::string bytes;  // what it writes
+    BlockStop stop;
+    std::size_t stopped_at;  // where it leaves p
+  };
   const std::string lines = "1 2\n3\n-4 5 6\n";
-  const std::string text = lines + "1234567890x1\n7 8" + std::string(64, '\n');
-  const char* end = text.data() + text.find("7 8") + 3;  // "7 8" has no line feed yet
+  const std::string declined = lines + "1234567890x1\n7 8" + std::string(64, '\n');
+  const std::size_t unended = declined.find("7 8");  // "7 8" has no line feed yet
+  const std::string long_line =
+      "1 2\n" + std::string(kBlockLineMax + 1, ' ') + "1\n" + std::string(64, '\n');
+  std::string many = "1\n2\n3\n";
+  for (int i = 0; i < 32; ++i) many += "4 ";
+  many += "\n5\n" + std::string(64, '\n');
+  const std::vector<Case> cases = {
+      {"a line it declines", declined, 0, unended + 3, 256, 9, "\x01\x02\x03\xFC\x05\x06",
+       BlockStop::declined, lines.size()},
+      {"a line without its line feed", declined, unended, unended + 3, 256, 9, "",
+       BlockStop::not_whole, unended},
+      {"too little room for a block's bytes", declined, 0, unended + 3, kMaxFields, 9, "",
+       BlockStop::limit, 0},
+      {"a line over the limit", long_line, 0, long_line.size() - 70, 256, 9, "\x01\x02",
+       BlockStop::too_long, 4},
+      {"a line over the limit, once its line feed is in", long_line, 0,
+       long_line.size() - 64, 256, 9, "\x01\x02\x01", BlockStop::not_whole,
+       long_line.size() - 64},
+      {"max_lines reached within a block", many, 0, many.size() - 64, 256, 1,
+       "\x01\x02\x03", BlockStop::limit, 6},
+  };
   for (const KernelSet* set : block_sets_under_test()) {
-    std::vector<std::uint8_t> out(256);
-    const char* p = text.data();
-    BlockResult result = set->block(p, end, out.data(), out.size(), 9);
-    EXPECT_EQ(result.bytes, 6u);
-    EXPECT_EQ(result.stop, BlockStop::declined);
-    EXPECT_EQ(p, text.data() + lines.size());
-    EXPECT_EQ(out[3], 0xFC);
-    p = text.data() + text.find("7 8");  // past the line declined
-    result = set->block(p, end, out.data(), out.size(), 9);
-    EXPECT_EQ(result.bytes, 0u);
-    EXPECT_EQ(result.stop, BlockStop::not_whole);
-    // Too little room for a block's bytes.
-    p = text.data();
-    result = set->block(p, end, out.data(), kMaxFields, 9);
-    EXPECT_EQ(result.bytes, 0u);
-    EXPECT_EQ(result.stop, BlockStop::limit);
-    EXPECT_EQ(p, text.data());
-    // A line over the limit goes back whole while it has no line feed.
-    const std::string long_line =
-        "1 2\n" + std::string(kBlockLineMax + 1, ' ') + "1\n" + std::string(64, '\n');
-    p = long_line.data();
-    result = set->block(p, long_line.data() + long_line.size() - 70, out.data(),
-                        out.size(), 9);
-    EXPECT_EQ(result.stop, BlockStop::too_long);
-    EXPECT_EQ(result.bytes, 2u);
-    EXPECT_EQ(p, long_line.data() + 4);
-    p = long_line.data();
-    result = set->block(p, long_line.data() + long_line.size() - 64, out.data(),
-                        out.size(), 9);
-    EXPECT_EQ(result.stop, BlockStop::not_whole);
-    EXPECT_EQ(result.bytes, 3u);
-    // max_lines is reached within a block: the lines that end in it count.
-    std::string many = "1\n2\n3\n";
-    for (int i = 0; i < 32; ++i) many += "4 ";
-    many += "\n5\n" + std::string(64, '\n');
-    p = many.data();
-    result = set->block(p, many.data() + many.size() - 64, out.data(), out.size(), 1);
-    EXPECT_EQ(result.stop, BlockStop::limit);
-    EXPECT_EQ(result.bytes, 3u);
-    EXPECT_EQ(p, many.data() + 6);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(set->name) + ": " + c.what);
+      std::vector<std::uint8_t> out(256);
+      const char* p = c.text.data() + c.start;
+      const BlockResult result =
+          set->block(p, c.text.data() + c.end, out.data(), c.room, c.max_lines);
+      EXPECT_EQ(result.stop, c.stop);
+      ASSERT_EQ(result.bytes, c.bytes.size());
+      EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<long>(result.bytes)),
+                c.bytes);
+      EXPECT_EQ(p - c.text.data(), static_cast<long>(c.stopped_at));
+    }
   }
 }
 
