@@ -532,6 +532,50 @@ TEST_P(EndToEndTest, ToolFormsConvertAsTheyAre) {
   }
 }
 
+// The header rules and examples that the README gives, each as it says.
+TEST_P(EndToEndTest, ReadmeExamples) {
+  struct Case {
+    std::string what;
+    std::string dump;
+    std::string output;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a name ends at white space; the rest of the line is thrown away",
+       "Filename:my file.bin\nthrown\n41\n", "my", "A"},
+      {"blank lines after the header are taken in",
+       "Filename:c.bin\n\nfirst\nsecond\n41\n", "c.bin", "A"},
+      {"the second line after the header may be blank", "Filename:h.bin\nDump\n\n41\n",
+       "h.bin", "A"},
+      {"an empty name takes the next line's first word", "Filename:\nn.bin\nx\ny\n41\n",
+       "n.bin", "A"},
+      {"a run too long for a number", "Filename:r.bin\nx\ny\nFFFFFFFFFFFFFFFFFFFF\n",
+       "r.bin", "\xFF\xFF\xFF"},
+      {"the digit that overflows ends the number",
+       "Filename:s.bin\nx\ny\n123456789A 42\n", "s.bin", "\xFF\x0A\x42"},
+      {"a sign, and numbers run together after it", "Filename:t.bin\nx\ny\n-1 41-42\n",
+       "t.bin", "\xFF\x41\xBE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("dump", c.dump);
+    EXPECT_EQ(run({}).status, 0);
+    EXPECT_EQ(read(c.output), c.bytes);
+  }
+
+  // The od recipe, under another name than the file's.
+  if (!has_tool("od")) GTEST_SKIP() << "needs od, which this machine lacks";
+  write("data.bin", kBytes);
+  ASSERT_EQ(std::system(("cd " + quote(work_) +
+                         " && (printf 'Filename:copy.bin\\nmade by od\\n--\\n'; od -An "
+                         "-tx1 -v data.bin) >data.dump")
+                            .c_str()),
+            0);
+  EXPECT_EQ(run({}, "<data.dump").status, 0);
+  EXPECT_EQ(read("copy.bin"), kBytes);
+  EXPECT_EQ(read("data.bin"), kBytes);
+}
+
 // Each fixture NAME.dump, and the shipped example, names in its header the
 // file whose bytes it must give.
 TEST_P(EndToEndTest, FixturesAndShippedExample) {
