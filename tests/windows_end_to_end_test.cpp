@@ -40,8 +40,9 @@ class WindowsEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("hexloom-") + info->name());
-    fs::remove_all(dir_);
+    dir_ =
+        make_temp_dir((fs::temp_directory_path() / "hexloom-").string() + info->name());
+    ASSERT_FALSE(dir_.empty());
     fs::create_directories(dir_ / "work");
   }
   void TearDown() override { fs::remove_all(dir_); }

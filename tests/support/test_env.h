@@ -9,7 +9,8 @@
 
 namespace hexloom {
 
-// A fresh directory under TMPDIR (or /tmp), named for stem; empty on failure.
+// A fresh directory under TMPDIR (or /tmp), named for stem, or, when stem
+// is absolute, beside it; empty on failure.
 std::string make_temp_dir(const std::string& stem);
 
 // Whether the shell finds the named tool.
