@@ -74,7 +74,8 @@ bool is_device_name(std::string_view component) {
   std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   });
-  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+  for (const std::string_view device :
+       {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (upper == device) return true;
   }
   const std::string_view view(upper);
@@ -107,6 +108,28 @@ bool escapes_on_windows(std::string_view name) {
     begin = end + 1;
   }
   return false;
+}
+
+std::string_view dump_name_problem(std::string_view name) {
+  if (name.empty()) return "a dump name cannot be empty";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (is_space(byte)) return "a dump name cannot hold white space";
+    if (byte < 0x20 || byte == 0x7F) return "a dump name cannot hold a control character";
+  }
+  if (name.size() > NameBuffer::kMaxLength) return "a dump name is at most 79 bytes";
+  if (is_unsafe_dump_name(name)) {
+    // What is unsafe and not absolute has a ".." component.
+    const bool absolute =
+        name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':');
+    return absolute ? "a dump name cannot be absolute"
+                    : "a dump name cannot have a .. component";
+  }
+  if (kWindowsNames && escapes_on_windows(name)) {
+    return "a dump name cannot hold ':', name a device or end a component in a dot on "
+           "Windows";
+  }
+  return {};
 }
 
 }  // namespace hexloom

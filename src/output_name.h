@@ -40,4 +40,8 @@ bool is_unsafe_dump_name(std::string_view name);
 // Names from the dump are refused for it where kWindowsNames holds.
 bool escapes_on_windows(std::string_view name);
 
+// Why hexloom would refuse or misread name in a dump's header, as a phrase
+// ("a dump name cannot hold white space"); empty when it would take it.
+std::string_view dump_name_problem(std::string_view name);
+
 }  // namespace hexloom

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "byte_io.h"
 
@@ -17,8 +18,28 @@ inline constexpr bool kWindowsNames = true;
 inline constexpr bool kWindowsNames = false;
 #endif
 
+// Whether text files end their lines in CR LF.
+inline constexpr bool kCrLfLineEnds = kWindowsNames;
+
 // The descriptor of standard input (the C runtime's, on Windows).
 inline constexpr int kStandardInput = 0;
+
+// Opens a file for reading, in binary; returns its descriptor, or -1 (a
+// directory included) with last_error_text() telling why.
+int open_for_reading(const char* name);
+// Closes what open_for_reading() opened.
+void close_descriptor(int fd);
+// The size of the regular file open as fd, or -1 for anything else.
+long long regular_file_size(int fd);
+// What the last failed call of the system said, as text.
+std::string last_error_text();
+
+// Standard output, written in binary with no line-end translation; every
+// write retried until all of it is written.
+class StandardOutput : public ByteSink {
+ public:
+  bool write(const char* data, std::size_t size) override;
+};
 
 // Reads a file descriptor, retrying interrupted reads.  On POSIX systems a
 // regular file is lent in place instead, a mapped window at a time, which

@@ -178,6 +178,40 @@ void prepare_process() {
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+int open_for_reading(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+void close_descriptor(int fd) { ::close(fd); }
+
+long long regular_file_size(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+             ? static_cast<long long>(info.st_size)
+             : -1;
+}
+
+std::string last_error_text() { return std::strerror(errno); }
+
+bool StandardOutput::write(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(STDOUT_FILENO, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
 bool avx2_usable() {
 #if defined(HEXLOOM_LOADER_CPU_FEATURES)
   // What the C library found at start-up: no CPUID of our own, which on a

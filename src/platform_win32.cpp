@@ -1,11 +1,13 @@
 // The platform layer for Windows.  Standard input is read, never mapped, and
 // both it and the output file are used through their handles, so in binary:
 // the input layer drops carriage returns and stops at Ctrl-Z itself.
+#include <fcntl.h>
 #include <io.h>
 #include <string.h>
 #include <windows.h>
 #include <winternl.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -266,6 +268,39 @@ long FdSource::read(char* buffer, std::size_t size) {
 }
 
 void prepare_process() {}
+
+int open_for_reading(const char* name) {
+  return ::_open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+void close_descriptor(int fd) { ::_close(fd); }
+
+long long regular_file_size(int fd) {
+  const HANDLE handle = handle_of(fd);
+  LARGE_INTEGER size;
+  return is_disk_file(handle) && ::GetFileSizeEx(handle, &size) ? size.QuadPart : -1;
+}
+
+std::string last_error_text() { return std::strerror(errno); }
+
+bool StandardOutput::write(const char* data, std::size_t size) {
+  const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  while (size > 0) {
+    const auto ask = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+    DWORD put = 0;
+    if (!::WriteFile(handle, data, ask, &put, nullptr) || put == 0) {
+      // In the C runtime's terms, for last_error_text().
+      const DWORD error = ::GetLastError();
+      errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC
+              : error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA      ? EPIPE
+                                                                          : EIO;
+      return false;
+    }
+    data += put;
+    size -= put;
+  }
+  return true;
+}
 
 bool stdout_is_terminal() {
   DWORD mode = 0;

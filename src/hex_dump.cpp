@@ -1,0 +1,133 @@
+#include "hex_dump.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace hexloom {
+
+namespace {
+
+constexpr std::size_t kLineBytes = 16;
+// Two digits and a blank a byte, and CR LF at most.
+constexpr std::size_t kMaxLineText = 3 * kLineBytes + 1;
+
+// Each byte's two digits and a blank, stored as one 4-byte word: the fourth
+// byte is overwritten by the next number, and the blank of a line's last
+// number by the line end.
+constexpr std::array<std::array<char, 4>, 256> make_digit_texts() {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 4>, 256> texts{};
+  for (unsigned byte = 0; byte < 256; ++byte)
+    texts[byte] = {kDigits[byte >> 4], kDigits[byte & 15], ' ', '\0'};
+  return texts;
+}
+
+constexpr std::array<std::array<char, 4>, 256> kDigitTexts = make_digit_texts();
+
+// Writes the line of count (1 to 16) bytes; returns the end of its text.
+// out must have room for 3 * count + 2 bytes.
+inline char* encode_line(const unsigned char* in, std::size_t count, char* out,
+                         LineEnd end) {
+  for (std::size_t i = 0; i < count; ++i)
+    std::memcpy(out + 3 * i, kDigitTexts[in[i]].data(), 4);
+  char* line_end = out + 3 * count - 1;
+  if (end == LineEnd::crlf) *line_end++ = '\r';
+  *line_end++ = '\n';
+  return line_end;
+}
+
+// The output block, written out whenever it cannot take another line.
+class LineWriter {
+ public:
+  LineWriter(ByteSink& sink, LineEnd end)
+      : sink_(sink),
+        end_(end),
+        block_(std::make_unique_for_overwrite<char[]>(kDumpBlock)) {}
+
+  void lines(const unsigned char* in, std::size_t count) {
+    while (count > 0) {
+      // One byte more than a line's text: encode_line stores whole words.
+      if (kDumpBlock - used_ < kMaxLineText + 2) flush();
+      const std::size_t take = count < kLineBytes ? count : kLineBytes;
+      used_ = static_cast<std::size_t>(encode_line(in, take, block_.get() + used_, end_) -
+                                       block_.get());
+      in += take;
+      count -= take;
+    }
+  }
+
+  void flush() {
+    if (used_ > 0 && !failed_) failed_ = !sink_.write(block_.get(), used_);
+    used_ = 0;
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  ByteSink& sink_;
+  LineEnd end_;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::string dump_header(std::string_view name, long long size, LineEnd end) {
+  const std::string eol = end == LineEnd::crlf ? "\r\n" : "\n";
+  std::string header = "Filename:";
+  header.append(name).append(eol).append("Dump of ").append(name);
+  if (size >= 0) header.append(" (").append(std::to_string(size)).append(" bytes)");
+  return header.append(eol).append(eol);
+}
+
+EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end) {
+  EncodeResult result;
+  LineWriter writer(sink, end);
+  // A line's bytes that came at the end of one piece and go on in the next.
+  unsigned char carry[kLineBytes];
+  std::size_t carried = 0;
+  const auto take = [&](const char* data, std::size_t size) {
+    const auto* in = reinterpret_cast<const unsigned char*>(data);
+    result.bytes += size;
+    if (carried > 0) {
+      const std::size_t more = std::min(kLineBytes - carried, size);
+      std::memcpy(carry + carried, in, more);
+      carried += more;
+      in += more;
+      size -= more;
+      if (carried < kLineBytes) return;
+      writer.lines(carry, kLineBytes);
+      carried = 0;
+    }
+    const std::size_t whole = size / kLineBytes * kLineBytes;
+    writer.lines(in, whole);
+    carried = size - whole;
+    std::memcpy(carry, in + whole, carried);
+  };
+  std::unique_ptr<char[]> buffer;
+  for (bool lending = true; !writer.failed();) {
+    const char* data = nullptr;
+    long got = lending ? source.lend(data) : ByteSource::kCannotLend;
+    if (got == ByteSource::kCannotLend) {
+      lending = false;
+      if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kDumpBlock);
+      got = source.read(buffer.get(), kDumpBlock);
+      data = buffer.get();
+    }
+    if (got < 0) {
+      result.read_failed = true;
+      break;
+    }
+    if (got == 0) break;
+    take(data, static_cast<std::size_t>(got));
+  }
+  if (carried > 0) writer.lines(carry, carried);
+  writer.flush();
+  result.write_failed = writer.failed();
+  return result;
+}
+
+}  // namespace hexloom

@@ -1,0 +1,31 @@
+// The other direction: a file's bytes as the dump that hexloom reads, in its
+// canonical form (sixteen two-digit numbers a line, one blank apart).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "byte_io.h"
+
+namespace hexloom {
+
+enum class LineEnd { lf, crlf };
+
+// The three lines before the data: the name, a line that tells what was
+// dumped (with the size where it is known, size >= 0), and a blank line.
+std::string dump_header(std::string_view name, long long size, LineEnd end);
+
+struct EncodeResult {
+  std::uint64_t bytes = 0;  // read from the source
+  bool read_failed = false;
+  bool write_failed = false;
+};
+
+// Writes the data lines of everything source holds to sink, in blocks of
+// kBlock bytes; the last line is the shorter one.
+EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end);
+
+inline constexpr std::size_t kDumpBlock = 256 * 1024;
+
+}  // namespace hexloom

@@ -1,0 +1,128 @@
+#include "hex_dump.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "convert/convert.h"
+#include "dump_input.h"
+#include "memory_source.h"
+#include "output_name.h"
+#include "platform.h"
+#include "test_env.h"
+
+namespace hexloom {
+namespace {
+
+using testing::MemorySource;
+using testing::StringSink;
+
+std::string encode(const std::string& bytes, LineEnd end, std::size_t chunk = 1 << 20,
+                   std::size_t lend_until = 0) {
+  MemorySource source(bytes, chunk, MemorySource::kNever, lend_until);
+  StringSink sink;
+  const EncodeResult result = write_data_lines(source, sink, end);
+  EXPECT_EQ(result.bytes, bytes.size());
+  EXPECT_FALSE(result.read_failed || result.write_failed);
+  return sink.bytes;
+}
+
+TEST(HexDumpTest, HeaderNamesTheFileAndItsSize) {
+  EXPECT_EQ(dump_header("a.bin", 84, LineEnd::lf),
+            "Filename:a.bin\nDump of a.bin (84 bytes)\n\n");
+  EXPECT_EQ(dump_header("a.bin", -1, LineEnd::crlf),
+            "Filename:a.bin\r\nDump of a.bin\r\n\r\n");
+}
+
+TEST(HexDumpTest, SixteenNumbersALineTheLastShorter) {
+  const std::string line16 = "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n";
+  std::string bytes17;
+  for (int i = 0; i < 17; ++i) bytes17 += static_cast<char>(i);
+  const struct {
+    std::string bytes;
+    std::string lf;
+  } cases[] = {
+      {"", ""},
+      {"\xff", "FF\n"},
+      {bytes17.substr(0, 15), line16.substr(0, 44) + "\n"},
+      {bytes17.substr(0, 16), line16},
+      {bytes17, line16 + "10\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    EXPECT_EQ(encode(c.bytes, LineEnd::lf), c.lf);
+    std::string crlf;
+    for (const char ch : c.lf)
+      crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(encode(c.bytes, LineEnd::crlf), crlf);
+  }
+}
+
+// Pieces of any size, lent or read, give the same text, and hexloom's own
+// decoder gives the bytes back from it.
+TEST(HexDumpTest, AnyPiecesGiveTheSameTextAndHexloomReadsItBack) {
+  std::mt19937 random(7);
+  std::string bytes(3 * kDumpBlock / 2 + 5, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  const std::string whole = encode(bytes, LineEnd::lf);
+  ASSERT_EQ(whole.size(), bytes.size() / 16 * 48 + (bytes.size() % 16) * 3);
+  for (const std::size_t chunk : {1u, 7u, 16u, 17u, 4096u}) {
+    SCOPED_TRACE(chunk);
+    EXPECT_TRUE(same_bytes(encode(bytes, LineEnd::lf, chunk), whole));
+    EXPECT_TRUE(same_bytes(encode(bytes, LineEnd::lf, chunk, bytes.size() / 2), whole));
+  }
+  for (const LineEnd end : {LineEnd::lf, LineEnd::crlf}) {
+    MemorySource dump(dump_header("x", static_cast<long long>(bytes.size()), end) +
+                      encode(bytes, end));
+    DumpInput input(dump);
+    NameBuffer name;
+    ASSERT_EQ(scan_header(input, name), 1);
+    EXPECT_EQ(name.text(), "x");
+    input.skip_line();
+    input.skip_line();
+    StringSink decoded;
+    convert_data_lines(input, decoded);
+    EXPECT_TRUE(same_bytes(decoded.bytes, bytes));
+  }
+}
+
+TEST(HexDumpTest, FailuresAreReported) {
+  MemorySource failing(std::string(100, 'x'), 10, 50);
+  StringSink sink;
+  EncodeResult result = write_data_lines(failing, sink, LineEnd::lf);
+  EXPECT_TRUE(result.read_failed);
+  EXPECT_EQ(result.bytes, 50u);
+  EXPECT_EQ(sink.bytes.size(),
+            3u * 48);  // the whole lines before the failure, and the rest
+
+  MemorySource source(std::string(100000, 'x'));
+  StringSink full(1000);
+  result = write_data_lines(source, full, LineEnd::lf);
+  EXPECT_TRUE(result.write_failed);
+}
+
+TEST(DumpNameProblemTest, WhatHexloomWouldRefuseOrMisread) {
+  const std::string long_name(80, 'n');
+  for (const auto& [name, problem] : std::vector<std::pair<std::string, std::string>>{
+           {"my file.bin", "a dump name cannot hold white space"},
+           {"tab\there", "a dump name cannot hold white space"},
+           {"ctl\x1az", "a dump name cannot hold a control character"},
+           {"del\x7f", "a dump name cannot hold a control character"},
+           {long_name, "a dump name is at most 79 bytes"},
+           {"/etc/x", "a dump name cannot be absolute"},
+           {"C:x", "a dump name cannot be absolute"},
+           {"a/../b", "a dump name cannot have a .. component"},
+           {"", "a dump name cannot be empty"},
+       }) {
+    EXPECT_EQ(dump_name_problem(name), problem) << name;
+  }
+  for (const std::string& name : std::vector<std::string>{
+           "DATA.BIN", "sub/x", long_name.substr(0, 79), "\xc3\xa9t\xc3\xa9"}) {
+    EXPECT_EQ(dump_name_problem(name), "") << name;
+  }
+  EXPECT_EQ(dump_name_problem("CON").empty(), !kWindowsNames);
+}
+
+}  // namespace
+}  // namespace hexloom
