@@ -93,8 +93,8 @@ TEST(HexDumpTest, FailuresAreReported) {
   EncodeResult result = write_data_lines(failing, sink, LineEnd::lf);
   EXPECT_TRUE(result.read_failed);
   EXPECT_EQ(result.bytes, 50u);
-  EXPECT_EQ(sink.bytes.size(),
-            3u * 48);  // the whole lines before the failure, and the rest
+  // Every byte read before the failure is in the text.
+  EXPECT_EQ(sink.bytes.size(), 3u * 48 + 6);
 
   MemorySource source(std::string(100000, 'x'));
   StringSink full(1000);
