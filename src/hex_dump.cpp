@@ -79,7 +79,11 @@ std::string dump_header(std::string_view name, long long size, LineEnd end) {
   const std::string eol = end == LineEnd::crlf ? "\r\n" : "\n";
   std::string header = "Filename:";
   header.append(name).append(eol).append("Dump of ").append(name);
-  if (size >= 0) header.append(" (").append(std::to_string(size)).append(" bytes)");
+  if (size >= 0) {
+    header.append(" (")
+        .append(std::to_string(size))
+        .append(size == 1 ? " byte)" : " bytes)");
+  }
   return header.append(eol).append(eol);
 }
 

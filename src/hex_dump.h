@@ -23,7 +23,7 @@ struct EncodeResult {
 };
 
 // Writes the data lines of everything source holds to sink, in blocks of
-// kBlock bytes; the last line is the shorter one.
+// kDumpBlock bytes; the last line is the shorter one.
 EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end);
 
 inline constexpr std::size_t kDumpBlock = 256 * 1024;

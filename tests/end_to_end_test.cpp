@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -601,6 +602,124 @@ TEST_P(EndToEndTest, FixturesAndShippedExample) {
     ASSERT_TRUE(expected && !expected->empty());
     EXPECT_TRUE(same_bytes(read(c.output), *expected));
   }
+}
+
+// hexloom-dump FILE, then hexloom on its dump, makes FILE again under its own
+// name, with either line end, for files of every size, mapped or read, and
+// for standard input through a pipe.
+TEST_P(EndToEndTest, HexloomDumpRoundTrips) {
+  ASSERT_EQ(::mkdir((root_ + "/files").c_str(), 0755), 0);
+  std::mt19937 random(11);
+  const auto random_bytes = [&](std::size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+  };
+  std::string every_value;
+  for (int i = 0; i < 256; ++i) every_value += static_cast<char>(i);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"empty", ""},
+      {"one", "\x5a"},
+      {"fifteen", random_bytes(15)},
+      {"sixteen", random_bytes(16)},
+      {"seventeen", random_bytes(17)},
+      {"page.bin", random_bytes(4096)},
+      {"every-value", every_value},
+      {"real-binary", read_file(HEXLOOM_SAMPLE_BINARY).value_or("")},
+      // Over a window, so that it is mapped.
+      {"random-3MiB", random_bytes(3 << 20)},
+  };
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(root_ + "/files/" + name, std::ios::binary) << bytes;
+  }
+  const std::string dump = quote(HEXLOOM_DUMP_BINARY);
+  for (const std::string line_end : {"--lf", "--crlf"}) {
+    for (const auto& [name, bytes] : files) {
+      SCOPED_TRACE(line_end + " " + name);
+      ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " " + line_end +
+                             " ../files/" + name + " >../dump")
+                                .c_str()),
+                0);
+      EXPECT_EQ(run({}, "<../dump").status, 0);
+      EXPECT_TRUE(same_bytes(read(name), bytes));
+    }
+    SCOPED_TRACE(line_end + " from a pipe");
+    ASSERT_EQ(std::system(("cd " + quote(work_) + " && cat ../files/random-3MiB | " +
+                           dump + " " + line_end + " - piped.bin >../dump")
+                              .c_str()),
+              0);
+    EXPECT_EQ(run({}, "<../dump").status, 0);
+    EXPECT_TRUE(same_bytes(read("piped.bin"), files.back().second));
+  }
+  // The platform's line end by default, the size in the second line.
+  ASSERT_EQ(
+      std::system(
+          ("cd " + quote(work_) + " && " + dump + " ../files/one >../dump").c_str()),
+      0);
+  EXPECT_EQ(slurp("dump"), "Filename:one\nDump of one (1 byte)\n\n5A\n");
+}
+
+// What hexloom-dump refuses, each with its message and status 1, and nothing
+// on standard output.
+TEST_P(EndToEndTest, HexloomDumpFailures) {
+  write("in.bin", "AB");
+  const std::string dump = quote(HEXLOOM_DUMP_BINARY);
+  const std::string prefix = "hexloom-dump: ";
+  const std::string long_name(80, 'n');
+  struct Case {
+    std::string args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"in.bin 'my file.bin'",
+       prefix +
+           "\"my file.bin\": a dump name cannot hold white space; give another NAME\n"},
+      {"in.bin /etc/x",
+       prefix + "\"/etc/x\": a dump name cannot be absolute; give another NAME\n"},
+      {"in.bin ../x",
+       prefix + "\"../x\": a dump name cannot have a .. component; give another NAME\n"},
+      {"in.bin " + long_name,
+       prefix + "\"" + long_name +
+           "\": a dump name is at most 79 bytes; give another NAME\n"},
+      {"in.bin \"$(printf 'a\\033b')\"",
+       prefix + "\"a\033b\": a dump name cannot hold a control character; give another "
+                "NAME\n"},
+      {"no-such-file", prefix + "no-such-file: No such file or directory\n"},
+      {".", prefix + ".: Is a directory\n"},
+      {"- <in.bin",
+       prefix + "standard input has no name: give NAME after -\nTry 'hexloom-dump "
+                "--help' for more information.\n"},
+      {"", prefix + "missing FILE\nTry 'hexloom-dump --help' for more information.\n"},
+      {"--wide in.bin", prefix + "unrecognized option '--wide'\nTry 'hexloom-dump "
+                                 "--help' for more information.\n"},
+      {"in.bin x y",
+       prefix + "extra operand 'y'\nTry 'hexloom-dump --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const int raw =
+        std::system(("cd " + quote(work_) + " && " + dump + " " + c.args + " >" +
+                     quote(root_ + "/out") + " 2>" + quote(root_ + "/err"))
+                        .c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_EQ(slurp("out"), "");
+    EXPECT_EQ(slurp("err"), c.err);
+  }
+  if (::access("/dev/full", W_OK) == 0) {
+    const int raw = std::system(("cd " + quote(work_) + " && " + dump +
+                                 " in.bin >/dev/full 2>" + quote(root_ + "/err"))
+                                    .c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_EQ(slurp("err"), prefix + "write error: No space left on device\n");
+  }
+  // --help and --version go to standard output, with status 0.
+  ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " --help >../out && " +
+                         dump + " --version >>../out")
+                            .c_str()),
+            0);
+  EXPECT_TRUE(
+      slurp("out").starts_with("Usage: hexloom-dump [--crlf | --lf] FILE [NAME]\n"));
+  EXPECT_NE(slurp("out").find("hexloom-dump (hexloom) "), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Binaries, EndToEndTest,

@@ -178,5 +178,29 @@ TEST_F(WindowsEndToEndTest, DumpNameFollowsNoLink) {
   EXPECT_EQ(slurp(dir_ / "victim"), "A");
 }
 
+// hexloom-dump FILE, then hexloom on its dump, makes FILE again, with the
+// platform's CR LF and with --lf.
+TEST_F(WindowsEndToEndTest, HexloomDumpRoundTrips) {
+  const std::string bytes = slurp(HEXLOOM_BINARY);
+  ASSERT_GT(bytes.size(), 1000u);
+  fs::create_directories(dir_ / "files");
+  std::ofstream(dir_ / "files" / "copy.exe", std::ios::binary) << bytes;
+  std::ofstream(dir_ / "files" / "one", std::ios::binary) << "Z";
+  for (const std::string option : {"", "--lf"}) {
+    for (const std::string name : {"copy.exe", "one"}) {
+      SCOPED_TRACE(option + " " + name);
+      const std::string command = "cd /d \"" + (dir_ / "work").string() + "\" && \"" +
+                                  HEXLOOM_DUMP_BINARY + "\" " + option + " ..\\files\\" +
+                                  name + " >dump";
+      ASSERT_EQ(std::system(("\"" + command + "\"").c_str()), 0);
+      const std::string dump = slurp(path("dump"));
+      EXPECT_EQ(dump.find("\r\n") != std::string::npos, option.empty());
+      EXPECT_EQ(run().status, 0);
+      EXPECT_TRUE(same_bytes(slurp(path(name)), slurp(dir_ / "files" / name)));
+      fs::remove(path(name));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hexloom
