@@ -151,6 +151,75 @@ std::optional<double> instructions(const std::string& hexloom, const std::string
   return std::nullopt;
 }
 
+// hexloom-dump beside its own floor (the same reads and a write of the
+// dump's size, without encoding; see dump_floor.cpp), xxd -p and od, on
+// random bytes: median MB/s of the file, and the ratios in the same round.
+void bench_dump(const std::string& dump, const std::string& dump_floor,
+                const std::string& dir, std::size_t mb, int runs,
+                const std::string& out) {
+  const std::size_t bytes = mb * 1000000;
+  const std::string path = dir + "/random-" + label(bytes) + ".bin";
+  if (file_size(path) != bytes) {
+    std::fprintf(stderr, "generating %s\n", path.c_str());
+    std::ofstream file(path, std::ios::binary);
+    std::mt19937_64 random(42);
+    std::vector<std::uint64_t> words(1 << 16);
+    for (std::size_t left = bytes; left > 0;) {
+      for (std::uint64_t& word : words) word = random();
+      const std::size_t n = std::min(left, words.size() * 8);
+      file.write(reinterpret_cast<const char*>(words.data()),
+                 static_cast<std::streamsize>(n));
+      left -= n;
+    }
+  }
+  if (run({dump, path}, "/dev/null", out).status != 0) {
+    std::fprintf(stderr, "hexloom-dump failed on %s\n", path.c_str());
+    return;
+  }
+  std::vector<Tool> tools = {
+      {"hexloom-dump", {dump, path}, false},
+      {"floor", {dump_floor, path, std::to_string(file_size(out))}, false}};
+  if (on_path("xxd")) tools.push_back({"xxd -p", {"xxd", "-p", path}, false});
+  if (on_path("od")) tools.push_back({"od", {"od", "-An", "-tx1", "-v", path}, false});
+  std::printf(
+      "\nhexloom-dump: median MB/s of the file over %d rounds; /floor as above\n\n",
+      runs);
+  std::printf("%-16s %8s", "input", "MB");
+  for (const Tool& tool : tools) std::printf(" %12s", tool.name.c_str());
+  std::printf(" %7s %11s", "/floor", "range");
+  for (std::size_t t = 2; t < tools.size(); ++t)
+    std::printf(" %9s", ("x " + tools[t].name).c_str());
+  std::printf(" %8s\n", "RSS MiB");
+  std::vector<std::vector<double>> seconds(tools.size());
+  long rss = 0;
+  for (int round = 0; round < runs; ++round) {
+    std::vector<std::size_t> order(tools.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::shuffle(order.begin(), order.end(), std::mt19937(static_cast<unsigned>(round)));
+    for (const std::size_t t : order) {
+      std::remove(out.c_str());
+      warm(path);
+      const Sample sample = run(tools[t].argv, "/dev/null", out);
+      seconds[t].push_back(sample.seconds);
+      if (t == 0) rss = std::max(rss, sample.max_rss_kib);
+      if (sample.status != 0)
+        std::fprintf(stderr, "%s exited with %d\n", tools[t].name.c_str(), sample.status);
+    }
+  }
+  const double megabytes = static_cast<double>(bytes) / 1e6;
+  std::printf("%-16s %8.1f", "random bytes", megabytes);
+  for (const auto& s : seconds) std::printf(" %12.0f", megabytes / median(s));
+  std::vector<double> ratios;
+  for (std::size_t k = 0; k < seconds[0].size(); ++k)
+    ratios.push_back(seconds[0][k] / seconds[1][k]);
+  const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+  std::printf(" %7.2f %5.2f-%5.2f", median(ratios), *lowest, *highest);
+  for (std::size_t t = 2; t < tools.size(); ++t)
+    std::printf(" %9.1f", median(seconds[t]) / median(seconds[0]));
+  std::printf(" %8.1f\n", static_cast<double>(rss) / 1024.0);
+  std::remove(out.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,9 +290,18 @@ int main(int argc, char** argv) {
       {"tiny-crlf", Shape::canonical_crlf, 1000},
   };
 
-  // Only the inputs named, if any are.
-  if (argc > 6) {
-    const std::vector<std::string> named(argv + 6, argv + argc);
+  // Only the inputs named, if any are; "dump" is hexloom-dump's benchmark.
+  const std::vector<std::string> named(argv + std::min(argc, 6), argv + argc);
+  const bool with_dump =
+      named.empty() || std::find(named.begin(), named.end(), "dump") != named.end();
+  const char* dump = std::getenv("HEXLOOM_BENCH_DUMP");
+  const char* dump_floor = std::getenv("HEXLOOM_BENCH_DUMP_FLOOR");
+  if (named.size() == 1 && named[0] == "dump") {
+    if (dump != nullptr && dump_floor != nullptr)
+      bench_dump(dump, dump_floor, dir, mb, runs, out);
+    return 0;
+  }
+  if (!named.empty()) {
     std::erase_if(inputs, [&](const Input& input) {
       return std::find(named.begin(), named.end(), input.name) == named.end() &&
              input.name != "canonical-lf";
@@ -318,6 +396,8 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  if (with_dump && dump != nullptr && dump_floor != nullptr)
+    bench_dump(dump, dump_floor, dir, mb, runs, out);
   std::remove(out.c_str());
   return 0;
 }

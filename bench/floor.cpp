@@ -19,27 +19,7 @@
 #include "convert/byte_writer.h"
 #include "dump_input.h"
 #include "platform.h"
-
-namespace {
-
-// Folds the bytes into one word, a word at a time, which the compiler
-// vectorizes: every byte is loaded once, at the least cost there is.
-std::uint64_t touch(std::string_view text) {
-  std::uint64_t lanes[4] = {};
-  std::size_t i = 0;
-  for (; i + 32 <= text.size(); i += 32) {
-    for (int j = 0; j < 4; ++j) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i + 8 * j, 8);
-      lanes[j] ^= word;
-    }
-  }
-  std::uint64_t sum = lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3];
-  for (; i < text.size(); ++i) sum += static_cast<unsigned char>(text[i]);
-  return sum;
-}
-
-}  // namespace
+#include "touch.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -65,7 +45,7 @@ int main(int argc, char** argv) {
   for (;;) {
     const std::string_view text = input.buffered();
     if (text.empty()) break;
-    sum += touch(text);
+    sum += hexloom::bench::touch(text);
     read += text.size();
     input.take(text.size());
     // The output so far in proportion, in whole blocks as the writer

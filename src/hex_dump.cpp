@@ -49,12 +49,23 @@ class LineWriter {
   void lines(const unsigned char* in, std::size_t count) {
     while (count > 0) {
       // One byte more than a line's text: encode_line stores whole words.
-      if (kDumpBlock - used_ < kMaxLineText + 2) flush();
-      const std::size_t take = count < kLineBytes ? count : kLineBytes;
-      used_ = static_cast<std::size_t>(encode_line(in, take, block_.get() + used_, end_) -
-                                       block_.get());
-      in += take;
-      count -= take;
+      constexpr std::size_t kRoom = kMaxLineText + 2;
+      if (kDumpBlock - used_ < kRoom) flush();
+      char* out = block_.get() + used_;
+      // Whole lines as many as fit, each with its count known, so that the
+      // compiler unrolls it.
+      std::size_t whole = std::min(count / kLineBytes, (kDumpBlock - used_) / kRoom);
+      count -= whole * kLineBytes;
+      for (; whole > 0; --whole, in += kLineBytes)
+        out = encode_line(in, kLineBytes, out, end_);
+      // The short last line where there is still room for it, else next time.
+      if (count > 0 && count < kLineBytes &&
+          kDumpBlock - static_cast<std::size_t>(out - block_.get()) >= kRoom) {
+        out = encode_line(in, count, out, end_);
+        in += count;
+        count = 0;
+      }
+      used_ = static_cast<std::size_t>(out - block_.get());
     }
   }
 

@@ -87,6 +87,36 @@ TEST(HexDumpTest, AnyPiecesGiveTheSameTextAndHexloomReadsItBack) {
   }
 }
 
+// Around the end of an output block, where the last short line may not fit.
+TEST(HexDumpTest, LinesAcrossOutputBlocks) {
+  const auto reference = [](const std::string& bytes, LineEnd end) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      text += kDigits[byte >> 4];
+      text += kDigits[byte & 15];
+      const bool last = i % 16 == 15 || i + 1 == bytes.size();
+      text += last ? (end == LineEnd::crlf ? "\r\n" : "\n") : " ";
+    }
+    return text;
+  };
+  for (const LineEnd end : {LineEnd::lf, LineEnd::crlf}) {
+    const std::size_t line = end == LineEnd::crlf ? 49 : 48;
+    const std::size_t lines_a_block = kDumpBlock / line;
+    for (const std::size_t lines :
+         {lines_a_block - 1, lines_a_block, lines_a_block + 1}) {
+      for (const std::size_t extra : {0u, 1u, 15u}) {
+        SCOPED_TRACE(16 * lines + extra);
+        std::string bytes(16 * lines + extra, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+          bytes[i] = static_cast<char>(i * 7);
+        EXPECT_TRUE(same_bytes(encode(bytes, end), reference(bytes, end)));
+      }
+    }
+  }
+}
+
 TEST(HexDumpTest, FailuresAreReported) {
   MemorySource failing(std::string(100, 'x'), 10, 50);
   StringSink sink;
