@@ -80,7 +80,13 @@ if(WIN32)
 else()
   set(HEXLOOM_END_OF_TYPING "Ctrl-D")
 endif()
+if(WIN32)
+  set(HEXLOOM_LINE_END "CR LF")
+else()
+  set(HEXLOOM_LINE_END "LF")
+endif()
 configure_file(doc/hexloom.1.in ${generated}/hexloom.1 @ONLY)
+configure_file(doc/hexloom-dump.1.in ${generated}/hexloom-dump.1 @ONLY)
 file(WRITE ${generated}/changelog "${changelog}")
 file(READ LICENSE license)
 file(WRITE ${generated}/copyright
@@ -90,30 +96,37 @@ if(WIN32)
   # plain text, all three with CR LF line ends.
   configure_file(doc/README-windows.txt.in ${generated}/README.lf @ONLY)
   add_custom_command(OUTPUT ${generated}/README.txt ${generated}/LICENSE.txt
-      ${generated}/hexloom.txt
+      ${generated}/hexloom.txt ${generated}/hexloom-dump.txt
     COMMAND groff -man -Tascii -P-c -P-b -P-u hexloom.1 > hexloom.lf
     COMMAND ${CMAKE_COMMAND} -DIN=hexloom.lf -DOUT=hexloom.txt
+      -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND groff -man -Tascii -P-c -P-b -P-u hexloom-dump.1 > hexloom-dump.lf
+    COMMAND ${CMAKE_COMMAND} -DIN=hexloom-dump.lf -DOUT=hexloom-dump.txt
       -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
     COMMAND ${CMAKE_COMMAND} -DIN=README.lf -DOUT=README.txt
       -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
     COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/LICENSE -DOUT=LICENSE.txt
       -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
-    DEPENDS ${generated}/hexloom.1 ${generated}/README.lf ${PROJECT_SOURCE_DIR}/LICENSE
+    DEPENDS ${generated}/hexloom.1 ${generated}/hexloom-dump.1 ${generated}/README.lf
+      ${PROJECT_SOURCE_DIR}/LICENSE
       ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
     WORKING_DIRECTORY ${generated})
   add_custom_target(hexloom_docs ALL DEPENDS ${generated}/README.txt)
-  install(TARGETS hexloom RUNTIME DESTINATION .)
+  install(TARGETS hexloom hexloom-dump RUNTIME DESTINATION .)
   install(FILES ${generated}/README.txt ${generated}/LICENSE.txt ${generated}/hexloom.txt
-    DESTINATION .)
+    ${generated}/hexloom-dump.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
 else()
-  add_custom_command(OUTPUT ${generated}/hexloom.1.gz ${generated}/changelog.gz
-    COMMAND gzip -9nkf hexloom.1 changelog
-    DEPENDS ${generated}/hexloom.1 ${generated}/changelog
+  add_custom_command(OUTPUT ${generated}/hexloom.1.gz ${generated}/hexloom-dump.1.gz
+      ${generated}/changelog.gz
+    COMMAND gzip -9nkf hexloom.1 hexloom-dump.1 changelog
+    DEPENDS ${generated}/hexloom.1 ${generated}/hexloom-dump.1 ${generated}/changelog
     WORKING_DIRECTORY ${generated} VERBATIM)
-  add_custom_target(hexloom_docs ALL DEPENDS ${generated}/hexloom.1.gz ${generated}/changelog.gz)
-  install(TARGETS hexloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${generated}/hexloom.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_target(hexloom_docs ALL DEPENDS ${generated}/hexloom.1.gz
+    ${generated}/hexloom-dump.1.gz ${generated}/changelog.gz)
+  install(TARGETS hexloom hexloom-dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${generated}/hexloom.1.gz ${generated}/hexloom-dump.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md LICENSE ${generated}/copyright ${generated}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Lintian's overrides only where Debian's tools look: in the .deb, whose
@@ -137,7 +150,9 @@ names the file and data lines of up to sixteen hexadecimal numbers, and
 writes the bytes it describes, exactly, to that file or to the one named on
 the command line. It reads CR LF and LF dumps, signs, 0x prefixes and lines
 of any length in constant memory, refuses names that would write outside
-the current directory, and reports every lost byte in its exit status.")
+the current directory, and reports every lost byte in its exit status.
+hexloom-dump goes the other way: it writes the dump of a file, with the
+file's name inside, that hexloom turns back into the file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -657,6 +657,13 @@ TEST_P(EndToEndTest, HexloomDumpRoundTrips) {
           ("cd " + quote(work_) + " && " + dump + " ../files/one >../dump").c_str()),
       0);
   EXPECT_EQ(slurp("dump"), "Filename:one\nDump of one (1 byte)\n\n5A\n");
+  // The shipped example is hexloom-dump's own form.
+  const std::string examples = HEXLOOM_EXAMPLES;
+  ASSERT_EQ(std::system(("cd " + quote(examples) + " && " + dump + " --crlf hello.txt >" +
+                         quote(root_ + "/dump"))
+                            .c_str()),
+            0);
+  EXPECT_EQ(slurp("dump"), read_file(examples + "/hello.dump").value_or("?"));
 }
 
 // What hexloom-dump refuses, each with its message and status 1, and nothing
