@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,26 +180,56 @@ TEST_F(WindowsEndToEndTest, DumpNameFollowsNoLink) {
 }
 
 // hexloom-dump FILE, then hexloom on its dump, makes FILE again, with the
-// platform's CR LF and with --lf.
+// platform's CR LF and with --lf, for files of every size, and for standard
+// input through a pipe.
 TEST_F(WindowsEndToEndTest, HexloomDumpRoundTrips) {
-  const std::string bytes = slurp(HEXLOOM_BINARY);
-  ASSERT_GT(bytes.size(), 1000u);
+  std::mt19937 random(11);
+  const auto random_bytes = [&](std::size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+  };
+  std::string every_value;
+  for (int i = 0; i < 256; ++i) every_value += static_cast<char>(i);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"empty", ""},
+      {"one", "Z"},
+      {"fifteen", random_bytes(15)},
+      {"sixteen", random_bytes(16)},
+      {"seventeen", random_bytes(17)},
+      {"page.bin", random_bytes(4096)},
+      {"every-value", every_value},
+      {"copy.exe", slurp(HEXLOOM_BINARY)},
+      {"random-3MiB", random_bytes(3 << 20)},
+  };
+  // What goes through the pipe comes from cmd's type, which takes text: no
+  // control characters, among them the Ctrl-Z that would end it.
+  std::string text_bytes = random_bytes(3 << 20);
+  for (char& c : text_bytes) c = static_cast<char>(static_cast<unsigned char>(c) | 0x20);
   fs::create_directories(dir_ / "files");
-  std::ofstream(dir_ / "files" / "copy.exe", std::ios::binary) << bytes;
-  std::ofstream(dir_ / "files" / "one", std::ios::binary) << "Z";
+  for (const auto& [name, bytes] : files)
+    std::ofstream(dir_ / "files" / name, std::ios::binary) << bytes;
+  std::ofstream(dir_ / "files" / "text", std::ios::binary) << text_bytes;
+  const auto in_work = [&](const std::string& command) {
+    const std::string line = "cd /d \"" + (dir_ / "work").string() + "\" && " + command;
+    return std::system(("\"" + line + "\"").c_str());
+  };
+  const std::string dump = std::string("\"") + HEXLOOM_DUMP_BINARY + "\" ";
   for (const std::string option : {"", "--lf"}) {
-    for (const std::string name : {"copy.exe", "one"}) {
+    for (const auto& [name, bytes] : files) {
       SCOPED_TRACE(option + " " + name);
-      const std::string command = "cd /d \"" + (dir_ / "work").string() + "\" && \"" +
-                                  HEXLOOM_DUMP_BINARY + "\" " + option + " ..\\files\\" +
-                                  name + " >dump";
-      ASSERT_EQ(std::system(("\"" + command + "\"").c_str()), 0);
-      const std::string dump = slurp(path("dump"));
-      EXPECT_EQ(dump.find("\r\n") != std::string::npos, option.empty());
+      ASSERT_EQ(in_work(dump + option + " ..\\files\\" + name + " >dump"), 0);
+      EXPECT_EQ(slurp(path("dump")).find("\r\n") != std::string::npos, option.empty());
       EXPECT_EQ(run().status, 0);
-      EXPECT_TRUE(same_bytes(slurp(path(name)), slurp(dir_ / "files" / name)));
+      EXPECT_TRUE(same_bytes(slurp(path(name)), bytes));
       fs::remove(path(name));
     }
+    SCOPED_TRACE(option + " from a pipe");
+    ASSERT_EQ(in_work("type ..\\files\\text | " + dump + option + " - piped.bin >dump"),
+              0);
+    EXPECT_EQ(run().status, 0);
+    EXPECT_TRUE(same_bytes(slurp(path("piped.bin")), text_bytes));
+    fs::remove(path("piped.bin"));
   }
 }
 
