@@ -1,6 +1,7 @@
 #include "output_name.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "char_class.h"
 #include "platform.h"
@@ -74,19 +75,18 @@ bool is_device_name(std::string_view component) {
   std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   });
-  for (const std::string_view device :
-       {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (upper == device) return true;
-  }
+  static constexpr std::string_view kDevices[] = {"CON", "PRN",    "AUX",
+                                                  "NUL", "CONIN$", "CONOUT$"};
+  if (std::find(std::begin(kDevices), std::end(kDevices), upper) != std::end(kDevices))
+    return true;
   const std::string_view view(upper);
   if (!view.starts_with("COM") && !view.starts_with("LPT")) return false;
   const std::string_view digit = view.substr(3);
   if (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') return true;
-  for (const std::string_view superscript :
-       {"\xB9", "\xB2", "\xB3", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) {
-    if (digit == superscript) return true;
-  }
-  return false;
+  static constexpr std::string_view kSuperscripts[] = {
+      "\xB9", "\xB2", "\xB3", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+  return std::find(std::begin(kSuperscripts), std::end(kSuperscripts), digit) !=
+         std::end(kSuperscripts);
 }
 
 }  // namespace
