@@ -83,11 +83,15 @@ int run_dump_tool(int argc, const char* const* argv) {
         end = LineEnd::lf;
       } else if (arg == "--help") {
         std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : fail("write error");
+        return std::fflush(stdout) == 0 && !std::ferror(stdout)
+                   ? 0
+                   : fail(cat({"write error: ", last_error_text()}));
       } else if (arg == "--version") {
         std::printf("hexloom-dump (hexloom) %s\nLicense MIT: see LICENSE.\n",
                     HEXLOOM_VERSION);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : fail("write error");
+        return std::fflush(stdout) == 0 && !std::ferror(stdout)
+                   ? 0
+                   : fail(cat({"write error: ", last_error_text()}));
       } else {
         return usage_error(cat({"unrecognized option '", arg, "'"}));
       }

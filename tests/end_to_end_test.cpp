@@ -718,6 +718,10 @@ TEST_P(EndToEndTest, HexloomDumpFailures) {
                                     .c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
     EXPECT_EQ(slurp("err"), prefix + "write error: No space left on device\n");
+    const int help =
+        std::system((dump + " --help >/dev/full 2>" + quote(root_ + "/err")).c_str());
+    EXPECT_EQ(WIFEXITED(help) ? WEXITSTATUS(help) : -1, 1);
+    EXPECT_EQ(slurp("err"), prefix + "write error: No space left on device\n");
   }
   // --help and --version go to standard output, with status 0.
   ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " --help >../out && " +
