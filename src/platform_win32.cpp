@@ -132,8 +132,9 @@ bool listed_as(HANDLE root, std::wstring& component, HANDLE handle) {
   const auto id = static_cast<ULONGLONG>(listed->FileId.QuadPart);
   const ULONGLONG index =
       (static_cast<ULONGLONG>(opened.nFileIndexHigh) << 32) | opened.nFileIndexLow;
-  // FAT lists no ids; there the attributes and the held directories serve.
-  return id == 0 || id == index;
+  // FAT lists no ids (0), nor ReFS where its 128-bit id does not fit (all
+  // ones); there the attributes and the held directories serve.
+  return id == 0 || id == ~ULONGLONG{0} || id == index;
 }
 
 // open_in() of an existing component, refused unless the directory lists it,
