@@ -23,10 +23,10 @@ int main(int argc, char** argv) {
   const unsigned long long output_bytes = std::strtoull(argv[2], nullptr, 10);
   const int fd = hexloom::open_for_reading(argv[1]);
   if (fd < 0) return 1;
-  const long long size = hexloom::regular_file_size(fd);
+  hexloom::FdSource source(fd);
+  const long long size = source.bytes_ahead();
   const unsigned long long input_bytes =
       size > 0 ? static_cast<unsigned long long>(size) : 1;
-  hexloom::FdSource source(fd);
   hexloom::StandardOutput out;
   const auto block = std::make_unique<char[]>(hexloom::kDumpBlock);
   const auto buffer = std::make_unique<char[]>(hexloom::kDumpBlock);

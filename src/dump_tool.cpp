@@ -119,9 +119,9 @@ int run_dump_tool(int argc, const char* const* argv) {
   int status = 0;
   {
     StandardOutput out;
-    const long long size = regular_file_size(fd);
-    const std::string header = dump_header(name, size, end);
     FdSource source(fd);
+    const long long size = source.bytes_ahead();
+    const std::string header = dump_header(name, size, end);
     if (!out.write(header.data(), header.size())) {
       status = fail(cat({"write error: ", last_error_text()}));
     } else {

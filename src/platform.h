@@ -29,8 +29,6 @@ inline constexpr int kStandardInput = 0;
 int open_for_reading(const char* name);
 // Closes what open_for_reading() opened.
 void close_descriptor(int fd);
-// The size of the regular file open as fd, or -1 for anything else.
-long long regular_file_size(int fd);
 // What the last failed call of the system said, as text.
 std::string last_error_text();
 
@@ -61,6 +59,10 @@ class FdSource : public ByteSource {
 
   long read(char* buffer, std::size_t size) override;
   long lend(const char*& data) override;
+
+  // What a regular file holds from where reading starts, or -1 for anything
+  // else; asked before the first read or lend.
+  long long bytes_ahead() const { return regular_ ? size_ - offset_ : -1; }
 
  private:
   void unmap();

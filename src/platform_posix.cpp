@@ -192,13 +192,6 @@ int open_for_reading(const char* name) {
 
 void close_descriptor(int fd) { ::close(fd); }
 
-long long regular_file_size(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-             ? static_cast<long long>(info.st_size)
-             : -1;
-}
-
 std::string last_error_text() { return std::strerror(errno); }
 
 bool StandardOutput::write(const char* data, std::size_t size) {

@@ -276,12 +276,6 @@ int open_for_reading(const char* name) {
 
 void close_descriptor(int fd) { ::_close(fd); }
 
-long long regular_file_size(int fd) {
-  const HANDLE handle = handle_of(fd);
-  LARGE_INTEGER size;
-  return is_disk_file(handle) && ::GetFileSizeEx(handle, &size) ? size.QuadPart : -1;
-}
-
 std::string last_error_text() { return std::strerror(errno); }
 
 bool StandardOutput::write(const char* data, std::size_t size) {

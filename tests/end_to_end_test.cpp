@@ -657,6 +657,13 @@ TEST_P(EndToEndTest, HexloomDumpRoundTrips) {
           ("cd " + quote(work_) + " && " + dump + " ../files/one >../dump").c_str()),
       0);
   EXPECT_EQ(slurp("dump"), "Filename:one\nDump of one (1 byte)\n\n5A\n");
+  // Standard input that is a file part read already: the size is what is left.
+  write("part", "skip\nABC");
+  ASSERT_EQ(std::system(("cd " + quote(work_) + " && (read -r line; " + dump +
+                         " - x.bin) <part >../dump")
+                            .c_str()),
+            0);
+  EXPECT_EQ(slurp("dump"), "Filename:x.bin\nDump of x.bin (3 bytes)\n\n41 42 43\n");
   // The shipped example is hexloom-dump's own form.
   const std::string examples = HEXLOOM_EXAMPLES;
   ASSERT_EQ(std::system(("cd " + quote(examples) + " && " + dump + " --crlf hello.txt >" +
