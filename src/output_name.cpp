@@ -20,9 +20,10 @@ OutputName settle_output_name(DumpInput& input, const char* argument) {
       out.from_dump = false;
     }
   }
-  out.usable = has_name && !out.name.too_long() && !out.name.has_nul() &&
-               !(out.from_dump && is_unsafe_dump_name(out.name.text())) &&
-               !(out.from_dump && kWindowsNames && escapes_on_windows(out.name.text()));
+  out.usable =
+      has_name && !out.name.too_long() && !out.name.has_nul() &&
+      !(out.from_dump && (is_unsafe_dump_name(out.name.text()) ||
+                          (kWindowsNames && escapes_on_windows(out.name.text()))));
   return out;
 }
 
@@ -45,12 +46,21 @@ std::string_view first_word(std::string_view arg) {
   return arg.substr(begin, end - begin);
 }
 
-bool is_unsafe_dump_name(std::string_view name) {
+namespace {
+
+// Starts at a root or with a drive letter (either slash separates).
+bool is_absolute_name(std::string_view name) {
   if (name.empty()) return false;
   if (name[0] == '/' || name[0] == '\\') return true;
   const auto first = static_cast<unsigned char>(name[0]);
   const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
-  if (letter && name.size() > 1 && name[1] == ':') return true;
+  return letter && name.size() > 1 && name[1] == ':';
+}
+
+}  // namespace
+
+bool is_unsafe_dump_name(std::string_view name) {
+  if (is_absolute_name(name)) return true;
   std::size_t begin = 0;
   while (begin <= name.size()) {
     std::size_t end = name.find_first_of("/\\", begin);
@@ -118,13 +128,9 @@ std::string_view dump_name_problem(std::string_view name) {
     if (byte < 0x20 || byte == 0x7F) return "a dump name cannot hold a control character";
   }
   if (name.size() > NameBuffer::kMaxLength) return "a dump name is at most 79 bytes";
-  if (is_unsafe_dump_name(name)) {
-    // What is unsafe and not absolute has a ".." component.
-    const bool absolute =
-        name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':');
-    return absolute ? "a dump name cannot be absolute"
-                    : "a dump name cannot have a .. component";
-  }
+  if (is_absolute_name(name)) return "a dump name cannot be absolute";
+  // What is unsafe and not absolute has a ".." component.
+  if (is_unsafe_dump_name(name)) return "a dump name cannot have a .. component";
   if (kWindowsNames && escapes_on_windows(name)) {
     return "a dump name cannot hold ':', name a device or end a component in a dot on "
            "Windows";

@@ -65,6 +65,18 @@ void on_sigbus(int, siginfo_t* info, void*) {
   ::sigaction(SIGBUS, &previous_action, nullptr);
 }
 
+// Writes all of data, retrying interrupted and short writes.
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
 bool watch_for_cuts() {
   static const bool installed = [] {
 #ifndef MAP_ANONYMOUS
@@ -195,14 +207,7 @@ void close_descriptor(int fd) { ::close(fd); }
 std::string last_error_text() { return std::strerror(errno); }
 
 bool StandardOutput::write(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(STDOUT_FILENO, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
+  return write_all(STDOUT_FILENO, data, size);
 }
 
 bool avx2_usable() {
@@ -345,15 +350,7 @@ bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
 }
 
 bool OutputFile::write(const char* data, std::size_t size) {
-  const int fd = static_cast<int>(file_);
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
+  return write_all(static_cast<int>(file_), data, size);
 }
 
 bool OutputFile::close() {

@@ -23,6 +23,25 @@ bool is_disk_file(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK;
 }
 
+// Writes all of data, a gigabyte at most a call; on failure errno tells why,
+// in the C runtime's terms, for last_error_text().
+bool write_all(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const auto ask = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+    DWORD put = 0;
+    if (!::WriteFile(handle, data, ask, &put, nullptr) || put == 0) {
+      const DWORD error = ::GetLastError();
+      errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC
+              : error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA      ? EPIPE
+                                                                          : EIO;
+      return false;
+    }
+    data += put;
+    size -= put;
+  }
+  return true;
+}
+
 enum class Identity { kSame, kDifferent, kUnknown };
 
 // Whether the two handles are the same file: the same volume and file index,
@@ -279,22 +298,7 @@ void close_descriptor(int fd) { ::_close(fd); }
 std::string last_error_text() { return std::strerror(errno); }
 
 bool StandardOutput::write(const char* data, std::size_t size) {
-  const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  while (size > 0) {
-    const auto ask = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-    DWORD put = 0;
-    if (!::WriteFile(handle, data, ask, &put, nullptr) || put == 0) {
-      // In the C runtime's terms, for last_error_text().
-      const DWORD error = ::GetLastError();
-      errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC
-              : error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA      ? EPIPE
-                                                                          : EIO;
-      return false;
-    }
-    data += put;
-    size -= put;
-  }
-  return true;
+  return write_all(::GetStdHandle(STD_OUTPUT_HANDLE), data, size);
 }
 
 bool stdout_is_terminal() {
@@ -359,15 +363,7 @@ bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
 }
 
 bool OutputFile::write(const char* data, std::size_t size) {
-  const auto handle = reinterpret_cast<HANDLE>(file_);
-  while (size > 0) {
-    const auto ask = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-    DWORD put = 0;
-    if (!::WriteFile(handle, data, ask, &put, nullptr) || put == 0) return false;
-    data += put;
-    size -= put;
-  }
-  return true;
+  return write_all(reinterpret_cast<HANDLE>(file_), data, size);
 }
 
 bool OutputFile::close() {

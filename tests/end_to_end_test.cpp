@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -609,26 +608,8 @@ TEST_P(EndToEndTest, FixturesAndShippedExample) {
 // for standard input through a pipe.
 TEST_P(EndToEndTest, HexloomDumpRoundTrips) {
   ASSERT_EQ(::mkdir((root_ + "/files").c_str(), 0755), 0);
-  std::mt19937 random(11);
-  const auto random_bytes = [&](std::size_t size) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-  };
-  std::string every_value;
-  for (int i = 0; i < 256; ++i) every_value += static_cast<char>(i);
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {"empty", ""},
-      {"one", "\x5a"},
-      {"fifteen", random_bytes(15)},
-      {"sixteen", random_bytes(16)},
-      {"seventeen", random_bytes(17)},
-      {"page.bin", random_bytes(4096)},
-      {"every-value", every_value},
-      {"real-binary", read_file(HEXLOOM_SAMPLE_BINARY).value_or("")},
-      // Over a window, so that it is mapped.
-      {"random-3MiB", random_bytes(3 << 20)},
-  };
+  const auto files =
+      round_trip_files("real-binary", read_file(HEXLOOM_SAMPLE_BINARY).value_or(""));
   for (const auto& [name, bytes] : files) {
     std::ofstream(root_ + "/files/" + name, std::ios::binary) << bytes;
   }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,28 +182,10 @@ TEST_F(WindowsEndToEndTest, DumpNameFollowsNoLink) {
 // platform's CR LF and with --lf, for files of every size, and for standard
 // input through a pipe.
 TEST_F(WindowsEndToEndTest, HexloomDumpRoundTrips) {
-  std::mt19937 random(11);
-  const auto random_bytes = [&](std::size_t size) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-  };
-  std::string every_value;
-  for (int i = 0; i < 256; ++i) every_value += static_cast<char>(i);
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {"empty", ""},
-      {"one", "Z"},
-      {"fifteen", random_bytes(15)},
-      {"sixteen", random_bytes(16)},
-      {"seventeen", random_bytes(17)},
-      {"page.bin", random_bytes(4096)},
-      {"every-value", every_value},
-      {"copy.exe", slurp(HEXLOOM_BINARY)},
-      {"random-3MiB", random_bytes(3 << 20)},
-  };
+  const auto files = round_trip_files("copy.exe", slurp(HEXLOOM_BINARY));
   // What goes through the pipe comes from cmd's type, which takes text: no
   // control characters, among them the Ctrl-Z that would end it.
-  std::string text_bytes = random_bytes(3 << 20);
+  std::string text_bytes = files.back().second;
   for (char& c : text_bytes) c = static_cast<char>(static_cast<unsigned char>(c) | 0x20);
   fs::create_directories(dir_ / "files");
   for (const auto& [name, bytes] : files)

@@ -51,4 +51,27 @@ std::optional<std::string> read_file(const std::string& path) {
          << "; they differ from offset " << at;
 }
 
+std::vector<std::pair<std::string, std::string>> round_trip_files(
+    const std::string& binary_name, const std::string& binary_bytes) {
+  std::mt19937 random(11);
+  const auto random_bytes = [&](std::size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+  };
+  std::string every_value;
+  for (int i = 0; i < 256; ++i) every_value += static_cast<char>(i);
+  return {
+      {"empty", ""},
+      {"one", "Z"},
+      {"fifteen", random_bytes(15)},
+      {"sixteen", random_bytes(16)},
+      {"seventeen", random_bytes(17)},
+      {"page.bin", random_bytes(4096)},
+      {"every-value", every_value},
+      {binary_name, binary_bytes},
+      {"random-3MiB", random_bytes(3 << 20)},
+  };
+}
+
 }  // namespace hexloom

@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace hexloom {
 
@@ -23,5 +25,11 @@ std::optional<std::string> read_file(const std::string& path);
 // they differ, which a large comparison needs to be read.
 ::testing::AssertionResult same_bytes(const std::optional<std::string>& got,
                                       const std::string& expected);
+
+// The files a dump round trip is tried on, as {name, bytes}: empty, 1, 15, 16,
+// 17 and 4096 bytes, every byte value, the real binary given, and last 3 MiB
+// of random bytes, over a mapped window.
+std::vector<std::pair<std::string, std::string>> round_trip_files(
+    const std::string& binary_name, const std::string& binary_bytes);
 
 }  // namespace hexloom
