@@ -30,6 +30,19 @@ std::string crlf(std::string_view text) {
 
 std::string slurp(const fs::path& path) { return read_file(path.string()).value_or(""); }
 
+// Runs a command line through the command interpreter, which wants the whole
+// line quoted once more. 9009 is the interpreter's own "could not start it",
+// never a status of ours: Wine on a loaded machine now and then fails to start
+// a process, so that is tried again before it counts.
+int run_in_interpreter(const std::string& line) {
+  int status = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    status = std::system(("\"" + line + "\"").c_str());
+    if (status != 9009) break;
+  }
+  return status;
+}
+
 struct Outcome {
   int status;
   std::string out;
@@ -66,8 +79,7 @@ class WindowsEndToEndTest : public ::testing::Test {
                                 HEXLOOM_BINARY + "\" " + args + " <dump >\"" +
                                 (dir_ / "out").string() + "\" 2>\"" +
                                 (dir_ / "err").string() + "\"";
-    // The command interpreter wants the whole line quoted once more.
-    const int status = std::system(("\"" + command + "\"").c_str());
+    const int status = run_in_interpreter(command);
     return {status, slurp(dir_ / "out"), slurp(dir_ / "err")};
   }
 
@@ -193,7 +205,7 @@ TEST_F(WindowsEndToEndTest, HexloomDumpRoundTrips) {
   std::ofstream(dir_ / "files" / "text", std::ios::binary) << text_bytes;
   const auto in_work = [&](const std::string& command) {
     const std::string line = "cd /d \"" + (dir_ / "work").string() + "\" && " + command;
-    return std::system(("\"" + line + "\"").c_str());
+    return run_in_interpreter(line);
   };
   const std::string dump = std::string("\"") + HEXLOOM_DUMP_BINARY + "\" ";
   for (const std::string option : {"", "--lf"}) {
