@@ -250,6 +250,9 @@ TEST(KernelsTest, CanonicalKernelTakesOnlyItsShapes) {
       {tabs + "\n", true},
       // Past the sixteenth field nothing counts but a CR that may join.
       {body + " \n", true},
+      {body + " \r\n", true},
+      {body + "\t\n", true},
+      {body + " \r", false},
       {body + "  0123456789abcdef\r\n", true},
       {body + "|x-1 \r\r 5\n", true},
       {body + "\r\r\n", false},
@@ -268,6 +271,10 @@ TEST(KernelsTest, CanonicalKernelTakesOnlyItsShapes) {
       {prefixed.substr(0, 40) + "1" + prefixed.substr(41) + "\n", false},
       {prefixed.substr(0, 44) + "-" + prefixed.substr(45) + "\n", false},
       {prefixed + "7\n", false},
+      // A prefix wrong in either field of a pair, the last one included.
+      {prefixed.substr(0, 15) + "O" + prefixed.substr(16) + "\n", false},
+      {prefixed.substr(0, 76) + "y" + prefixed.substr(77) + "\n", false},
+      {prefixed.substr(0, 71) + "\0" + prefixed.substr(72) + "\n", false},
       // Lines of eight numbers, two at a time, and of one, sixteen.
       {eight + "\n" + eight + "\n", true},
       {eight + "\n " + eight + "\n", false},
@@ -276,6 +283,10 @@ TEST(KernelsTest, CanonicalKernelTakesOnlyItsShapes) {
       {one_each, true},
       {one_each.substr(0, 45) + "\r\n", false},
       {one_each.substr(0, 20) + "\r" + one_each.substr(21), false},
+      // A blank for a line end at each place in the three words of a period.
+      {one_each.substr(0, 8) + " " + one_each.substr(9), false},
+      {one_each.substr(0, 23) + " " + one_each.substr(24), false},
+      {one_each.substr(0, 44) + " " + one_each.substr(45), false},
       {body.substr(0, 44) + "\n", false},
       {body.substr(0, 5) + "\v" + body.substr(6) + "\n", false},
       {body.substr(0, 5) + "x" + body.substr(6) + "\n", false},

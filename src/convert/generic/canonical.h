@@ -8,6 +8,7 @@
 
 // Included before the namespace is opened, so these only say what is used.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "char_class.h"
@@ -32,6 +33,18 @@ inline constexpr std::size_t kBodyScratch = 64;
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// 24 bytes, value at the place of each field's blank (every third byte from
+// kOneFieldLf) and zero elsewhere: eight fields, three 8-byte words.
+struct EveryField {
+  unsigned char bytes[24];
+};
+constexpr EveryField every_field(unsigned char value) {
+  EveryField pattern{};
+  for (std::size_t i = kOneFieldLf; i < sizeof pattern.bytes; i += kFieldStride)
+    pattern.bytes[i] = value;
+  return pattern;
+}
+
 // Where the line whose sixteenth field ends right before at goes on to the
 // next, or nullptr if that is not known yet or needs the scanner.  Past the
 // sixteenth field nothing counts, so the line may go on with anything that
@@ -43,6 +56,13 @@ inline const char* after_fields(const char* at, const char* end) {
   if (c == '\n') return at + 1;
   if (c == '\r') return end - at > 1 && at[1] == '\n' ? at + 2 : nullptr;
   if (kNibble.value[static_cast<unsigned char>(c)] < 16) return nullptr;
+  // hexdump's and od's lines end in a blank: those need no search.  The
+  // byte after the blank is looked at first, since after a text column's
+  // first blank comes another one.
+  if (end - at > 2 && static_cast<unsigned char>(at[1]) <= '\r' && is_blank(c)) {
+    if (at[1] == '\n') return at + 2;
+    if (at[1] == '\r' && at[2] == '\n') return at + 3;
+  }
   const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
   return lf != nullptr ? static_cast<const char*>(lf) + 1 : nullptr;
 }
@@ -61,13 +81,27 @@ inline const char* find_other_body(const char* p, const char* end, const char*& 
       fields_end = p + kFieldsBytes + 1;
     } else if (p[0] == '0' && (p[1] | 0x20) == 'x' &&
                end - p > static_cast<std::ptrdiff_t>(kPrefixedBytes)) {
-      // "0x" before every field: the digits and blanks after each "0x".
+      // "0x" before every field.  One 8-byte load holds two fields'
+      // prefixes, at bytes 0-1 and 5-6; the mask lets 'x' be either case.
+      static constexpr unsigned char kPair[8] = {'0', 'X', 0, 0, 0, '0', 'X', 0};
+      static constexpr unsigned char kPairMask[8] = {0xFF, 0xDF, 0, 0, 0, 0xFF, 0xDF, 0};
+      std::uint64_t pair;
+      std::uint64_t pair_mask;
+      std::memcpy(&pair, kPair, sizeof pair);
+      std::memcpy(&pair_mask, kPairMask, sizeof pair_mask);
+      std::uint64_t bad = 0;
+      for (std::size_t i = 0; i < kMaxFields; i += 2) {
+        std::uint64_t word;
+        std::memcpy(&word, p + kPrefixedStride * i, sizeof word);
+        bad |= (word & pair_mask) ^ pair;
+      }
+      if (bad != 0) return nullptr;
+      // The digits and blank after each "0x", four bytes copied at once: the
+      // fourth is the next field's, which overwrites it.  The last field's
+      // four would reach past the line end, the last byte there may be.
       for (std::size_t i = 0; i < kMaxFields; ++i) {
-        const char* field = p + kPrefixedStride * i;
-        if (field[0] != '0' || (field[1] | 0x20) != 'x') return nullptr;
-        scratch[kFieldStride * i] = field[2];
-        scratch[kFieldStride * i + 1] = field[3];
-        if (i + 1 < kMaxFields) scratch[kFieldStride * i + 2] = field[4];
+        std::memcpy(scratch + kFieldStride * i, p + kPrefixedStride * i + 2,
+                    i + 1 < kMaxFields ? 4 : 2);
       }
       fields_end = p + kPrefixedBytes;
     } else {
@@ -88,15 +122,28 @@ inline const char* find_joined_body(const char* p, const char*& next, char* scra
   next = p + kFieldsBytes + 1;
   if (p[kOneFieldLf] == '\n') {
     // Sixteen lines of one number each, as xxd -p -c1 prints them: copied
-    // whole, each line feed then made a blank.
-    bool lines_end = true;
-    for (std::size_t i = 0; i < kMaxFields; ++i)
-      lines_end &= p[kFieldStride * i + kOneFieldLf] == '\n';
-    if (!lines_end) return nullptr;
-    std::memcpy(scratch, p, kFieldsBytes + 1);
-    for (std::size_t i = 0; i + 1 < kMaxFields; ++i)
-      scratch[kFieldStride * i + kOneFieldLf] = ' ';
-    return scratch;
+    // eight bytes at a time, each line feed checked and made a blank on the
+    // way.  They stand at every third byte from kOneFieldLf, a pattern that
+    // repeats every 24 bytes, three words.
+    static constexpr EveryField kLineEnds = every_field('\n');
+    static constexpr EveryField kLineEndMask = every_field(0xFF);
+    static constexpr EveryField kToBlank = every_field('\n' ^ ' ');
+    std::uint64_t bad = 0;
+    for (std::size_t at = 0; at <= kFieldsBytes; at += 8) {
+      std::uint64_t word;
+      std::uint64_t line_ends;
+      std::uint64_t mask;
+      std::uint64_t to_blank;
+      std::memcpy(&word, p + at, sizeof word);
+      std::memcpy(&line_ends, kLineEnds.bytes + at % 24, sizeof line_ends);
+      std::memcpy(&mask, kLineEndMask.bytes + at % 24, sizeof mask);
+      std::memcpy(&to_blank, kToBlank.bytes + at % 24, sizeof to_blank);
+      bad |= (word & mask) ^ line_ends;
+      word ^= to_blank;
+      std::memcpy(scratch + at, &word, sizeof word);
+    }
+    scratch[kFieldsBytes] = '\n';
+    return bad == 0 ? scratch : nullptr;
   }
   // Two lines of eight numbers, the second with no leading blank.
   std::memcpy(scratch, p, kFieldsBytes + 1);
