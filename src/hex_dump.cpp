@@ -27,7 +27,7 @@ constexpr std::array<std::array<char, 4>, 256> make_digit_texts() {
 constexpr std::array<std::array<char, 4>, 256> kDigitTexts = make_digit_texts();
 
 // Writes the line of count (1 to 16) bytes; returns the end of its text.
-// out must have room for 3 * count + 2 bytes.
+// out must have room for 3 * count + 1 bytes: the last word stored ends there.
 inline char* encode_line(const unsigned char* in, std::size_t count, char* out,
                          LineEnd end) {
   for (std::size_t i = 0; i < count; ++i)
@@ -48,7 +48,7 @@ class LineWriter {
 
   void lines(const unsigned char* in, std::size_t count) {
     while (count > 0) {
-      // One byte more than a line's text: encode_line stores whole words.
+      // More than a line's text: encode_line stores whole words.
       constexpr std::size_t kRoom = kMaxLineText + 2;
       if (kDumpBlock - used_ < kRoom) flush();
       char* out = block_.get() + used_;

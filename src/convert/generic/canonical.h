@@ -97,8 +97,9 @@ inline const char* find_other_body(const char* p, const char* end, const char*& 
       }
       if (bad != 0) return nullptr;
       // The digits and blank after each "0x", four bytes copied at once: the
-      // fourth is the next field's, which overwrites it.  The last field's
-      // four would reach past the line end, the last byte there may be.
+      // fourth is the next field's, which overwrites it.  The last field
+      // copies only its digits: four would read a byte past its line end,
+      // which may be the text's last byte.
       for (std::size_t i = 0; i < kMaxFields; ++i) {
         std::memcpy(scratch + kFieldStride * i, p + kPrefixedStride * i + 2,
                     i + 1 < kMaxFields ? 4 : 2);
