@@ -1,7 +1,7 @@
 // Fuzz target: the whole conversion of a dump text held in memory, checked
 // against the plain reference on every input.  The first three bytes choose
 // the read chunk and how much of the text is lent in place rather than read,
-// the block size, and where reading fails, if it does.
+// the buffer size, and where reading fails, if it does.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,18 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got.status != expected.status || got.bytes != expected.bytes) {
       disagree(kernels->name, got, expected);
     }
-    // The block kernel alone, with the scanner for what it hands on.
-    if (kernels->block == nullptr) continue;
-    const hexloom::KernelSet block_only{kernels->name, kernels->needs, kernels->runs_here,
-                                        nullptr,       kernels->block, nullptr};
-    const Result blocked =
-        convert(text, chunk, lend_until, capacity, fail_at, block_only);
-    if (blocked.status != expected.status || blocked.bytes != expected.bytes) {
-      disagree("block kernel alone", blocked, expected);
+    // The window decoder alone, with the scanner for what it hands on.
+    if (kernels->window == nullptr) continue;
+    const hexloom::KernelSet window_only{kernels->name, kernels->features, nullptr,
+                                         kernels->window, nullptr};
+    const Result windowed =
+        convert(text, chunk, lend_until, capacity, fail_at, window_only);
+    if (windowed.status != expected.status || windowed.bytes != expected.bytes) {
+      disagree("window decoder alone", windowed, expected);
     }
   }
-  constexpr hexloom::KernelSet kScannerOnly{"scanner only", "",      nullptr,
-                                            nullptr,        nullptr, nullptr};
+  constexpr hexloom::KernelSet kScannerOnly{"scanner only", 0, nullptr, nullptr, nullptr};
   const Result scanned =
       convert(text, chunk, lend_until, capacity, fail_at, kScannerOnly);
   if (scanned.status != expected.status || scanned.bytes != expected.bytes) {

@@ -1,5 +1,5 @@
 // Fuzz target: one data line through the scanner, whole and in pieces, and
-// through every runnable block kernel, each checked against the plain
+// through every runnable window decoder, each checked against the plain
 // reference.
 #include <algorithm>
 #include <cstdint>
@@ -49,25 +49,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const hexloom::ByteGroup pieces = scanner.finish();
   if (!same(pieces, expected)) disagree("pieces", pieces.count, expected.count);
 
-  // The block kernels take the line with a line feed after it, carriage
+  // The window decoders take the line with a line feed after it, carriage
   // returns dropped, and digits after that, which must not matter.
   if (line.find('\n') == std::string::npos) {
     std::string without_crs = line;
     std::erase(without_crs, '\r');
     const hexloom::testing::ReferenceGroup dropped =
         hexloom::testing::reference_scan(without_crs);
-    const std::string text = line + "\n" + std::string(hexloom::kBlockReadable, '7');
+    const std::string text = line + "\n" + std::string(hexloom::kWindowReadable, '7');
     for (const hexloom::KernelSet* kernels : hexloom::runnable_kernel_sets()) {
-      if (kernels->block == nullptr) continue;
+      if (kernels->window == nullptr) continue;
       const char* p = text.data();
-      std::uint8_t out[2 * hexloom::kBlockRoom] = {};
-      const hexloom::BlockResult result =
-          kernels->block(p, text.data() + size + 1, out, sizeof out, 1);
+      std::uint8_t out[2 * hexloom::kWindowRoom] = {};
+      const hexloom::WindowResult result =
+          kernels->window(p, text.data() + size + 1, out, sizeof out, 1);
       if (p == text.data()) {
-        // Left to the scanner: only what the kernel may decline.
-        if (result.stop == hexloom::BlockStop::limit ||
-            (result.stop == hexloom::BlockStop::too_long &&
-             size <= hexloom::kBlockLineMax)) {
+        // Left to the scanner: only what the decoder may decline.
+        if (result.stop == hexloom::WindowStop::limit ||
+            (result.stop == hexloom::WindowStop::too_long &&
+             size <= hexloom::kWindowLineMax)) {
           disagree(kernels->name, -2, dropped.count);
         }
         continue;

@@ -88,11 +88,20 @@ void prepare_process();
 // Whether standard output is a terminal.
 bool stdout_is_terminal();
 
-// Whether this CPU and the system let the process use AVX2 (x86 only).
-bool avx2_usable();
-// And AVX-512 F, BW, VL, VBMI and VBMI2, with the ZMM state enabled, and BMI2,
-// which every such CPU runs fast.
-bool avx512_usable();
+// What of the CPU the kernel sets may use, as the system enables it (x86
+// only; elsewhere none).  Found once, in cpu_features.cpp.
+enum CpuFeature : unsigned {
+  kCpuAvx2 = 1,
+  kCpuBmi2 = 2,
+  // pext and pdep in a few cycles: not on AMD's CPUs before Zen 3, which
+  // microcode them at up to hundreds of cycles.
+  kCpuFastPdep = 4,
+  // F, BW, VL, VBMI and VBMI2, with the ZMM state enabled.
+  kCpuAvx512 = 8,
+};
+unsigned cpu_features();
+// The names of the features, for messages: "AVX2, BMI2", or "" for none.
+std::string cpu_feature_names(unsigned features);
 
 class OutputFile : public ByteSink {
  public:

@@ -12,19 +12,6 @@
 
 #include "platform.h"
 
-#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__)) && \
-    __has_include(<sys/platform/x86.h>)
-// The header is C; its _Bool is bool in C++, which clang, unlike g++, does
-// not know as _Bool.
-#ifdef __clang__
-#define _Bool bool
-#endif
-#include <sys/platform/x86.h>
-#ifdef __clang__
-#undef _Bool
-#endif
-#define HEXLOOM_LOADER_CPU_FEATURES 1
-#endif
 
 // POSIX 2008 has no anonymous mappings; the BSDs and macOS spell them
 // MAP_ANON.  Without either, dumps are read, never mapped.
@@ -208,34 +195,6 @@ std::string last_error_text() { return std::strerror(errno); }
 
 bool StandardOutput::write(const char* data, std::size_t size) {
   return write_all(STDOUT_FILENO, data, size);
-}
-
-bool avx2_usable() {
-#if defined(HEXLOOM_LOADER_CPU_FEATURES)
-  // What the C library found at start-up: no CPUID of our own, which on a
-  // virtual machine traps to the hypervisor, at every start.
-  return CPU_FEATURE_ACTIVE(AVX2);
-#elif defined(__x86_64__) || defined(__i386__)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
-bool avx512_usable() {
-#if defined(HEXLOOM_LOADER_CPU_FEATURES)
-  // ACTIVE, not just present: the system must have enabled the ZMM state.
-  return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
-         CPU_FEATURE_ACTIVE(AVX512VL) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
-         CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2);
-#elif defined(__x86_64__) || defined(__i386__)
-  // libgcc checks the system's XCR0 before it reports any AVX-512 feature.
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
-#else
-  return false;
-#endif
 }
 
 OutputFile::~OutputFile() { close(); }

@@ -306,25 +306,6 @@ bool stdout_is_terminal() {
   return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
-bool avx2_usable() {
-#if defined(__x86_64__) || defined(__i386__)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
-bool avx512_usable() {
-#if defined(__x86_64__) || defined(__i386__)
-  // libgcc checks the system's XCR0 before it reports any AVX-512 feature.
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
-#else
-  return false;
-#endif
-}
-
 OutputFile::~OutputFile() { close(); }
 
 bool OutputFile::open(const char* name, int input_fd, bool follow_links) {

@@ -30,21 +30,21 @@ using testing::StringSink;
 std::vector<const KernelSet*> sets_under_test() {
   std::vector<const KernelSet*> sets = runnable_kernel_sets();
   if (std::all_of(sets.begin(), sets.end(),
-                  [](const KernelSet* set) { return *set->needs == '\0'; })) {
+                  [](const KernelSet* set) { return set->features == 0; })) {
     std::printf(
         "note: no vector kernel set runs on this CPU; testing the portable ones\n");
   }
   return sets;
 }
 
-// Those with a block kernel.
-std::vector<const KernelSet*> block_sets_under_test() {
+// Those with a window decoder.
+std::vector<const KernelSet*> window_sets_under_test() {
   std::vector<const KernelSet*> sets = sets_under_test();
-  std::erase_if(sets, [](const KernelSet* set) { return set->block == nullptr; });
+  std::erase_if(sets, [](const KernelSet* set) { return set->window == nullptr; });
   return sets;
 }
 
-constexpr KernelSet kScannerOnly{"scanner only", "", nullptr, nullptr, nullptr, nullptr};
+constexpr KernelSet kScannerOnly{"scanner only", 0, nullptr, nullptr, nullptr};
 
 // Each runnable set whole, and each of its kernels alone.
 struct Variant {
@@ -55,13 +55,11 @@ std::vector<Variant> variants() {
   std::vector<Variant> all;
   for (const KernelSet* set : sets_under_test()) {
     all.push_back({set->name, *set});
-    if (set->block == nullptr) continue;
-    all.push_back(
-        {std::string(set->name) + " canonical only",
-         {set->name, set->needs, set->runs_here, set->canonical, nullptr, nullptr}});
-    all.push_back(
-        {std::string(set->name) + " block only",
-         {set->name, set->needs, set->runs_here, nullptr, set->block, nullptr}});
+    if (set->window == nullptr) continue;
+    all.push_back({std::string(set->name) + " canonical only",
+                   {set->name, set->features, set->canonical, nullptr, nullptr}});
+    all.push_back({std::string(set->name) + " window only",
+                   {set->name, set->features, nullptr, set->window, nullptr}});
   }
   return all;
 }
@@ -89,26 +87,30 @@ TEST(KernelSetsTest, BestIsTheFirstRunnableAndPortableSetsRunEverywhere) {
   EXPECT_EQ(&best_kernel_set(), runnable.front());
   for (const KernelSet* set : kernel_sets()) {
     EXPECT_NE(set->canonical, nullptr) << set->name;
-    if (*set->needs == '\0') {
-      EXPECT_TRUE(set->runs_here()) << set->name;
+    if (set->features == 0) {
+      EXPECT_TRUE(runs_here(*set)) << set->name;
     }
   }
   EXPECT_EQ(std::count_if(runnable.begin(), runnable.end(),
-                          [](const KernelSet* set) { return *set->needs == '\0'; }),
+                          [](const KernelSet* set) { return set->features == 0; }),
             2);
 }
 
 // Each set's classification of every byte value, against the character
 // classes that the scanner uses.
-TEST(KernelSetsTest, BlockClassesAreTheCharacterClasses) {
-  for (const KernelSet* set : block_sets_under_test()) {
+TEST(KernelSetsTest, WindowClassesAreTheCharacterClasses) {
+  for (const KernelSet* set : window_sets_under_test()) {
     ASSERT_NE(set->classify, nullptr) << set->name;
     for (unsigned first = 0; first < 256; first += 64) {
-      char block[64];
-      for (unsigned i = 0; i < 64; ++i) block[i] = static_cast<char>(first + i);
-      BlockMasks masks;
-      set->classify(block, masks);
-      unsigned before = 0;
+      char window[64];
+      for (unsigned i = 0; i < 64; ++i) window[i] = static_cast<char>(first + i);
+      WindowMasks masks;
+      std::uint8_t pairs[64];
+      set->classify(window, masks, pairs);
+      const auto value = [&](unsigned i) {
+        const auto c = static_cast<unsigned char>(first + i);
+        return hex_value(c) < 16 ? hex_value(c) : 0u;
+      };
       for (unsigned i = 0; i < 64; ++i) {
         const auto c = static_cast<unsigned char>(first + i);
         const bool digit = hex_value(c) < 16;
@@ -120,19 +122,20 @@ TEST(KernelSetsTest, BlockClassesAreTheCharacterClasses) {
         EXPECT_EQ(bit(masks.zero), c == '0') << where;
         EXPECT_EQ(bit(masks.x), x) << where;
         EXPECT_EQ(bit(masks.sign), sign) << where;
+        EXPECT_EQ(bit(masks.rare), x || sign) << where;
         EXPECT_EQ(bit(masks.minus), c == '-') << where;
-        EXPECT_EQ(bit(masks.other), !digit && !x && !sign && !is_space(c)) << where;
+        EXPECT_EQ(bit(masks.junk), !digit && !x && !sign && !is_space(c)) << where;
         EXPECT_EQ(bit(masks.lf), c == '\n') << where;
         EXPECT_EQ(bit(masks.cr), c == '\r') << where;
-        const unsigned value = digit ? hex_value(c) : 0;
-        EXPECT_EQ(masks.pair[i], (i > 0 ? before << 4 : 0) | value) << where;
-        before = value;
+        if (i >= 2) {
+          EXPECT_EQ(pairs[i], value(i - 2) << 4 | value(i - 1)) << where;
+        }
       }
     }
   }
 }
 
-// Every shape, one test each, block boundaries at every offset within a
+// Every shape, one test each, window boundaries at every offset within a
 // line and more.
 class EveryShapeTest : public ::testing::TestWithParam<gen::ShapeInfo> {};
 
@@ -187,7 +190,7 @@ TEST(KernelsTest, SameBytesAndStatusWhenReadingFails) {
 }
 
 // Outputs that fill the writer many times, so that it runs out of room at
-// every place in a line, lines that span blocks among them.
+// every place in a line, lines that span windows among them.
 TEST(KernelsTest, SameBytesWhenTheWriterFillsMidLine) {
   const std::vector<Variant> all = variants();
   for (const gen::Shape shape : {gen::Shape::prefixed, gen::Shape::ragged}) {
@@ -333,18 +336,18 @@ TEST(KernelsTest, CanonicalKernelStopsAtMaxLines) {
   }
 }
 
-// The block kernel over many lines in a row, with carriage returns put in
-// at random, so that lines start at every offset of a block: every line it
+// The window decoder over many lines in a row, with carriage returns put in
+// at random, so that lines start at every offset of a window: every line it
 // takes gives what the reference gives for the line without them, and it
-// takes every line but a rare corner and those over its limit.
-TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
+// takes every line but those over its limit.
+TEST(KernelsTest, WindowDecoderAgreesWithTheReference) {
   std::vector<std::string> lines = testing::sample_lines(5, 20000, 300);
   for (const char* edge :
        {"", "-", "41 -", "0x", "0x0x1", "-0x41", "00x1", "41-42", "41+-42", "AAAAAAAAA",
         "AAAAAAAA", "1 2 3 4 5 6 7 8 9 A B C D E F 10 11"}) {
     lines.emplace_back(edge);
   }
-  lines.push_back(std::string(kBlockLineMax, ' ') + "1");
+  lines.push_back(std::string(kWindowLineMax, ' ') + "1");
   gen::Random random(13);
   std::string text;
   std::vector<std::size_t> starts;
@@ -359,20 +362,19 @@ TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
   }
   starts.push_back(text.size());
   const std::size_t size = text.size();
-  text += std::string(kBlockReadable, '7');  // read past the end, and must not matter
+  text += std::string(kWindowReadable, '7');  // read past the end, and must not matter
   const auto line_at = [&](const char* p) {
     const auto at = static_cast<std::size_t>(p - text.data());
     const auto found = std::lower_bound(starts.begin(), starts.end(), at);
     EXPECT_TRUE(found != starts.end() && *found == at) << "not a line start: " << at;
     return static_cast<std::size_t>(found - starts.begin());
   };
-  for (const KernelSet* set : block_sets_under_test()) {
+  for (const KernelSet* set : window_sets_under_test()) {
     const char* p = text.data();
     std::vector<std::uint8_t> out(1 << 12);
-    std::size_t declined = 0;
     while (p != text.data() + size) {
       const std::size_t from = line_at(p);
-      const BlockResult result = set->block(p, text.data() + size, out.data(), out.size(),
+      const WindowResult result = set->window(p, text.data() + size, out.data(), out.size(),
                                             static_cast<std::size_t>(-1));
       const std::size_t to = line_at(p);
       std::vector<std::uint8_t> expected;
@@ -385,29 +387,24 @@ TEST(KernelsTest, BlockKernelAgreesWithTheReference) {
                 expected)
           << set->name << " lines " << from << " to " << to << ", \"" << lines[from]
           << "\"";
-      if (result.stop == BlockStop::too_long) {
-        ASSERT_GT(lines[to].size(), kBlockLineMax) << set->name;
+      if (result.stop == WindowStop::too_long) {
+        ASSERT_GT(lines[to].size(), kWindowLineMax) << set->name;
         p = text.data() + starts[to + 1];
-      } else if (result.stop == BlockStop::declined) {
-        ++declined;
-        p = text.data() + starts[to + 1];  // the scanner's
       } else if (p != text.data() + size) {
-        ASSERT_EQ(result.stop, BlockStop::limit) << set->name;
+        ASSERT_EQ(result.stop, WindowStop::limit) << set->name;
       }
     }
-    EXPECT_LE(declined, lines.size() / 1000) << set->name;
   }
 }
 
 // Lines the masks must read exactly as the scanner does: long runs, leading
 // zeros, prefixes, and CRs that join, each placed at every offset of a
-// block, so that each crosses a block's end at every place, and with LF and
+// window, so that each crosses a window's end at every place, and with LF and
 // CR LF.  Bytes in hex; the reference must agree with the table too.
-TEST(KernelsTest, BlockKernelTakesTheHardLines) {
+TEST(KernelsTest, WindowDecoderTakesTheHardLines) {
   struct Case {
     std::string line;
     std::string bytes;
-    bool declined = false;
   };
   const std::string nines = "123456789123456789123456789123456789123456789123456789";
   const std::vector<Case> cases = {
@@ -449,15 +446,19 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
       {"1 2 3 4 5 6 7 8 9 A B C D E 123456789AB 5",
        "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E FF AB"},
       // Plain lines: past the sixteenth field, and past junk, nothing counts,
-      // wherever a block ends.
+      // wherever a window ends.
       {"1 2 3 4 5 6 7 8 9 A B C D E F 10 11 12",
        "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10"},
       {"41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53",
        "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50"},
       {"41 z 42 43 44 45 46 47 48 49 4A 4B", "41"},
       {std::string("41 42\0 43 44 45 46 47 48 49 4A 4B 4C", 36), "41 42"},
-      // A lone 0 after a split, then x: a new prefix to the scanner.
-      {"1234567890x1", "FF 01", true},
+      // A lone 0 after a split, then x: a new field with a prefix, and no
+      // minus; and a second x after it is junk.
+      {"1234567890x1", "FF 01"},
+      {"-1234567890x12 3", "00 12 03"},
+      {"1234567890x0x1", "FF 00"},
+      {"12345678901234567890x123456789A", "FF FF FF 0A"},
   };
   const auto hex = [](const std::string& bytes) {
     std::vector<std::uint8_t> out;
@@ -475,34 +476,28 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
               hex(c.bytes))
         << "the table is wrong: \"" << c.line << "\"";
   }
-  for (const KernelSet* set : block_sets_under_test()) {
+  for (const KernelSet* set : window_sets_under_test()) {
     for (const Case& c : cases) {
       for (const char* line_end : {"\n", "\r\n"}) {
         for (std::size_t offset = 0; offset < 66; ++offset) {
           // A line of blanks before it gives no byte and moves it along.
           const std::string before =
               offset > 0 ? std::string(offset - 1, ' ') + "\n" : "";
-          // Lines after it, so that the blocks after its own are decoded too.
+          // Lines after it, so that the windows after its own are decoded too.
           std::string after;
           for (int i = 0; i < 40; ++i) after += "7\n";
           const std::string text =
-              before + c.line + line_end + after + std::string(kBlockReadable, '\n');
-          const char* end = text.data() + text.size() - kBlockReadable;
+              before + c.line + line_end + after + std::string(kWindowReadable, '\n');
+          const char* end = text.data() + text.size() - kWindowReadable;
           const char* p = text.data();
           std::vector<std::uint8_t> out(256);
-          const BlockResult result =
-              set->block(p, end, out.data(), out.size(), static_cast<std::size_t>(-1));
+          const WindowResult result =
+              set->window(p, end, out.data(), out.size(), static_cast<std::size_t>(-1));
           std::vector<std::uint8_t> expected = hex(c.bytes);
           expected.insert(expected.end(), 40, 7);
           const std::string where = std::string(set->name) + " \"" + c.line + "\" at " +
                                     std::to_string(offset) +
                                     (line_end[0] == '\r' ? " CR LF" : "");
-          if (c.declined) {
-            EXPECT_EQ(result.stop, BlockStop::declined) << where;
-            EXPECT_EQ(p, text.data() + before.size()) << where;
-            EXPECT_EQ(result.bytes, 0u) << where;
-            continue;
-          }
           EXPECT_EQ(p, end) << where;
           EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + result.bytes),
                     expected)
@@ -513,8 +508,8 @@ TEST(KernelsTest, BlockKernelTakesTheHardLines) {
   }
 }
 
-// Where the block kernel stops and why, for every set: one scenario a row.
-TEST(KernelsTest, BlockKernelSaysWhyItStopped) {
+// Where the window decoder stops and why, for every set: one scenario a row.
+TEST(KernelsTest, WindowDecoderSaysWhyItStopped) {
   struct Case {
     std::string what;
     std::string text;
@@ -523,39 +518,39 @@ TEST(KernelsTest, BlockKernelSaysWhyItStopped) {
     std::size_t room;
     std::size_t max_lines;
     std::string bytes;  // what it writes
-    BlockStop stop;
+    WindowStop stop;
     std::size_t stopped_at;  // where it leaves p
   };
   const std::string lines = "1 2\n3\n-4 5 6\n";
-  const std::string declined = lines + "1234567890x1\n7 8" + std::string(64, '\n');
-  const std::size_t unended = declined.find("7 8");  // "7 8" has no line feed yet
+  const std::string split = lines + "1234567890x1\n7 8" + std::string(64, '\n');
+  const std::size_t unended = split.find("7 8");  // "7 8" has no line feed yet
   const std::string long_line =
-      "1 2\n" + std::string(kBlockLineMax + 1, ' ') + "1\n" + std::string(64, '\n');
+      "1 2\n" + std::string(kWindowLineMax + 1, ' ') + "1\n" + std::string(64, '\n');
   std::string many = "1\n2\n3\n";
   for (int i = 0; i < 32; ++i) many += "4 ";
   many += "\n5\n" + std::string(64, '\n');
   const std::vector<Case> cases = {
-      {"a line it declines", declined, 0, unended + 3, 256, 9, "\x01\x02\x03\xFC\x05\x06",
-       BlockStop::declined, lines.size()},
-      {"a line without its line feed", declined, unended, unended + 3, 256, 9, "",
-       BlockStop::not_whole, unended},
-      {"too little room for a block's bytes", declined, 0, unended + 3, kMaxFields, 9, "",
-       BlockStop::limit, 0},
-      {"a line over the limit", long_line, 0, long_line.size() - 70, 256, 9, "\x01\x02",
-       BlockStop::too_long, 4},
+      {"a prefix after a split, worked out again", split, 0, unended + 3, 256, 9,
+       "\x01\x02\x03\xFC\x05\x06\xFF\x01", WindowStop::not_whole, unended},
+      {"a line without its line feed", split, unended, unended + 3, 256, 9, "",
+       WindowStop::not_whole, unended},
+      {"too little room for a window's bytes", split, 0, unended + 3, kMaxFields, 9, "",
+       WindowStop::limit, 0},
+      {"a line over the limit", long_line, 0, long_line.size() - 65, 256, 9, "\x01\x02",
+       WindowStop::too_long, 4},
       {"a line over the limit, once its line feed is in", long_line, 0,
-       long_line.size() - 64, 256, 9, "\x01\x02\x01", BlockStop::not_whole,
+       long_line.size() - 64, 256, 9, "\x01\x02\x01", WindowStop::not_whole,
        long_line.size() - 64},
-      {"max_lines reached within a block", many, 0, many.size() - 64, 256, 1,
-       "\x01\x02\x03", BlockStop::limit, 6},
+      {"max_lines reached within a window", many, 0, many.size() - 64, 256, 1,
+       "\x01\x02\x03", WindowStop::limit, 6},
   };
-  for (const KernelSet* set : block_sets_under_test()) {
+  for (const KernelSet* set : window_sets_under_test()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(set->name) + ": " + c.what);
       std::vector<std::uint8_t> out(256);
       const char* p = c.text.data() + c.start;
-      const BlockResult result =
-          set->block(p, c.text.data() + c.end, out.data(), c.room, c.max_lines);
+      const WindowResult result =
+          set->window(p, c.text.data() + c.end, out.data(), c.room, c.max_lines);
       EXPECT_EQ(result.stop, c.stop);
       ASSERT_EQ(result.bytes, c.bytes.size());
       EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<long>(result.bytes)),

@@ -11,9 +11,7 @@ namespace hexloom {
 
 namespace {
 
-static_assert(DumpInput::kReadSlack >= kBlockReadable);
-
-constexpr std::size_t kAllLines = static_cast<std::size_t>(-1);
+static_assert(DumpInput::kReadSlack >= kWindowReadable);
 
 // Waits longer after each miss, so that dumps the canonical kernel does not
 // suit pay little for trying it.
@@ -36,7 +34,7 @@ class Backoff {
 
  private:
   // Once it misses for good, a try every 64 passes, each of which takes a
-  // block kernel call of many lines: on 5 MB of ragged or of messy text
+  // window decoder call of many lines: on 5 MB of ragged or of messy text
   // (callgrind, AVX2) the tries cost about 1,100 instructions in all.
   static constexpr unsigned kMaxPause = 64;
   unsigned pause_ = 0;
@@ -73,22 +71,22 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
       }
       canonical.miss();
     }
-    // Other lines while they come; right after canonical lines only the odd
+    // Window lines while they come; right after canonical lines only the odd
     // one out, since the canonical kernel is faster on the lines after it.
-    if (kernels.block != nullptr) {
-      if (writer.room() < kBlockRoom) writer.flush();
+    if (kernels.window != nullptr) {
+      if (writer.room() < kWindowRoom) writer.flush();
       const std::size_t max_lines =
           kernels.canonical == nullptr || canonical.missing() ? kAllLines : 1;
       const std::string_view text = input.buffered();
       const char* next = text.data();
-      const BlockResult result = kernels.block(next, text.data() + text.size(),
-                                               writer.tail(), writer.room(), max_lines);
+      const WindowResult result = kernels.window(next, text.data() + text.size(),
+                                                 writer.tail(), writer.room(), max_lines);
       writer.advance(result.bytes);
       input.take(static_cast<std::size_t>(next - text.data()));
-      if (result.stop == BlockStop::limit) continue;
+      if (result.stop == WindowStop::limit) continue;
     }
-    // One line through the scanner: one the block kernel declined, or the
-    // last of the buffered text, which may go on past it.
+    // One line through the scanner: one over the window decoder's limit, or
+    // the last of the buffered text, which may go on past it.
     scanner.reset();
     if (!input.fetch_line(feed)) break;
     writer.put(scanner.finish());

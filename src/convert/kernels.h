@@ -5,10 +5,10 @@
 // hex numbers, one blank (space or tab) between them, optional leading
 // spaces, then LF, CR LF, or anything that is no digit and no CR up to the
 // line feed (past the sixteenth number nothing counts); and shapes one step
-// from it (see generic/canonical.h).  The block kernel takes every other
-// line of up to kBlockLineMax bytes, many at once, through bit masks over
-// the classes of whole 64-byte blocks.  What neither takes is the
-// scanner's.
+// from it (see generic/canonical.h).  The window decoder takes every other
+// line of up to kWindowLineMax bytes, many at once, through bit masks over
+// 64-byte windows of the text (see generic/window.h).  What neither takes
+// is the scanner's.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,12 @@
 #include <span>
 #include <vector>
 
+#include "platform.h"
+
 namespace hexloom {
+
+// As many lines as a kernel will take.
+inline constexpr std::size_t kAllLines = static_cast<std::size_t>(-1);
 
 // Decodes whole bodies of sixteen numbers in its shapes from the start of
 // [text, end), at most max_lines of them, kMaxFields bytes each into out; a
@@ -26,54 +31,68 @@ namespace hexloom {
 using CanonicalKernel = std::size_t (*)(const char*& text, const char* end,
                                         std::uint8_t* out, std::size_t max_lines);
 
-// Why the block kernel stopped, at the line it did not take.
-enum class BlockStop {
-  limit,      // max_lines taken, or no room for another block's bytes
+// Why the window decoder stopped, at the line it did not take.
+enum class WindowStop {
+  limit,      // max_lines taken, or no room for another window's bytes
   not_whole,  // the line's end is not in [text, end)
-  too_long,   // longer than kBlockLineMax
-  declined,   // the one corner the masks do not follow: the scanner's
+  too_long,   // longer than kWindowLineMax
 };
 
-struct BlockResult {
+struct WindowResult {
   std::size_t bytes;  // written to out
-  BlockStop stop;
+  WindowStop stop;
 };
 
 // Decodes whole lines from the start of [text, end), carriage returns
-// dropped, with kBlockReadable bytes readable past end, into out, which has
-// room bytes; needs kBlockRoom of room to take any line.  Takes at least
-// max_lines lines if it can, and all the others that end in the 64-byte
-// block where the count is reached.  Advances text past the lines decoded.
-using BlockKernel = BlockResult (*)(const char*& text, const char* end, std::uint8_t* out,
-                                    std::size_t room, std::size_t max_lines);
-inline constexpr std::size_t kBlockRoom = 64;
-inline constexpr std::size_t kBlockLineMax = 4096;
-// A block starts before end and is read whole, with one byte after it.
-inline constexpr std::size_t kBlockReadable = 64;
+// dropped, with kWindowReadable bytes readable past end, into out, which
+// has room bytes; needs kWindowRoom of room to take any line.  Takes at
+// least max_lines lines if it can, and all the others that end in the
+// window where the count is reached.  Advances text past the lines decoded.
+using WindowKernel = WindowResult (*)(const char*& text, const char* end, std::uint8_t* out,
+                                      std::size_t room, std::size_t max_lines);
+inline constexpr std::size_t kWindowRoom = 128;
+inline constexpr std::size_t kWindowLineMax = 4096;
+inline constexpr std::size_t kWindowReadable = 64;
 
-// The classes of one 64-byte block as the block kernel finds them, bit i
-// for byte i, and at each byte the value of the two hex digits that end
-// there (a non-digit counting 0; byte 0's first digit counts 0).  For the
-// tests, which check every set's against the character classes.
-struct BlockMasks {
-  std::uint64_t digit, zero, x, sign, minus, other, lf, cr;
-  std::uint8_t pair[64];
+// The classes of one 64-byte window, bit i for byte i.  The sets find the
+// first five for every window, the rest only for those with a rare byte.
+struct WindowMasks {
+  std::uint64_t digit;  // 0-9, a-f, A-F
+  std::uint64_t junk;   // no digit, white space, sign or x: NUL and 0x80-0xFF too
+  std::uint64_t lf;
+  std::uint64_t cr;
+  std::uint64_t rare;  // x or a sign: the masks below are needed
+  std::uint64_t x = 0;
+  std::uint64_t sign = 0;  // + or -
+  std::uint64_t minus = 0;
+  std::uint64_t zero = 0;
 };
-using ClassifyBlock = void (*)(const char* block, BlockMasks& masks);
+
+// A set's masks of the 64 bytes at window, all of them, and at each byte the
+// value of the two hex digits before it (bytes i - 2 and i - 1, a non-digit
+// counting 0, and so bytes before the window).  For the tests, which check
+// every set's against the character classes.
+using ClassifyWindow = void (*)(const char* window, WindowMasks& masks,
+                               std::uint8_t (&pairs)[64]);
 
 struct KernelSet {
   const char* name;
-  const char* needs;    // the instruction sets it needs, or "" for none
-  bool (*runs_here)();  // whether this CPU and system can run them
+  unsigned features;  // the CpuFeature bits it needs, 0 for none
   CanonicalKernel canonical;
-  BlockKernel block;       // or null: the scanner takes every other line
-  ClassifyBlock classify;  // the block kernel's classification, or null
+  WindowKernel window;       // or null: the scanner takes every other line
+  ClassifyWindow classify;   // the window decoder's classification, or null
 };
 
+// Whether this CPU and system can run the set.
+inline bool runs_here(const KernelSet& set) {
+  return (cpu_features() & set.features) == set.features;
+}
+
 // Every set built in, fastest first.  The last two are plain C++ and run
-// everywhere: the canonical kernel alone, and the canonical and the block
-// kernel, which is slower than the scanner without vectors and is there for
-// the tests, so that the block arithmetic is checked on every CPU.
+// everywhere: the canonical kernel alone, and the canonical kernel and the
+// window decoder, which is slower than the scanner without vectors and is
+// there for the tests, so that the window arithmetic is checked on every
+// CPU.
 std::span<const KernelSet* const> kernel_sets();
 // The sets of kernel_sets() that this CPU can run.
 std::vector<const KernelSet*> runnable_kernel_sets();
@@ -81,18 +100,23 @@ std::vector<const KernelSet*> runnable_kernel_sets();
 const KernelSet& best_kernel_set();
 
 // Each instruction set's kernels, defined in its own folder.
-#define HEXLOOM_DECLARE_KERNELS(isa)                                           \
-  namespace isa {                                                              \
-  std::size_t canonical(const char*& text, const char* end, std::uint8_t* out, \
-                        std::size_t max_lines);                                \
-  BlockResult block(const char*& text, const char* end, std::uint8_t* out,     \
-                    std::size_t room, std::size_t max_lines);                  \
-  void classify(const char* block, BlockMasks& masks);                         \
+#define HEXLOOM_DECLARE_KERNELS(isa)                                             \
+  namespace isa {                                                                \
+  std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,   \
+                        std::size_t max_lines);                                  \
+  WindowResult window(const char*& text, const char* end, std::uint8_t* out,     \
+                      std::size_t room, std::size_t max_lines);                  \
+  void classify(const char* window, WindowMasks& masks, std::uint8_t(&pairs)[64]);\
   }
 HEXLOOM_DECLARE_KERNELS(portable)
 HEXLOOM_DECLARE_KERNELS(avx2)
 HEXLOOM_DECLARE_KERNELS(avx512)
 HEXLOOM_DECLARE_KERNELS(neon)
 #undef HEXLOOM_DECLARE_KERNELS
+// The AVX2 window decoder without pext and pdep, for CPUs that microcode them.
+namespace avx2_no_pdep {
+WindowResult window(const char*& text, const char* end, std::uint8_t* out,
+                    std::size_t room, std::size_t max_lines);
+}
 
 }  // namespace hexloom

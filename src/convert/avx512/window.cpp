@@ -1,0 +1,137 @@
+// The window decoder's primitives with AVX-512: a window is one register,
+// its classes one table lookup, its CRs dropped and its fields written by
+// one compression each.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "char_class.h"
+#include "convert/avx512/target.h"
+#include "convert/kernels.h"
+
+HEXLOOM_AVX512_BEGIN
+namespace hexloom::avx512 {
+
+#include "convert/generic/classes.h"
+
+namespace {
+
+// Each byte below 0x80 as one code: a digit is 0x10 and its value, x, +
+// and - are 0x20, CR 0x40, other white space 0x80, junk 0; only digits
+// have a low nibble.  Bytes from 0x80 are junk.
+enum : std::uint8_t { kCodeDigit = 0x10, kCodeRare = 0x20, kCodeCr = 0x40, kCodeSpace = 0x80 };
+struct Codes {
+  alignas(64) std::uint8_t code[128];
+  alignas(64) std::uint8_t one_before[64];
+  alignas(64) std::uint8_t two_before[64];
+};
+constexpr Codes make_codes() {
+  Codes t{};
+  for (unsigned c = 0; c < 128; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const std::uint8_t k = byte_class(byte);
+    std::uint8_t code = 0;
+    if ((k & kClassDigit) != 0) {
+      code = static_cast<std::uint8_t>(kCodeDigit | digit_value(byte));
+    } else if ((k & (kClassX | kClassSign)) != 0) {
+      code = kCodeRare;
+    } else if (byte == '\r') {
+      code = kCodeCr;
+    } else if (k != 0) {
+      code = kCodeSpace;
+    }
+    t.code[c] = code;
+  }
+  for (unsigned i = 0; i < 64; ++i) {
+    t.one_before[i] = static_cast<std::uint8_t>(i >= 1 ? i - 1 : 0);
+    t.two_before[i] = static_cast<std::uint8_t>(i >= 2 ? i - 2 : 0);
+  }
+  return t;
+}
+constexpr Codes kCodes = make_codes();
+
+class Avx512Window {
+ public:
+  using Vec = __m512i;
+  static constexpr bool kFastPdep = true;
+
+  Avx512Window()
+      : low_codes_(_mm512_load_si512(kCodes.code)),
+        high_codes_(_mm512_load_si512(kCodes.code + 64)) {}
+
+  static Vec load(const char* p) { return _mm512_loadu_si512(p); }
+  static void store(Vec v, std::uint8_t* out) { _mm512_storeu_si512(out, v); }
+  static Vec splice(std::uint64_t context, Vec fresh) {
+    // Up a word, and the context in the first.  (Zero-masked with no word
+    // masked: g++ 12 warns on the plain form.)
+    const Vec up =
+        _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 0, 1, 2, 3, 4, 5, 6), fresh);
+    return _mm512_mask_set1_epi64(up, 1, static_cast<long long>(context));
+  }
+  static std::uint64_t crs(Vec v) { return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')); }
+  // Into a register: the form that writes memory is far slower on some CPUs.
+  static Vec drop(Vec v, std::uint64_t keep) { return _mm512_maskz_compress_epi8(keep, v); }
+
+  void classify(Vec w, WindowMasks& m) {
+    raw_ = w;
+    codes_ = _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(w), low_codes_, w,
+                                            high_codes_);
+    m.digit = _mm512_test_epi8_mask(codes_, _mm512_set1_epi8(kCodeDigit));
+    m.rare = _mm512_test_epi8_mask(codes_, _mm512_set1_epi8(kCodeRare));
+    m.cr = _mm512_test_epi8_mask(codes_, _mm512_set1_epi8(kCodeCr));
+    m.junk = _mm512_testn_epi8_mask(codes_, codes_);
+    m.lf = _mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8('\n'));
+  }
+  void classify_rare(WindowMasks& m) const {
+    m.x = _mm512_cmpeq_epi8_mask(_mm512_or_si512(raw_, _mm512_set1_epi8(0x20)),
+                                 _mm512_set1_epi8('x'));
+    m.minus = _mm512_cmpeq_epi8_mask(raw_, _mm512_set1_epi8('-'));
+    m.sign = m.rare & ~m.x;
+    m.zero = _mm512_cmpeq_epi8_mask(codes_, _mm512_set1_epi8(kCodeDigit));
+  }
+  Vec pairs() const {
+    // The low nibble of the code two before, moved up, and of the one
+    // before.  (Zero-masked with no byte masked: g++ 12 warns on the plain
+    // form.)
+    const Vec two = _mm512_maskz_permutexvar_epi8(~0ULL, _mm512_load_si512(kCodes.two_before),
+                                                  codes_);
+    const Vec one = _mm512_maskz_permutexvar_epi8(~0ULL, _mm512_load_si512(kCodes.one_before),
+                                                  codes_);
+    return _mm512_ternarylogic_epi32(_mm512_slli_epi16(two, 4), one,
+                                     _mm512_set1_epi8(static_cast<char>(0xF0)), 0xE4);
+  }
+  static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
+                          std::uint8_t* out) {
+    if (negated != 0) pairs = _mm512_mask_sub_epi8(pairs, negated, _mm512_setzero_si512(), pairs);
+    const int count = std::popcount(at);
+    _mm512_mask_storeu_epi8(out, (std::uint64_t{1} << count) - 1,
+                            _mm512_maskz_compress_epi8(at, pairs));
+    return static_cast<std::size_t>(count);
+  }
+  static std::uint64_t extract(std::uint64_t v, std::uint64_t m) { return _pext_u64(v, m); }
+  static std::uint64_t deposit(std::uint64_t v, std::uint64_t m) { return _pdep_u64(v, m); }
+
+ private:
+  Vec low_codes_, high_codes_;
+  Vec raw_, codes_;
+};
+
+}  // namespace
+
+#include "convert/generic/window.h"
+
+WindowResult window(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
+                    std::size_t max_lines) {
+  return decode_windows<Avx512Window>(text, end, out, room, max_lines);
+}
+
+void classify(const char* p, WindowMasks& masks, std::uint8_t (&pairs)[64]) {
+  classify_window<Avx512Window>(p, masks, pairs);
+}
+
+}  // namespace hexloom::avx512
+HEXLOOM_AVX512_END

@@ -1,0 +1,68 @@
+// The classes of a byte as the window decoder sees them, named once; every
+// set's tables are built from these or checked against them at compile
+// time.  Included inside the set's namespace (see generic/canonical.h).
+#pragma once
+
+// Included before the namespace is opened, so these only say what is used.
+#include <cstdint>
+
+#include "char_class.h"
+
+// Each byte's classes as the bits of one byte; a byte with none is junk
+// (NUL, and every byte from 0x80, among them).  Line feed and CR are found
+// by comparing the byte itself.
+enum : std::uint8_t {
+  kClassDecimal = 1,  // 0-9
+  kClassLetter = 2,   // a-f, A-F
+  kClassZero = 4,     // 0, which may start "0x"
+  kClassX = 8,        // x or X
+  kClassMinus = 16,
+  kClassSign = 32,    // + or -
+  kClassBlank = 64,   // space
+  kClassControlSpace = 128,  // tab, LF, VT, FF, CR
+};
+inline constexpr std::uint8_t kClassDigit = kClassDecimal | kClassLetter;
+
+constexpr std::uint8_t byte_class(unsigned char c) {
+  unsigned k = 0;
+  if (c >= '0' && c <= '9') k |= kClassDecimal;
+  if (hex_value(c) < 16 && !(c >= '0' && c <= '9')) k |= kClassLetter;
+  if (c == '0') k |= kClassZero;
+  if (c == 'x' || c == 'X') k |= kClassX;
+  if (c == '-') k |= kClassMinus;
+  if (c == '+' || c == '-') k |= kClassSign;
+  if (c == ' ') k |= kClassBlank;
+  if (is_space(c) && c != ' ') k |= kClassControlSpace;
+  return static_cast<std::uint8_t>(k);
+}
+
+// A digit's value, 0 for any other byte.
+constexpr std::uint8_t digit_value(unsigned char c) {
+  return static_cast<std::uint8_t>(hex_value(c) < 16 ? hex_value(c) : 0);
+}
+
+// Whether a table looked up by high nibble and one by low nibble give, ANDed,
+// every byte's classes; and whether add, looked up by high nibble and added
+// to the low nibble, gives every digit's value.
+constexpr bool nibble_tables_match(const std::uint8_t (&by_high)[16],
+                                   const std::uint8_t (&by_low)[16],
+                                   const std::uint8_t (&add)[16]) {
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((by_high[c >> 4] & by_low[c & 15]) != byte_class(byte)) return false;
+    if (hex_value(byte) < 16 && ((c & 15) + add[c >> 4]) != hex_value(byte)) return false;
+  }
+  return true;
+}
+
+// The nibble tables of the sets that look classes up by nibble.
+inline constexpr std::uint8_t kClassByHigh[16] = {0x80, 0, 0x70, 0x05, 0x02, 0x08, 0x02, 0x08,
+                                                  0,    0, 0,    0,    0,    0,    0,    0};
+inline constexpr std::uint8_t kClassByLow[16] = {0x45, 0x03, 0x03, 0x03, 0x03, 0x03,
+                                                 0x03, 0x01, 0x09, 0x81, 0x80, 0xA0,
+                                                 0x80, 0xB0, 0,    0};
+// Letters count from 10.
+inline constexpr std::uint8_t kValueAddByHigh[16] = {0, 0, 0, 0, 9, 0, 9, 0,
+                                                     0, 0, 0, 0, 0, 0, 0, 0};
+static_assert(nibble_tables_match(kClassByHigh, kClassByLow, kValueAddByHigh),
+              "the nibble tables disagree with the character classes");

@@ -1,0 +1,537 @@
+// The window decoder: every rule of a data line, once, as mask arithmetic
+// over 64-byte windows of the text, written over a few primitives that each
+// instruction set supplies (class W, below).  Included inside the set's
+// namespace (see generic/canonical.h), after generic/classes.h and W.
+//
+// A window is 8 bytes of context, already decoded, and up to 56 new ones.
+// Every look back is a shift inside the window, so a field's end is marked
+// on the byte after its last digit, and so is the stop that a byte makes.
+// What crosses windows is owned by three small carries: a line's dead tail
+// (DeadTail), a field with a minus (MinusCarry) and the open line's fields
+// (OpenLine).
+//
+// Carriage returns: one that stands between two bytes that are no white
+// space joins them ("4\r1" is 41), since the text's CRs are dropped; so
+// may a run of them.  A window with one is built again from the raw text
+// with every CR dropped (W::drop): a window's worth of kept bytes, and the
+// raw position moves past them.  Any other CR reads as the white space it
+// is, and costs nothing.
+//
+// Long runs: a run of nine digits or more that reaches the window's last
+// byte ends the window before the run, so that the run lies whole in the
+// next and is split there (LongRun); only a run longer than a window's new
+// bytes is carried from one to the next.
+//
+// A run split so that its last piece is a lone 0 with an x after it is a
+// new field with a prefix, which the masks of a window cannot see: that
+// window is worked out again with the prefix given.  It stops at a line
+// over kWindowLineMax bytes, and at the end of the text, for the scanner.
+//
+// The set supplies, in a class W:
+//   using Vec;                                   64 bytes in registers
+//   static constexpr bool kFastPdep;             extract/deposit below are fast
+//   static Vec load(const char* p);              the 64 bytes at p
+//   static Vec splice(std::uint64_t context, Vec fresh);
+//       the 8 bytes of context (as memcpy puts them in a word), then
+//       fresh's first 56
+//   static void store(Vec v, std::uint8_t* out); its 64 bytes to out
+//   static std::uint64_t crs(Vec v);             its CRs
+//   static Vec drop(Vec v, std::uint64_t keep);  the kept bytes, packed low
+//   void classify(Vec w, WindowMasks& m);        digit, junk, lf, cr, rare
+//   void classify_rare(WindowMasks& m) const;    x, sign, minus, zero
+//   Vec pairs() const;      at byte i, the values of bytes i - 2 and i - 1
+//   static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
+//                           std::uint8_t* out);
+//       writes the pair at each bit of at, in order, negated at those of
+//       negated; at has no bit below 8; may write up to kWindowWrite bytes
+//   static std::uint64_t extract(std::uint64_t, std::uint64_t);   pext,
+//   static std::uint64_t deposit(std::uint64_t, std::uint64_t);   pdep,
+//       where kFastPdep
+#pragma once
+
+// Included before the namespace is opened, so these only say what is used.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "char_class.h"
+#include "convert/kernels.h"
+
+inline constexpr int kContext = 8;
+inline constexpr int kFresh = 64 - kContext;
+// The window's bytes that are not context.
+inline constexpr std::uint64_t kNew = ~std::uint64_t{0} << kContext;
+inline constexpr std::size_t kWindowWrite = 64;
+static_assert(kWindowRoom >= kWindowWrite + kMaxFields);
+
+// Bits 0 to n - 1, n from 0 to 64.
+inline std::uint64_t below(int n) {
+  return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+// Where nine digits in a row end: digit 0b1_1111_1111 gives 0b1_0000_0000.
+// Built from runs of two, four and eight; most windows have no run of four.
+inline std::uint64_t nine_digit_ends(std::uint64_t digit) {
+  std::uint64_t run = digit & digit << 1;
+  run &= run << 2;
+  if (run == 0) return 0;
+  run &= run << 4;
+  return run & digit << 8;
+}
+
+// Bit n of m counted from 0, which m has: pdep where it is fast, else a
+// byte's count at a time.  Only windows rebuilt without their CRs ask.
+template <class W>
+inline int nth_bit(std::uint64_t m, int n) {
+  if constexpr (W::kFastPdep) {
+    return std::countr_zero(W::deposit(std::uint64_t{1} << n, m));
+  } else {
+    int base = 0;
+    for (int c = std::popcount(m & 0xFF); n >= c; c = std::popcount(m & 0xFF)) {
+      n -= c;
+      m >>= 8;
+      base += 8;
+    }
+    for (; n > 0; --n) m &= m - 1;
+    return base + std::countr_zero(m);
+  }
+}
+
+// m's lowest n set bits, n from 0 to 16.
+inline std::uint64_t lowest_bits(std::uint64_t m, int n) {
+  std::uint64_t rest = m;
+  for (int i = 0; i < n && rest != 0; ++i) rest &= rest - 1;
+  return m & ~rest;
+}
+
+// From each line's first stop to its line feed nothing counts: the stop's
+// bit added to the bytes that are no line feeds carries up to the line
+// feed.  not_lf 0b0111_1110, stop 0b0000_0100: the sum 0b1000_0010
+// differs from not_lf in bits 2 to 7, the rest of the line.  A line still
+// dead at the window's end carries into the next.
+class DeadTail {
+ public:
+  // The bytes that count.  not_lf: the taken bytes that are no LF, with the
+  // bytes past them (beyond) set, so that the carry passes through.
+  std::uint64_t next(std::uint64_t stops, std::uint64_t not_lf) {
+    stops = (stops & not_lf) | carry_ << kContext;
+    const std::uint64_t sum = not_lf + stops;
+    carry_ = sum < not_lf;
+    // A second stop in a line reads as a byte the carry did not reach.
+    return ~((sum ^ not_lf) | stops);
+  }
+
+ private:
+  std::uint64_t carry_ = 0;
+};
+
+// A minus before a field's start: the bit added there carries through the
+// field's body and stops just past it.  Body 0b0111 with its start at bit
+// 0 gives 0b1000: the mark, and the bits that changed are the field.  A
+// body that reaches the window's end carries into the next.
+class MinusCarry {
+ public:
+  struct Fields {
+    std::uint64_t negated;   // the marks of fields with a minus
+    std::uint64_t negative;  // their bodies
+  };
+  bool carrying() const { return carry_ != 0; }
+  // body: the taken bytes of bodies, with those past them set.
+  Fields next(std::uint64_t body, std::uint64_t starts) {
+    const std::uint64_t sum = body + (starts | carry_ << kContext);
+    carry_ = sum < body;
+    return {sum & ~body, (sum ^ body) & body};
+  }
+
+ private:
+  std::uint64_t carry_ = 0;
+};
+
+// The line not yet whole, and the sixteen-field cap.
+class OpenLine {
+ public:
+  int fields() const { return fields_; }
+
+  // Clears the fields past each line's sixteenth.  starts: each line's
+  // first byte.
+  template <class W>
+  std::uint64_t cap(std::uint64_t fields, std::uint64_t starts) const {
+    if constexpr (W::kFastPdep) {
+      // In the order of the events (field ends and line starts), a start
+      // allows itself and the sixteen events after it, smeared from each
+      // start's place: 0b1 -> 0b11 -> 0b1111 and so on; the open line has
+      // what it has not used.  extract gathers the starts' places among
+      // the events, deposit takes the verdict back to the bytes.
+      const std::uint64_t events = fields | starts;
+      const std::uint64_t at = W::extract(starts, events);
+      std::uint64_t allowed = at | at << 1;
+      allowed |= allowed << 2;
+      allowed |= allowed << 4;
+      allowed |= allowed << 8;
+      allowed |= at << 16 | below(kMaxFields - fields_);
+      return fields & ~W::deposit(~allowed, events);
+    } else {
+      // Line by line, where the window has more than a line may.
+      if (std::popcount(fields) <= kMaxFields - fields_) return fields;
+      std::uint64_t kept = 0;
+      int budget = kMaxFields - fields_;
+      for (std::uint64_t rest = fields, s = starts;; s &= s - 1, budget = kMaxFields) {
+        const std::uint64_t upto = s != 0 ? (s & (0 - s)) - 1 : ~std::uint64_t{0};
+        const std::uint64_t line = rest & upto;
+        kept |= std::popcount(line) <= budget ? line : lowest_bits(line, budget);
+        rest &= ~upto;
+        if (s == 0) return kept;
+      }
+    }
+  }
+
+  // After a window: lf its taken line feeds, fields its counted fields.
+  void next(std::uint64_t lf, std::uint64_t fields) {
+    if (lf != 0) {
+      fields_ = std::popcount(fields & ~(~std::uint64_t{0} >> std::countl_zero(lf)));
+    } else {
+      fields_ += std::popcount(fields);
+    }
+  }
+
+ private:
+  int fields_ = 0;
+};
+
+// Long runs: the ninth digit past a piece's leading zeros overflows 32
+// bits and ends the piece, which gives FF (00 for a field's first piece
+// with a minus); the digits after it start the next.  The last piece has no
+// minus, and a lone digit gives only itself.  Most runs lie whole in one
+// window; one longer than a window's new bytes is carried into the next.
+struct RunSplits {
+  std::uint64_t ff = 0;     // marks of pieces that give FF
+  std::uint64_t zero = 0;   // and of those that give 00
+  std::uint64_t low = 0;    // last pieces of one digit
+  std::uint64_t plain = 0;  // marks of last pieces
+  std::uint64_t prefixes = 0;  // an x after a last piece 0: a prefix
+};
+class LongRun {
+ public:
+  bool carrying() const { return active_; }
+
+  // nine: where nine digits in a row end; digit: the taken digits, take
+  // the window's bytes.  "123456789A" (run at bits 8-17): the ninth digit 9
+  // at bit 16 overflows, its mark at bit 17 gives FF, and "A" is a last
+  // piece of one digit.
+  RunSplits next(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero, std::uint64_t x,
+                 std::uint64_t negative, int take) {
+    RunSplits r;
+    std::uint64_t todo = nine;
+    if (active_) {
+      // Goes on at the first new byte, or ended at the context's last.
+      active_ = false;
+      State run = carried_;
+      if (run.mark_at_start) (run.minus && !run.split_before ? r.zero : r.ff) |= kFirstNew;
+      if (run.mark_at_start) run.split = true;
+      const int last = kContext + std::countr_zero(~(digit >> kContext)) - 1;
+      follow(r, run, kContext, last, digit, zero, x, take);
+      todo &= ~below(last + 1);
+    }
+    while (todo != 0) {
+      const int n = std::countr_zero(todo);
+      const std::uint64_t gaps = ~digit & below(n);
+      const int first = gaps != 0 ? 64 - std::countl_zero(gaps) : 0;
+      const int last = n + std::countr_zero(~(digit >> n)) - 1;
+      todo &= ~below(last + 1);
+      State run;
+      run.minus = ((negative >> n) & 1) != 0;
+      run.piece = first;
+      follow(r, run, first, last, digit, zero, x, take);
+    }
+    return r;
+  }
+
+ private:
+  static constexpr std::uint64_t kFirstNew = std::uint64_t{1} << kContext;
+  struct State {
+    bool minus = false;         // the field has one
+    bool split = false;         // a piece of the run has ended
+    bool split_before = false;  // one had before the mark at start
+    bool mark_at_start = false; // a piece ended at the last byte before
+    int significant = 0;        // digits of the piece going on, past its zeros
+    int piece = 0;              // where that piece began
+  };
+
+  // The run's digits from at to last, which may be the window's last.
+  void follow(RunSplits& r, State run, int at, int last, std::uint64_t digit, std::uint64_t zero,
+              std::uint64_t x, int take) {
+    const std::uint64_t nonzero = digit & ~zero;
+    for (;;) {
+      if (at > last) break;
+      if (run.significant == 0) {
+        const std::uint64_t lead = nonzero & ~below(at) & below(last + 1);
+        if (lead == 0) break;  // zeros to the run's end
+        at = std::countr_zero(lead);
+      }
+      const int over = at + 8 - run.significant;
+      if (over > last) {
+        run.significant += last - at + 1;
+        break;
+      }
+      run.significant = 0;
+      run.piece = at = over + 1;
+      if (over + 1 == 64) {
+        run.mark_at_start = true;
+        break;
+      }
+      (run.minus && !run.split ? r.zero : r.ff) |= std::uint64_t{1} << (over + 1);
+      run.split = true;
+    }
+    if (last == take - 1) {
+      // To the window's end: the next goes on with it.
+      run.split_before = run.split;
+      run.piece -= kFresh;
+      carried_ = run;
+      active_ = true;
+      return;
+    }
+    if (!run.split) return;
+    const std::uint64_t end = std::uint64_t{1} << (last + 1);
+    r.plain |= end;
+    if (run.piece == last) {
+      r.low |= end;
+      if (((zero >> last) & 1) != 0) r.prefixes |= x & end;
+    }
+  }
+
+  bool active_ = false;
+  State carried_;
+};
+
+// The bytes that are no white space, for the CR test at a window's end.
+struct SolidTable {
+  bool solid[256];
+};
+constexpr SolidTable make_solid() {
+  SolidTable t{};
+  for (unsigned c = 0; c < 256; ++c) t.solid[c] = !is_space(static_cast<unsigned char>(c));
+  return t;
+}
+inline constexpr SolidTable kSolid = make_solid();
+
+// Whether a CR of the raw window at p (its first byte the context's) joins
+// what stands on either side of it, or may: one or two between bytes that
+// are no white space, or three or more after such a byte.  The two bytes
+// after the window are looked at for a CR in its last two.
+inline bool crs_join(const WindowMasks& m, const char* p) {
+  const std::uint64_t solid = m.digit | m.junk | m.rare;
+  const std::uint64_t cr = m.cr;
+  std::uint64_t solid1 = solid >> 1, solid2 = solid >> 2, cr1 = cr >> 1, cr2 = cr >> 2;
+  if ((cr >> 62) != 0) {
+    const auto a = static_cast<unsigned char>(p[64]);
+    const auto b = static_cast<unsigned char>(p[65]);
+    const std::uint64_t solid_a = kSolid.solid[a], solid_b = kSolid.solid[b];
+    const std::uint64_t cr_a = a == '\r', cr_b = b == '\r';
+    solid1 |= solid_a << 63;
+    solid2 |= solid_a << 62 | solid_b << 63;
+    cr1 |= cr_a << 63;
+    cr2 |= cr_a << 62 | cr_b << 63;
+  }
+  return (cr & kNew & solid << 1 & (solid1 | (cr1 & (solid2 | cr2)))) != 0;
+}
+
+// Whether the 8 bytes at p hold a CR.
+inline bool has_cr8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint64_t t = word ^ 0x0D0D0D0D0D0D0D0D;
+  return ((t - 0x0101010101010101) & ~t & 0x8080808080808080) != 0;
+}
+
+// The 8 bytes of w from from, as memcpy puts them in a word: the context of
+// the window after a rebuilt one.
+template <class W>
+std::uint64_t context_of(const typename W::Vec& w, int from) {
+  alignas(64) std::uint8_t bytes[64];
+  W::store(w, bytes);
+  std::uint64_t context;
+  std::memcpy(&context, bytes + from, sizeof context);
+  return context;
+}
+
+template <class W>
+WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* out,
+                            std::size_t room, std::size_t max_lines) {
+  using Vec = typename W::Vec;
+  W set;
+  DeadTail dead;
+  MinusCarry minus;
+  OpenLine open;
+  LongRun runs;
+  const char* q = text;  // the raw text where the next window's new bytes start
+  const char* line = text;
+  std::size_t written = 0;
+  std::size_t line_out = 0;
+  std::size_t lines = 0;
+  // The context when the window before was rebuilt, or at the start, where
+  // it reads as line feeds; otherwise it is the raw text before q.
+  std::uint64_t context = 0x0A0A0A0A0A0A0A0A;
+  bool raw_before = false;
+  std::uint64_t prefixes_before = 0;  // in the next window's context
+  WindowStop stop = WindowStop::not_whole;
+  for (;;) {
+    const std::ptrdiff_t left = end - q;
+    if (left <= 0) break;
+    if (room - written < kWindowWrite) {
+      stop = WindowStop::limit;
+      break;
+    }
+    Vec w;
+    WindowMasks m;
+    std::uint64_t keep = ~std::uint64_t{0};  // of the raw bytes at q, when rebuilt
+    int limit = 64;                          // the window's bytes up to here
+    int kept = 0;                            // raw bytes at q kept, when rebuilt
+    bool raw = q - text >= kContext && (raw_before || !has_cr8(q - kContext));
+    if (raw) {
+      w = W::load(q - kContext);
+      set.classify(w, m);
+      if (left < kFresh) limit = kContext + static_cast<int>(left);
+      if ((m.cr & kNew) != 0 && crs_join(m, q - kContext)) raw = false;
+    }
+    bool rebuilt = false;
+    if (!raw) {
+      if (raw_before) std::memcpy(&context, q - kContext, sizeof context);
+      Vec fresh = W::load(q);
+      const std::uint64_t in_text = below(static_cast<int>(std::min<std::ptrdiff_t>(left, 64)));
+      keep = ~W::crs(fresh) & in_text;
+      if (keep != in_text) {
+        if (keep == 0) {  // CRs only
+          q += 64;
+          continue;
+        }
+        fresh = W::drop(fresh, keep);
+        rebuilt = true;
+      }
+      kept = std::popcount(keep);
+      limit = kContext + std::min(kept, kFresh);
+      w = W::splice(context, fresh);
+      set.classify(w, m);
+    }
+    // The text's last window: what follows is not text.
+    const bool last = raw ? left <= kFresh : left <= 64 && kept <= kFresh;
+    std::uint64_t nine = nine_digit_ends(m.digit) & kNew & below(limit);
+    int take = limit;
+    if (((nine >> (limit - 1)) & 1) != 0) {
+      // A long run reaches the last byte: the window ends before it.
+      const std::uint64_t gaps = ~m.digit & below(limit - 1);
+      take = gaps != 0 ? 64 - std::countl_zero(gaps) : 0;
+      if (take <= kContext) {
+        // Longer than the window's new bytes: carried.
+        take = limit;
+      } else {
+        nine &= below(take);
+      }
+    }
+    // Prefixes after a split, which masks of the window alone cannot see:
+    // the window is worked out again with them.
+    std::uint64_t prefixes = prefixes_before;
+    const DeadTail dead_before = dead;
+    const MinusCarry minus_before = minus;
+    const LongRun runs_before = runs;
+  again:
+    const bool whole = take == 64;
+    const std::uint64_t taken = whole ? kNew : kNew & below(take);
+    const std::uint64_t beyond = whole ? 0 : ~below(take);
+    const std::uint64_t lf = m.lf & taken;
+    const std::uint64_t not_lf = (~m.lf & taken) | beyond;
+
+    std::uint64_t ends;
+    std::uint64_t stops;
+    std::uint64_t negated = 0;
+    std::uint64_t negative = 0;
+    bool rare = false;
+    if ((m.rare | static_cast<std::uint64_t>(minus.carrying())) == 0) {
+      ends = ~m.digit & m.digit << 1;
+      stops = m.junk << 1;
+    } else {
+      // An x right after a field's lone first digit 0 belongs to the field,
+      // but not one two after such an x: in "0x0x" the second 0 goes on
+      // with the field, and its x is junk.  Junk, an x that is no prefix,
+      // and a sign with no digit after it stop the line's data.
+      set.classify_rare(m);
+      rare = true;
+      const std::uint64_t first = m.digit & ~(m.digit << 1);
+      const std::uint64_t candidate = m.x & (m.zero & first) << 1;
+      const std::uint64_t prefix_x = (candidate & ~((candidate | prefixes) << 2)) | prefixes;
+      const std::uint64_t body = m.digit | prefix_x;
+      ends = ~body & body << 1;
+      stops = (m.junk | (m.x & ~prefix_x)) << 1 | (~m.digit & m.sign << 1);
+      const std::uint64_t starts = first & ~(prefix_x << 1) & m.minus << 1 & taken;
+      // A prefix after a split starts a field of its own, with no minus.
+      const MinusCarry::Fields f = minus.next((body & ~prefixes & taken) | beyond, starts);
+      negated = f.negated & taken;
+      negative = f.negative & taken;
+    }
+    const std::uint64_t alive = dead.next(stops & taken, not_lf) & taken;
+    std::uint64_t fields = ends & alive;
+    RunSplits splits;
+    const bool long_runs = (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
+    if (long_runs) {
+      if (!rare) set.classify_rare(m);
+      splits = runs.next(nine, m.digit & below(take), m.zero, m.x, negative, take);
+      if ((splits.prefixes & ~prefixes) != 0) {
+        prefixes |= splits.prefixes;
+        dead = dead_before;
+        minus = minus_before;
+        runs = runs_before;
+        goto again;
+      }
+      fields |= (splits.ff | splits.zero) & alive;
+      negated &= ~(splits.ff | splits.zero | splits.plain);
+    }
+    fields = open.template cap<W>(fields, m.lf << 1 & taken);
+    open.next(lf, fields);
+    std::uint8_t* const at = out + written;
+    written += W::emit(set.pairs(), fields, negated & fields, at);
+    if (long_runs) {
+      // The pieces' bytes, where the pairs do not give them.
+      const auto patch = [&](std::uint64_t marks, auto change) {
+        for (marks &= fields; marks != 0; marks &= marks - 1) {
+          std::uint8_t& byte = at[std::popcount(fields & ((marks & (0 - marks)) - 1))];
+          byte = change(byte);
+        }
+      };
+      patch(splits.ff, [](std::uint8_t) { return std::uint8_t{0xFF}; });
+      patch(splits.zero, [](std::uint8_t) { return std::uint8_t{0}; });
+      patch(splits.low, [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 15); });
+    }
+    // Raw positions: byte i of a rebuilt window is the text's i-th kept byte.
+    const auto raw_at = [&](int i) { return rebuilt ? nth_bit<W>(keep, i) : i; };
+    if (lf != 0) {
+      line = q + raw_at(63 - std::countl_zero(lf) - kContext) + 1;
+      line_out = written - static_cast<std::size_t>(open.fields());
+      lines += static_cast<std::size_t>(std::popcount(lf));
+    }
+    q += raw_at(take - kContext - 1) + 1;
+    if (!raw) context = context_of<W>(w, take - kContext);
+    prefixes_before = prefixes >> (take - kContext);
+    raw_before = raw;
+    if (lf == 0 && q - line > static_cast<std::ptrdiff_t>(kWindowLineMax)) {
+      stop = WindowStop::too_long;
+      break;
+    }
+    if (last && take == limit) break;
+    if (lines >= max_lines) {
+      stop = WindowStop::limit;
+      break;
+    }
+  }
+  text = line;
+  return {line_out, stop};
+}
+
+// The set's masks of the 64 bytes at p, all of them, for the tests.
+template <class W>
+void classify_window(const char* p, WindowMasks& m, std::uint8_t (&pairs)[64]) {
+  W set;
+  set.classify(W::load(p), m);
+  set.classify_rare(m);
+  W::store(set.pairs(), pairs);
+}

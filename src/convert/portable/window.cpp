@@ -1,0 +1,128 @@
+// The window decoder in plain C++, a byte at a time: slower than the
+// scanner, and there for the tests, so that the window arithmetic is
+// checked on every CPU, big-endian ones among them.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "char_class.h"
+#include "convert/kernels.h"
+
+namespace hexloom::portable {
+
+#include "convert/generic/classes.h"
+
+namespace {
+
+struct Tables {
+  std::uint8_t classes[256];
+  std::uint8_t value[256];
+};
+constexpr Tables make_tables() {
+  Tables t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    t.classes[c] = byte_class(static_cast<unsigned char>(c));
+    t.value[c] = digit_value(static_cast<unsigned char>(c));
+  }
+  return t;
+}
+constexpr Tables kTables = make_tables();
+
+class PortableWindow {
+ public:
+  struct Vec {
+    std::uint8_t b[64];
+  };
+  static constexpr bool kFastPdep = false;
+
+  static Vec load(const char* p) {
+    Vec v;
+    std::memcpy(v.b, p, sizeof v.b);
+    return v;
+  }
+  static void store(const Vec& v, std::uint8_t* out) { std::memcpy(out, v.b, sizeof v.b); }
+  static Vec splice(std::uint64_t context, const Vec& fresh) {
+    Vec v;
+    std::memcpy(v.b, &context, 8);
+    std::memcpy(v.b + 8, fresh.b, 56);
+    return v;
+  }
+  static std::uint64_t crs(const Vec& v) {
+    std::uint64_t m = 0;
+    for (int i = 0; i < 64; ++i) m |= std::uint64_t{v.b[i] == '\r'} << i;
+    return m;
+  }
+  static Vec drop(const Vec& v, std::uint64_t keep) {
+    Vec out{};
+    int n = 0;
+    for (int i = 0; i < 64; ++i) {
+      if (((keep >> i) & 1) != 0) out.b[n++] = v.b[i];
+    }
+    return out;
+  }
+  void classify(const Vec& w, WindowMasks& m) {
+    std::uint64_t digit = 0, junk = 0, lf = 0, cr = 0, rare = 0;
+    unsigned before = 0, two_before = 0;
+    for (int i = 0; i < 64; ++i) {
+      const std::uint8_t c = w.b[i];
+      const std::uint8_t k = kTables.classes[c];
+      classes_[i] = k;
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if ((k & kClassDigit) != 0) digit |= bit;
+      if (k == 0) junk |= bit;
+      if (c == '\n') lf |= bit;
+      if (c == '\r') cr |= bit;
+      if ((k & (kClassX | kClassSign)) != 0) rare |= bit;
+      pairs_.b[i] = static_cast<std::uint8_t>(two_before << 4 | before);
+      two_before = before;
+      before = kTables.value[c];
+    }
+    m.digit = digit;
+    m.junk = junk;
+    m.lf = lf;
+    m.cr = cr;
+    m.rare = rare;
+  }
+  void classify_rare(WindowMasks& m) const {
+    m.x = m.sign = m.minus = m.zero = 0;
+    for (int i = 0; i < 64; ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if ((classes_[i] & kClassX) != 0) m.x |= bit;
+      if ((classes_[i] & kClassSign) != 0) m.sign |= bit;
+      if ((classes_[i] & kClassMinus) != 0) m.minus |= bit;
+      if ((classes_[i] & kClassZero) != 0) m.zero |= bit;
+    }
+  }
+  const Vec& pairs() const { return pairs_; }
+  static std::size_t emit(const Vec& pairs, std::uint64_t at, std::uint64_t negated,
+                          std::uint8_t* out) {
+    std::size_t n = 0;
+    for (; at != 0; at &= at - 1) {
+      const int i = std::countr_zero(at);
+      const unsigned byte = pairs.b[i];
+      out[n++] = static_cast<std::uint8_t>(((negated >> i) & 1) != 0 ? 0u - byte : byte);
+    }
+    return n;
+  }
+
+ private:
+  std::uint8_t classes_[64];
+  Vec pairs_;
+};
+
+}  // namespace
+
+#include "convert/generic/window.h"
+
+WindowResult window(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
+                    std::size_t max_lines) {
+  return decode_windows<PortableWindow>(text, end, out, room, max_lines);
+}
+
+void classify(const char* p, WindowMasks& masks, std::uint8_t (&pairs)[64]) {
+  classify_window<PortableWindow>(p, masks, pairs);
+}
+
+}  // namespace hexloom::portable
