@@ -61,7 +61,8 @@ struct WindowMasks {
   std::uint64_t junk;   // no digit, white space, sign or x: NUL and 0x80-0xFF too
   std::uint64_t lf;
   std::uint64_t cr;
-  std::uint64_t rare;  // x or a sign: the masks below are needed
+  std::uint64_t rare;  // x or a sign: the masks below are needed (a set may give
+                       // any bits where there is one, until it finds them)
   std::uint64_t x = 0;
   std::uint64_t sign = 0;  // + or -
   std::uint64_t minus = 0;

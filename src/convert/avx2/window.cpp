@@ -72,7 +72,11 @@ class Avx2Window {
   Avx2Window()
       : class_by_high_(broadcast(kClassByHigh)),
         class_by_low_(broadcast(kClassByLow)),
-        value_add_(broadcast(kValueAddByHigh)) {}
+        value_add_(broadcast(kValueAddByHigh)),
+        class0_(),
+        class1_(),
+        value0_(),
+        value1_() {}
 
   static Vec load(const char* p) {
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
@@ -135,9 +139,11 @@ class Avx2Window {
     const __m256i lf = _mm256_set1_epi8('\n');
     m.lf = join(_mm256_cmpeq_epi8(w.lo, lf), _mm256_cmpeq_epi8(w.hi, lf));
     m.cr = crs(w);
-    const __m256i rare = _mm256_set1_epi8(kClassX | kClassSign);
-    m.rare = ~join(_mm256_cmpeq_epi8(_mm256_and_si256(class0_, rare), zero),
-                   _mm256_cmpeq_epi8(_mm256_and_si256(class1_, rare), zero));
+    // Whether there is one, in a test: the mask itself only where needed.
+    m.rare = _mm256_testz_si256(_mm256_or_si256(class0_, class1_),
+                                _mm256_set1_epi8(kClassX | kClassSign)) != 0
+                 ? 0
+                 : ~std::uint64_t{0};
   }
   void classify_rare(WindowMasks& m) const {
     // A class bit moved to the top of each byte, where movemask takes it.
@@ -145,6 +151,13 @@ class Avx2Window {
     m.x = join(_mm256_slli_epi16(class0_, 4), _mm256_slli_epi16(class1_, 4));
     m.minus = join(_mm256_slli_epi16(class0_, 3), _mm256_slli_epi16(class1_, 3));
     m.sign = join(_mm256_slli_epi16(class0_, 2), _mm256_slli_epi16(class1_, 2));
+    m.rare = m.x | m.sign;
+  }
+  std::uint64_t solid() const {
+    const __m256i space = _mm256_set1_epi8(static_cast<char>(kClassBlank | kClassControlSpace));
+    const __m256i zero = _mm256_setzero_si256();
+    return join(_mm256_cmpeq_epi8(_mm256_and_si256(class0_, space), zero),
+                _mm256_cmpeq_epi8(_mm256_and_si256(class1_, space), zero));
   }
   Vec pairs() const {
     // The values one and two bytes back: each half shifted in from what

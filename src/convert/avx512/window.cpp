@@ -61,7 +61,9 @@ class Avx512Window {
 
   Avx512Window()
       : low_codes_(_mm512_load_si512(kCodes.code)),
-        high_codes_(_mm512_load_si512(kCodes.code + 64)) {}
+        high_codes_(_mm512_load_si512(kCodes.code + 64)),
+        raw_(),
+        codes_() {}
 
   static Vec load(const char* p) { return _mm512_loadu_si512(p); }
   static void store(Vec v, std::uint8_t* out) { _mm512_storeu_si512(out, v); }
@@ -92,6 +94,9 @@ class Avx512Window {
     m.minus = _mm512_cmpeq_epi8_mask(raw_, _mm512_set1_epi8('-'));
     m.sign = m.rare & ~m.x;
     m.zero = _mm512_cmpeq_epi8_mask(codes_, _mm512_set1_epi8(kCodeDigit));
+  }
+  std::uint64_t solid() const {
+    return _mm512_testn_epi8_mask(codes_, _mm512_set1_epi8(static_cast<char>(kCodeCr | kCodeSpace)));
   }
   Vec pairs() const {
     // The low nibble of the code two before, moved up, and of the one

@@ -116,9 +116,29 @@ inline const char* find_other_body(const char* p, const char* end, const char*& 
   return next != nullptr ? p : nullptr;
 }
 
+// Two lines of eight numbers that end in CR LF, the second with no leading
+// blank, rebuilt in scratch as one body, or nullptr.
+inline const char* find_joined_crlf_body(const char* p, const char* end, const char*& next,
+                                         char* scratch) {
+  // The second line's CR LF, and the first line's LF after its CR.
+  constexpr std::size_t kSecondCr = kFieldsBytes + 1;
+  if (end - p <= static_cast<std::ptrdiff_t>(kSecondCr + 1) || p[kEighthBlank + 1] != '\n' ||
+      p[kSecondCr] != '\r' || p[kSecondCr + 1] != '\n') {
+    return nullptr;
+  }
+  next = p + kSecondCr + 2;
+  std::memcpy(scratch, p, kEighthBlank);
+  scratch[kEighthBlank] = ' ';
+  std::memcpy(scratch + kEighthBlank + 1, p + kEighthBlank + 2, kFieldsBytes - kEighthBlank);
+  scratch[kFieldsBytes] = '\n';
+  return scratch;
+}
+
 // Shorter lines at p that make one body together, rebuilt in scratch, or
 // nullptr; next is where the line after them starts.
-inline const char* find_joined_body(const char* p, const char*& next, char* scratch) {
+inline const char* find_joined_body(const char* p, const char* end, const char*& next,
+                                    char* scratch) {
+  if (p[kEighthBlank] == '\r') return find_joined_crlf_body(p, end, next, scratch);
   if (p[kFieldsBytes] != '\n') return nullptr;
   next = p + kFieldsBytes + 1;
   if (p[kOneFieldLf] == '\n') {
@@ -162,15 +182,16 @@ struct Body {
 // The canonical body of a complete line at p.  Leading spaces are skipped.
 // Shapes one step from canonical are rebuilt as canonical bodies in
 // scratch: two blanks after the eighth field, "0x" before every field, and,
-// as one body, two lines of eight fields or sixteen lines of one.
+// as one body, two lines of eight fields (LF or CR LF) or sixteen lines of
+// one.
 inline Body find_other_shape(const char* p, const char* end, char* scratch) {
   while (p != end && *p == ' ') ++p;
   if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes)) return {nullptr, nullptr};
   const char* next = nullptr;
   // A canonical line has a blank after its eighth number, shorter lines
-  // that make a body together a line feed.
-  if (p[kEighthBlank] == '\n') {
-    const char* body = find_joined_body(p, next, scratch);
+  // that make a body together a line end.
+  if (p[kEighthBlank] == '\n' || p[kEighthBlank] == '\r') {
+    const char* body = find_joined_body(p, end, next, scratch);
     return {body, next};
   }
   const char e = p[kFieldsBytes];
@@ -198,8 +219,8 @@ inline Body find_other_shape(const char* p, const char* end, char* scratch) {
   // decoding checks that blank, as it checks every other.
   if (e == '\r' && p[kFieldsBytes + 1] == '\n') return {p, p + kFieldsBytes + 2};
   const char* next = nullptr;
-  if (p[kEighthBlank] == '\n') {
-    const char* body = find_joined_body(p, next, scratch);
+  if (p[kEighthBlank] == '\n' || p[kEighthBlank] == '\r') {
+    const char* body = find_joined_body(p, end, next, scratch);
     return {body, next};
   }
   const char* body = find_other_body(p, end, next, scratch);

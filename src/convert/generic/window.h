@@ -38,7 +38,10 @@
 //   static std::uint64_t crs(Vec v);             its CRs
 //   static Vec drop(Vec v, std::uint64_t keep);  the kept bytes, packed low
 //   void classify(Vec w, WindowMasks& m);        digit, junk, lf, cr, rare
+//       (rare nonzero where the window has one, and exact once
 //   void classify_rare(WindowMasks& m) const;    x, sign, minus, zero
+//       have run)
+//   std::uint64_t solid() const;                 the bytes that are no white space
 //   Vec pairs() const;      at byte i, the values of bytes i - 2 and i - 1
 //   static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
 //                           std::uint8_t* out);
@@ -220,8 +223,9 @@ class LongRun {
   // the window's bytes.  "123456789A" (run at bits 8-17): the ninth digit 9
   // at bit 16 overflows, its mark at bit 17 gives FF, and "A" is a last
   // piece of one digit.
-  RunSplits next(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero, std::uint64_t x,
-                 std::uint64_t negative, int take) {
+  // Out of line: inlined, it costs the common windows registers.
+  [[gnu::noinline]] RunSplits next(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero,
+                                   std::uint64_t x, std::uint64_t negative, int take) {
     RunSplits r;
     std::uint64_t todo = nine;
     if (active_) {
@@ -305,6 +309,21 @@ class LongRun {
   State carried_;
 };
 
+// The bytes of the pieces of long runs, which the pairs do not give, in
+// the bytes a window wrote at out for fields.
+[[gnu::noinline]] inline void patch_pieces(const RunSplits& splits, std::uint64_t fields,
+                                           std::uint8_t* out) {
+  const auto patch = [&](std::uint64_t marks, auto change) {
+    for (marks &= fields; marks != 0; marks &= marks - 1) {
+      std::uint8_t& byte = out[std::popcount(fields & ((marks & (0 - marks)) - 1))];
+      byte = change(byte);
+    }
+  };
+  patch(splits.ff, [](std::uint8_t) { return std::uint8_t{0xFF}; });
+  patch(splits.zero, [](std::uint8_t) { return std::uint8_t{0}; });
+  patch(splits.low, [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 15); });
+}
+
 // The bytes that are no white space, for the CR test at a window's end.
 struct SolidTable {
   bool solid[256];
@@ -316,13 +335,12 @@ constexpr SolidTable make_solid() {
 }
 inline constexpr SolidTable kSolid = make_solid();
 
-// Whether a CR of the raw window at p (its first byte the context's) joins
+// Whether a CR of the raw window at p (its first byte the context's), among
+// the window's bytes that are no white space (solid), joins
 // what stands on either side of it, or may: one or two between bytes that
 // are no white space, or three or more after such a byte.  The two bytes
 // after the window are looked at for a CR in its last two.
-inline bool crs_join(const WindowMasks& m, const char* p) {
-  const std::uint64_t solid = m.digit | m.junk | m.rare;
-  const std::uint64_t cr = m.cr;
+inline bool crs_join(std::uint64_t solid, std::uint64_t cr, const char* p) {
   std::uint64_t solid1 = solid >> 1, solid2 = solid >> 2, cr1 = cr >> 1, cr2 = cr >> 2;
   if ((cr >> 62) != 0) {
     const auto a = static_cast<unsigned char>(p[64]);
@@ -337,12 +355,52 @@ inline bool crs_join(const WindowMasks& m, const char* p) {
   return (cr & kNew & solid << 1 & (solid1 | (cr1 & (solid2 | cr2)))) != 0;
 }
 
+// The bytes of the window that are no white space: without an x or a sign,
+// the digits and the junk.
+template <class W>
+inline std::uint64_t solid_of(const W& set, const WindowMasks& m) {
+  return m.rare == 0 ? m.digit | m.junk : set.solid();
+}
+
 // Whether the 8 bytes at p hold a CR.
 inline bool has_cr8(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   const std::uint64_t t = word ^ 0x0D0D0D0D0D0D0D0D;
   return ((t - 0x0101010101010101) & ~t & 0x8080808080808080) != 0;
+}
+
+// What the masks of a window give: where its fields end (marked on the
+// byte after), where its lines' data stops, and which fields have a minus.
+// taken: the bytes the window takes; beyond: those after them; prefixes:
+// x's known to be prefixes that the window alone cannot see.
+struct FieldMasks {
+  std::uint64_t ends;
+  std::uint64_t stops;
+  std::uint64_t negated = 0;   // marks of fields with a minus
+  std::uint64_t negative = 0;  // their bodies
+  bool rare = false;           // the rare masks were needed, and are in m
+};
+template <class W>
+inline FieldMasks field_masks(W& set, WindowMasks& m, MinusCarry& minus, std::uint64_t taken,
+                              std::uint64_t beyond, std::uint64_t prefixes) {
+  if ((m.rare | static_cast<std::uint64_t>(minus.carrying())) == 0)
+    return {~m.digit & m.digit << 1, m.junk << 1};
+  // An x right after a field's lone first digit 0 belongs to the field,
+  // but not one two after such an x: in "0x0x" the second 0 goes on with
+  // the field, and its x is junk.  Junk, an x that is no prefix, and a
+  // sign with no digit after it stop the line's data.
+  set.classify_rare(m);
+  const std::uint64_t first = m.digit & ~(m.digit << 1);
+  const std::uint64_t candidate = m.x & (m.zero & first) << 1;
+  const std::uint64_t prefix_x = (candidate & ~((candidate | prefixes) << 2)) | prefixes;
+  const std::uint64_t body = m.digit | prefix_x;
+  const std::uint64_t starts = first & ~(prefix_x << 1) & m.minus << 1 & taken;
+  // A prefix after a split starts a field of its own, with no minus.
+  const MinusCarry::Fields f = minus.next((body & ~prefixes & taken) | beyond, starts);
+  return {~body & body << 1,
+          (m.junk | (m.x & ~prefix_x)) << 1 | (~m.digit & m.sign << 1),
+          f.negated & taken, f.negative & taken, true};
 }
 
 // The 8 bytes of w from from, as memcpy puts them in a word: the context of
@@ -354,6 +412,89 @@ std::uint64_t context_of(const typename W::Vec& w, int from) {
   std::uint64_t context;
   std::memcpy(&context, bytes + from, sizeof context);
   return context;
+}
+
+// What a run of windows carries, for whole_windows().
+struct WindowRun {
+  const char* q;
+  const char* line;
+  std::size_t written;
+  std::size_t line_out;
+  std::size_t lines;
+  DeadTail dead;
+  MinusCarry minus;
+  OpenLine open;
+};
+
+// Most windows: raw (the context is the text before q) and taken whole,
+// with no CR that joins, no run of digits that reaches the window's end and
+// no prefix that a split gives: the steps of decode_windows() with what is
+// constant there folded.  Out of line, with its own registers.  Returns
+// true, with stop set, where the decoder stops; false at the first window
+// it does not take.
+template <class W>
+[[gnu::noinline]] bool whole_windows(WindowRun& run, const char* end, std::uint8_t* out,
+                                     std::size_t room, std::size_t max_lines, WindowStop& stop) {
+  W set;
+  // In pointers and a count down, so that fewer values are live.
+  const char* q = run.q;
+  const char* line = run.line;
+  std::uint8_t* o = out + run.written;
+  std::uint8_t* const o_end = out + room;
+  std::uint8_t* line_out = out + run.line_out;
+  std::size_t lines_left = max_lines - run.lines;
+  DeadTail dead = run.dead;
+  MinusCarry minus = run.minus;
+  OpenLine open = run.open;
+  LongRun runs;
+  bool stopped = false;
+  // The window's bytes and the two after it in the text.
+  while (end - q > 65 && o_end - o >= static_cast<std::ptrdiff_t>(kWindowWrite)) {
+    WindowMasks m;
+    set.classify(W::load(q - kContext), m);
+    if ((m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) break;
+    const std::uint64_t nine = nine_digit_ends(m.digit) & kNew;
+    if ((nine >> 63) != 0) break;  // the window ends before the run
+    MinusCarry minus_after = minus;
+    const FieldMasks f = field_masks(set, m, minus_after, kNew, 0, 0);
+    std::uint64_t negated = f.negated;
+    RunSplits splits;
+    if (nine != 0) {
+      if (!f.rare) set.classify_rare(m);
+      splits = runs.next(nine, m.digit, m.zero, m.x, f.negative, 64);
+      if (splits.prefixes != 0) break;
+      negated &= ~(splits.ff | splits.zero | splits.plain);
+    }
+    minus = minus_after;
+    const std::uint64_t lf = m.lf & kNew;
+    const std::uint64_t alive = dead.next(f.stops & kNew, ~m.lf & kNew) & kNew;
+    std::uint64_t fields = (f.ends | splits.ff | splits.zero) & alive;
+    fields = open.template cap<W>(fields, m.lf << 1 & kNew);
+    open.next(lf, fields);
+    std::uint8_t* const at = o;
+    o += W::emit(set.pairs(), fields, negated & fields, at);
+    if (nine != 0) patch_pieces(splits, fields, at);
+    q += kFresh;
+    if (lf != 0) {
+      line = q - std::countl_zero(lf);
+      line_out = o - open.fields();
+      const auto ended = static_cast<std::size_t>(std::popcount(lf));
+      if (ended >= lines_left) {
+        lines_left = 0;
+        stop = WindowStop::limit;
+        stopped = true;
+        break;
+      }
+      lines_left -= ended;
+    } else if (q - line > static_cast<std::ptrdiff_t>(kWindowLineMax)) {
+      stop = WindowStop::too_long;
+      stopped = true;
+      break;
+    }
+  }
+  run = {q,    line,  static_cast<std::size_t>(o - out), static_cast<std::size_t>(line_out - out),
+         max_lines - lines_left, dead, minus, open};
+  return stopped;
 }
 
 template <class W>
@@ -376,15 +517,30 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
   bool raw_before = false;
   std::uint64_t prefixes_before = 0;  // in the next window's context
   WindowStop stop = WindowStop::not_whole;
+  Vec w;
+  WindowMasks m;
   for (;;) {
+    if ((raw_before || (q - text >= kContext && !has_cr8(q - kContext))) &&
+        (prefixes_before | static_cast<std::uint64_t>(runs.carrying())) == 0) {
+      WindowRun run{q, line, written, line_out, lines, dead, minus, open};
+      const bool stopped = whole_windows<W>(run, end, out, room, max_lines, stop);
+      if (run.q != q) raw_before = true;
+      q = run.q;
+      line = run.line;
+      written = run.written;
+      line_out = run.line_out;
+      lines = run.lines;
+      dead = run.dead;
+      minus = run.minus;
+      open = run.open;
+      if (stopped) break;
+    }
     const std::ptrdiff_t left = end - q;
     if (left <= 0) break;
     if (room - written < kWindowWrite) {
       stop = WindowStop::limit;
       break;
     }
-    Vec w;
-    WindowMasks m;
     std::uint64_t keep = ~std::uint64_t{0};  // of the raw bytes at q, when rebuilt
     int limit = 64;                          // the window's bytes up to here
     int kept = 0;                            // raw bytes at q kept, when rebuilt
@@ -393,7 +549,7 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
       w = W::load(q - kContext);
       set.classify(w, m);
       if (left < kFresh) limit = kContext + static_cast<int>(left);
-      if ((m.cr & kNew) != 0 && crs_join(m, q - kContext)) raw = false;
+      if ((m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) raw = false;
     }
     bool rebuilt = false;
     if (!raw) {
@@ -442,40 +598,15 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
     const std::uint64_t lf = m.lf & taken;
     const std::uint64_t not_lf = (~m.lf & taken) | beyond;
 
-    std::uint64_t ends;
-    std::uint64_t stops;
-    std::uint64_t negated = 0;
-    std::uint64_t negative = 0;
-    bool rare = false;
-    if ((m.rare | static_cast<std::uint64_t>(minus.carrying())) == 0) {
-      ends = ~m.digit & m.digit << 1;
-      stops = m.junk << 1;
-    } else {
-      // An x right after a field's lone first digit 0 belongs to the field,
-      // but not one two after such an x: in "0x0x" the second 0 goes on
-      // with the field, and its x is junk.  Junk, an x that is no prefix,
-      // and a sign with no digit after it stop the line's data.
-      set.classify_rare(m);
-      rare = true;
-      const std::uint64_t first = m.digit & ~(m.digit << 1);
-      const std::uint64_t candidate = m.x & (m.zero & first) << 1;
-      const std::uint64_t prefix_x = (candidate & ~((candidate | prefixes) << 2)) | prefixes;
-      const std::uint64_t body = m.digit | prefix_x;
-      ends = ~body & body << 1;
-      stops = (m.junk | (m.x & ~prefix_x)) << 1 | (~m.digit & m.sign << 1);
-      const std::uint64_t starts = first & ~(prefix_x << 1) & m.minus << 1 & taken;
-      // A prefix after a split starts a field of its own, with no minus.
-      const MinusCarry::Fields f = minus.next((body & ~prefixes & taken) | beyond, starts);
-      negated = f.negated & taken;
-      negative = f.negative & taken;
-    }
-    const std::uint64_t alive = dead.next(stops & taken, not_lf) & taken;
-    std::uint64_t fields = ends & alive;
+    FieldMasks f = field_masks(set, m, minus, taken, beyond, prefixes);
+    std::uint64_t negated = f.negated;
+    const std::uint64_t alive = dead.next(f.stops & taken, not_lf) & taken;
+    std::uint64_t fields = f.ends & alive;
     RunSplits splits;
     const bool long_runs = (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
     if (long_runs) {
-      if (!rare) set.classify_rare(m);
-      splits = runs.next(nine, m.digit & below(take), m.zero, m.x, negative, take);
+      if (!f.rare) set.classify_rare(m);
+      splits = runs.next(nine, m.digit & below(take), m.zero, m.x, f.negative, take);
       if ((splits.prefixes & ~prefixes) != 0) {
         prefixes |= splits.prefixes;
         dead = dead_before;
@@ -490,18 +621,7 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
     open.next(lf, fields);
     std::uint8_t* const at = out + written;
     written += W::emit(set.pairs(), fields, negated & fields, at);
-    if (long_runs) {
-      // The pieces' bytes, where the pairs do not give them.
-      const auto patch = [&](std::uint64_t marks, auto change) {
-        for (marks &= fields; marks != 0; marks &= marks - 1) {
-          std::uint8_t& byte = at[std::popcount(fields & ((marks & (0 - marks)) - 1))];
-          byte = change(byte);
-        }
-      };
-      patch(splits.ff, [](std::uint8_t) { return std::uint8_t{0xFF}; });
-      patch(splits.zero, [](std::uint8_t) { return std::uint8_t{0}; });
-      patch(splits.low, [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 15); });
-    }
+    if (long_runs) patch_pieces(splits, fields, at);
     // Raw positions: byte i of a rebuilt window is the text's i-th kept byte.
     const auto raw_at = [&](int i) { return rebuilt ? nth_bit<W>(keep, i) : i; };
     if (lf != 0) {

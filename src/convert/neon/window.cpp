@@ -118,6 +118,11 @@ class NeonWindow {
     m.minus = mask(kClassMinus);
     m.sign = mask(kClassSign);
   }
+  std::uint64_t solid() const {
+    const uint8x16_t space = vdupq_n_u8(kClassBlank | kClassControlSpace);
+    return ~bits(vtstq_u8(classes_[0], space), vtstq_u8(classes_[1], space),
+                 vtstq_u8(classes_[2], space), vtstq_u8(classes_[3], space));
+  }
   Vec pairs() const {
     Vec p;
     uint8x16_t before = vdupq_n_u8(0);

@@ -95,6 +95,13 @@ class PortableWindow {
       if ((classes_[i] & kClassZero) != 0) m.zero |= bit;
     }
   }
+  std::uint64_t solid() const {
+    std::uint64_t m = 0;
+    for (int i = 0; i < 64; ++i) {
+      if ((classes_[i] & (kClassBlank | kClassControlSpace)) == 0) m |= std::uint64_t{1} << i;
+    }
+    return m;
+  }
   const Vec& pairs() const { return pairs_; }
   static std::size_t emit(const Vec& pairs, std::uint64_t at, std::uint64_t negated,
                           std::uint8_t* out) {
