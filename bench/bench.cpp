@@ -134,13 +134,14 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Instructions the whole run of hexloom takes, counted by callgrind.
-std::optional<double> instructions(const std::string& hexloom, const std::string& input,
+// Instructions the whole run of a command takes (hexloom, or the program
+// with a kernel set named), counted by callgrind.
+std::optional<double> instructions(std::vector<std::string> command, const std::string& input,
                                    const std::string& dir) {
   const std::string log = dir + "/callgrind.log";
-  const Sample sample = run({"valgrind", "--tool=callgrind",
-                             "--callgrind-out-file=/dev/null", hexloom, dir + "/out.bin"},
-                            input, "/dev/null", log);
+  command.insert(command.begin(), {"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"});
+  command.push_back(dir + "/out.bin");
+  const Sample sample = run(command, input, "/dev/null", log);
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
     const std::size_t at = line.find("Collected : ");
@@ -149,6 +150,88 @@ std::optional<double> instructions(const std::string& hexloom, const std::string
     }
   }
   return std::nullopt;
+}
+
+// The same by single-stepping (bench/step_count.cpp), which sees the
+// AVX-512 set that valgrind cannot run.
+std::optional<double> steps(const std::string& step_count, std::vector<std::string> command,
+                            const std::string& input, const std::string& dir) {
+  const std::string log = dir + "/steps.log";
+  command.insert(command.begin(), step_count);
+  command.push_back(dir + "/out.bin");
+  const Sample sample = run(command, input, "/dev/null", log);
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("instructions: ", 0) == 0 && sample.status == 0)
+      return std::stod(line.substr(14));
+  }
+  return std::nullopt;
+}
+
+// Each kernel set this CPU can run, through the program with the set named
+// (bench/with_set.cpp): its time over the floor's, in alternating rounds,
+// and its instructions a byte, the count of a small dump of the shape less
+// that of a 1 KB one, so that start-up is left out.
+struct SetInput {
+  std::string name;
+  Shape shape;
+};
+void bench_sets(const std::string& with_set, const std::string& floor,
+                const std::string& step_count, const std::vector<SetInput>& inputs,
+                const std::string& dir, std::size_t mb, int runs, const std::string& out) {
+  std::vector<std::string> sets;
+  {
+    const std::string list = dir + "/sets.txt";
+    run({with_set, "--list"}, "/dev/null", list);
+    std::ifstream in(list);
+    for (std::string name; std::getline(in, name);) sets.push_back(name);
+  }
+  std::printf("\neach kernel set this CPU runs: time over the floor's (median of %d rounds)\n"
+              "and instructions a byte (callgrind; AVX-512 single-stepped, %s)\n\n",
+              runs, step_count.empty() ? "not counted" : "on a smaller dump");
+  std::printf("%-16s", "input");
+  for (const std::string& set : sets) std::printf(" %14s", set.c_str());
+  std::printf("\n");
+  const bool valgrind = on_path("valgrind");
+  for (const SetInput& input : inputs) {
+    const std::string path = ensure_input(dir, input.name, input.shape, mb * 1000000);
+    std::printf("%-16s", input.name.c_str());
+    for (const std::string& set : sets) {
+      std::remove(out.c_str());
+      run({with_set, set, out}, path, "/dev/null");
+      const std::vector<std::string> floor_run = {floor, out, std::to_string(file_size(out))};
+      std::vector<double> ratios;
+      for (int round = 0; round < runs; ++round) {
+        std::remove(out.c_str());
+        warm(path);
+        const double a = run({with_set, set, out}, path, "/dev/null").seconds;
+        const double b = run(floor_run, path, "/dev/null").seconds;
+        ratios.push_back(a / b);
+      }
+      const bool avx512 = set == "avx512";
+      // Single-stepping takes thousands of times as long: a smaller dump.
+      const std::size_t counted = avx512 ? 100000 : std::max<std::size_t>(mb * 200000, 1000);
+      const std::string small = ensure_input(dir, input.name, input.shape, counted);
+      const std::string tiny = ensure_input(dir, input.name, input.shape, 1000);
+      std::optional<double> a, b;
+      if (avx512 && !step_count.empty()) {
+        a = steps(step_count, {with_set, set}, small, dir);
+        b = steps(step_count, {with_set, set}, tiny, dir);
+      } else if (!avx512 && valgrind) {
+        a = instructions({with_set, set}, small, dir);
+        b = instructions({with_set, set}, tiny, dir);
+      }
+      if (a && b) {
+        std::printf(" %6.2f / %5.2f", median(ratios),
+                    (*a - *b) / static_cast<double>(file_size(small) - file_size(tiny)));
+      } else {
+        std::printf(" %6.2f /     -", median(ratios));
+      }
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+  }
+  std::remove(out.c_str());
 }
 
 // hexloom-dump beside its own floor (the same reads and a write of the
@@ -278,6 +361,7 @@ int main(int argc, char** argv) {
       {"wide-middle", Shape::wide_middle, size},
       {"text-column", Shape::text_column, size},
       {"eight-per-line", Shape::eight_per_line, size},
+      {"eight-crlf", Shape::eight_crlf, size},
       {"tabs", Shape::tabs, size},
       {"blank-at-end", Shape::blank_at_end, size},
       {"prefixed", Shape::prefixed, size},
@@ -385,7 +469,7 @@ int main(int argc, char** argv) {
       if (input.bytes != size || input.name == "lower-case") continue;
       const std::size_t bytes = std::max<std::size_t>(size / 5, 1000);
       const std::string path = ensure_input(dir, input.name, input.shape, bytes);
-      const std::optional<double> count = instructions(hexloom, path, dir);
+      const std::optional<double> count = instructions({hexloom}, path, dir);
       const std::string what = input.name + " " + label(bytes);
       if (count) {
         std::printf("%-24s %8.3f\n", what.c_str(),
@@ -395,6 +479,22 @@ int main(int argc, char** argv) {
       }
       std::fflush(stdout);
     }
+  }
+  const char* with_set = std::getenv("HEXLOOM_BENCH_WITH_SET");
+  if (with_set != nullptr) {
+    const char* step_count = std::getenv("HEXLOOM_BENCH_STEP_COUNT");
+    std::vector<SetInput> set_inputs = {
+        {"canonical-lf", Shape::canonical_lf}, {"canonical-crlf", Shape::canonical_crlf},
+        {"eight-crlf", Shape::eight_crlf},     {"text-column", Shape::text_column},
+        {"prefixed", Shape::prefixed},         {"xxd-tool", Shape::xxd_tool},
+        {"ragged", Shape::ragged},             {"messy", Shape::messy}};
+    if (!named.empty()) {
+      std::erase_if(set_inputs, [&](const SetInput& input) {
+        return std::find(named.begin(), named.end(), input.name) == named.end();
+      });
+    }
+    bench_sets(with_set, floor, step_count != nullptr ? step_count : "", set_inputs, dir, mb,
+               runs, out);
   }
   if (with_dump && dump != nullptr && dump_floor != nullptr)
     bench_dump(dump, dump_floor, dir, mb, runs, out);

@@ -24,11 +24,13 @@ namespace hexloom {
 
 namespace {
 
+#if defined(HEXLOOM_LOADER_CPU_FEATURES) || defined(HEXLOOM_CPUID)
 // pext and pdep are microcoded on AMD from family 15h to 17h (Zen 2).  The
 // CPUs with them that have SSE4A are AMD's (and Hygon's, on Zen); of
 // those, the ones from Zen 3 on, where they are fast, have VAES, and the
 // older ones lack it.  So the feature bits tell, without a family table.
 bool slow_pdep(bool sse4a, bool vaes) { return sse4a && !vaes; }
+#endif
 
 unsigned detect() {
   unsigned features = 0;

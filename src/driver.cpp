@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/kernels.h"
 #include "dump_input.h"
 #include "output_name.h"
 #include "platform.h"
@@ -20,7 +21,9 @@ int open_error() {
 
 }  // namespace
 
-int run(int argc, const char* const* argv) {
+int run(int argc, const char* const* argv) { return run(argc, argv, best_kernel_set()); }
+
+int run(int argc, const char* const* argv, const KernelSet& kernels) {
   prepare_process();
   // Every console line is flushed when it is whole; a buffer of our own
   // spares the C library's allocation and its terminal check.
@@ -55,7 +58,7 @@ int run(int argc, const char* const* argv) {
   // 6-7. Two lines thrown away, then the data lines.
   input.skip_line();
   input.skip_line();
-  const ConvertResult result = convert_data_lines(input, out);
+  const ConvertResult result = convert_data_lines(input, out, kernels);
 
   // 8. Any lost byte or unread input is a failure, as is a failed close.
   const bool closed = out.close();

@@ -16,7 +16,11 @@ inline constexpr std::string_view kCreditLine =
     "<<<hexloom by the hexloom developers(see README)>>> Usage: hexloom dstfilename "
     "<dumpfile\n";
 
+struct KernelSet;
+
 // The whole program; returns the exit status.
 int run(int argc, const char* const* argv);
+// With the given kernels, for the benchmark's runs of each set.
+int run(int argc, const char* const* argv, const KernelSet& kernels);
 
 }  // namespace hexloom

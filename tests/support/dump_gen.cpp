@@ -138,6 +138,7 @@ const std::vector<ShapeInfo>& shapes() {
       {Shape::wide_middle, "wide-middle"},
       {Shape::text_column, "text-column"},
       {Shape::eight_per_line, "eight-per-line"},
+      {Shape::eight_crlf, "eight-crlf"},
       {Shape::tabs, "tabs"},
       {Shape::blank_at_end, "blank-at-end"},
       {Shape::prefixed, "prefixed"},
@@ -159,7 +160,10 @@ void generate(Shape shape, std::uint64_t seed, std::size_t bytes,
   constexpr std::size_t kPiece = 1 << 20;
   Random random(seed);
   const char* eol =
-      shape == Shape::canonical_crlf || shape == Shape::blank_at_end ? "\r\n" : "\n";
+      shape == Shape::canonical_crlf || shape == Shape::blank_at_end ||
+              shape == Shape::eight_crlf
+          ? "\r\n"
+          : "\n";
   std::string out = "Filename:bench.bin";
   out += eol;
   out += "hexloom benchmark dump";
@@ -195,6 +199,7 @@ void generate(Shape shape, std::uint64_t seed, std::size_t bytes,
         text_column_line(out, random);
         break;
       case Shape::eight_per_line:
+      case Shape::eight_crlf:
         spaced_line(out, random, 8, " ");
         break;
       case Shape::tabs:

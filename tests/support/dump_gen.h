@@ -23,6 +23,7 @@ enum class Shape {
   wide_middle,     // two blanks after the eighth number
   text_column,     // two blanks and the bytes as text after the numbers
   eight_per_line,  // eight numbers a line
+  eight_crlf,      // and with CR LF
   tabs,            // a tab between numbers
   blank_at_end,    // a blank before each CR LF
   prefixed,        // 0x before each number
