@@ -65,6 +65,9 @@ unsigned detect() {
     features |= kCpuAvx512;
   }
 #endif
+#if defined(__aarch64__) || defined(_M_ARM64)
+  features |= kCpuNeon;
+#endif
   return features;
 }
 
@@ -82,7 +85,8 @@ std::string cpu_feature_names(unsigned features) {
   } kNames[] = {{kCpuAvx2, "AVX2"},
                 {kCpuBmi2, "BMI2"},
                 {kCpuFastPdep, "fast pext/pdep"},
-                {kCpuAvx512, "AVX-512F, BW, VL, VBMI, VBMI2"}};
+                {kCpuAvx512, "AVX-512F, BW, VL, VBMI, VBMI2"},
+                {kCpuNeon, "NEON"}};
   std::string names;
   for (const auto& n : kNames) {
     if ((features & n.bit) == 0) continue;

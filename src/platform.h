@@ -88,8 +88,8 @@ void prepare_process();
 // Whether standard output is a terminal.
 bool stdout_is_terminal();
 
-// What of the CPU the kernel sets may use, as the system enables it (x86
-// only; elsewhere none).  Found once, in cpu_features.cpp.
+// What of the CPU the kernel sets may use, as the system enables it.  Found
+// once, in cpu_features.cpp.
 enum CpuFeature : unsigned {
   kCpuAvx2 = 1,
   kCpuBmi2 = 2,
@@ -98,6 +98,7 @@ enum CpuFeature : unsigned {
   kCpuFastPdep = 4,
   // F, BW, VL, VBMI and VBMI2, with the ZMM state enabled.
   kCpuAvx512 = 8,
+  kCpuNeon = 16,  // every aarch64 CPU
 };
 unsigned cpu_features();
 // The names of the features, for messages: "AVX2, BMI2", or "" for none.

@@ -30,8 +30,7 @@ constexpr KernelSet kAvx2NoPdep{"avx2-no-pdep", kCpuAvx2 | kCpuBmi2, avx2::canon
 #endif
 
 #if defined(HEXLOOM_HAVE_NEON) && !defined(HEXLOOM_PORTABLE_ONLY)
-// Every aarch64 CPU has NEON.
-constexpr KernelSet kNeon{"neon", 0, neon::canonical, neon::window, neon::classify};
+constexpr KernelSet kNeon{"neon", kCpuNeon, neon::canonical, neon::window, neon::classify};
 #endif
 
 #ifdef HEXLOOM_PORTABLE_ONLY
