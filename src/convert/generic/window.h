@@ -227,6 +227,22 @@ class LongRun {
   [[gnu::noinline]] RunSplits next(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero,
                                    std::uint64_t x, std::uint64_t negative, int take) {
     RunSplits r;
+    // Most long runs: each starts with a digit that is no 0, as does each of
+    // its pieces, has fewer than 27 digits and ends before the window does.
+    // Then every piece but the last is nine digits, found for all runs at
+    // once: the ninth digit of "123456789AB" marks FF on "A", and "AB" is
+    // the last piece.
+    const std::uint64_t ninth = nine & ~(nine << 1);
+    const std::uint64_t eighteenth = nine & ninth << 9;
+    if (!active_ && (zero & (ninth >> 8 | ninth << 1 | eighteenth << 1)) == 0 &&
+        (nine & ninth << 18) == 0 && ((nine >> (take - 1)) & 1) == 0) {
+      const std::uint64_t marks = (ninth | eighteenth) << 1;
+      r.zero = (ninth & negative) << 1;
+      r.ff = marks & ~r.zero;
+      r.plain = ~digit & digit << 1 & nine << 1 & ~marks;
+      r.low = r.plain & marks << 1;
+      return r;
+    }
     std::uint64_t todo = nine;
     if (active_) {
       // Goes on at the first new byte, or ended at the context's last.
@@ -341,8 +357,11 @@ inline constexpr SolidTable kSolid = make_solid();
 // are no white space, or three or more after such a byte.  The two bytes
 // after the window are looked at for a CR in its last two.
 inline bool crs_join(std::uint64_t solid, std::uint64_t cr, const char* p) {
+  // Most CRs stand after white space, and join nothing.
+  const std::uint64_t after_solid = cr & kNew & solid << 1;
+  if (after_solid == 0) return false;
   std::uint64_t solid1 = solid >> 1, solid2 = solid >> 2, cr1 = cr >> 1, cr2 = cr >> 2;
-  if ((cr >> 62) != 0) {
+  if ((after_solid >> 62) != 0) {
     const auto a = static_cast<unsigned char>(p[64]);
     const auto b = static_cast<unsigned char>(p[65]);
     const std::uint64_t solid_a = kSolid.solid[a], solid_b = kSolid.solid[b];
@@ -352,7 +371,7 @@ inline bool crs_join(std::uint64_t solid, std::uint64_t cr, const char* p) {
     cr1 |= cr_a << 63;
     cr2 |= cr_a << 62 | cr_b << 63;
   }
-  return (cr & kNew & solid << 1 & (solid1 | (cr1 & (solid2 | cr2)))) != 0;
+  return (after_solid & (solid1 | (cr1 & (solid2 | cr2)))) != 0;
 }
 
 // The bytes of the window that are no white space: without an x or a sign,
