@@ -62,6 +62,10 @@ class Avx512Window {
   Avx512Window()
       : low_codes_(_mm512_load_si512(kCodes.code)),
         high_codes_(_mm512_load_si512(kCodes.code + 64)),
+        digit_(_mm512_set1_epi8(kCodeDigit)),
+        rare_(_mm512_set1_epi8(kCodeRare)),
+        cr_(_mm512_set1_epi8(kCodeCr)),
+        lf_(_mm512_set1_epi8('\n')),
         raw_(),
         codes_() {}
 
@@ -82,11 +86,11 @@ class Avx512Window {
     raw_ = w;
     codes_ = _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(w), low_codes_, w,
                                             high_codes_);
-    m.digit = _mm512_test_epi8_mask(codes_, _mm512_set1_epi8(kCodeDigit));
-    m.rare = _mm512_test_epi8_mask(codes_, _mm512_set1_epi8(kCodeRare));
-    m.cr = _mm512_test_epi8_mask(codes_, _mm512_set1_epi8(kCodeCr));
+    m.digit = _mm512_test_epi8_mask(codes_, digit_);
+    m.rare = _mm512_test_epi8_mask(codes_, rare_);
+    m.cr = _mm512_test_epi8_mask(codes_, cr_);
     m.junk = _mm512_testn_epi8_mask(codes_, codes_);
-    m.lf = _mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8('\n'));
+    m.lf = _mm512_cmpeq_epi8_mask(w, lf_);
   }
   void classify_rare(WindowMasks& m) const {
     m.x = _mm512_cmpeq_epi8_mask(_mm512_or_si512(raw_, _mm512_set1_epi8(0x20)),
@@ -121,7 +125,7 @@ class Avx512Window {
   static std::uint64_t deposit(std::uint64_t v, std::uint64_t m) { return _pdep_u64(v, m); }
 
  private:
-  Vec low_codes_, high_codes_;
+  Vec low_codes_, high_codes_, digit_, rare_, cr_, lf_;
   Vec raw_, codes_;
 };
 

@@ -176,8 +176,13 @@ class OpenLine {
       allowed |= at << 16 | below(kMaxFields - fields_);
       return fields & ~W::deposit(~allowed, events);
     } else {
-      // Line by line, where the window has more than a line may.
-      if (std::popcount(fields) <= kMaxFields - fields_) return fields;
+      // Line by line, where the open line, or the lines after it together,
+      // have more than a line may.
+      const std::uint64_t open_line = starts != 0 ? (starts & (0 - starts)) - 1 : ~std::uint64_t{0};
+      if (std::popcount(fields & open_line) <= kMaxFields - fields_ &&
+          std::popcount(fields & ~open_line) <= kMaxFields) {
+        return fields;
+      }
       std::uint64_t kept = 0;
       int budget = kMaxFields - fields_;
       for (std::uint64_t rest = fields, s = starts;; s &= s - 1, budget = kMaxFields) {

@@ -145,13 +145,17 @@ class NeonWindow {
       }
       pairs = load(reinterpret_cast<const char*>(bytes));
     }
+    // Each group's count at once: a popcount of a general register is four
+    // instructions here, a vector lane one.
+    std::uint8_t counts[8];
+    vst1_u8(counts, vcnt_u8(vcreate_u8(at)));
     std::uint8_t* o = out;
     for (int g = 1; g < 8; ++g) {
       const unsigned m = static_cast<unsigned>(at >> 8 * g) & 0xFF;
       const uint8x8_t group =
           (g & 1) != 0 ? vget_high_u8(pairs.v[g / 2]) : vget_low_u8(pairs.v[g / 2]);
       vst1_u8(o, vtbl1_u8(group, vld1_u8(kCompact.at[m])));
-      o += std::popcount(m);
+      o += counts[g];
     }
     return static_cast<std::size_t>(o - out);
   }
