@@ -463,6 +463,11 @@ TEST(KernelsTest, WindowDecoderTakesTheHardLines) {
       {"-1234567890x12 3", "00 12 03"},
       {"1234567890x0x1", "FF 00"},
       {"12345678901234567890x123456789A", "FF FF FF 0A"},
+      // Long runs with CRs in them, so that a window rebuilt without its CRs
+      // ends inside the run at every place.
+      {"4249\rDCeAa0-f00", "FF 00 00"},
+      {"12345678\r\r9A 5", "FF 0A 05"},
+      {"1\r2\r3\r4\r5\r6\r7\r8\r9\r1\r2\r3\r4\r5\r6\r7\r8\r9\r0", "FF FF 00"},
   };
   const auto hex = [](const std::string& bytes) {
     std::vector<std::uint8_t> out;

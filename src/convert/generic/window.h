@@ -253,8 +253,11 @@ class LongRun {
       // Goes on at the first new byte, or ended at the context's last.
       active_ = false;
       State run = carried_;
-      if (run.mark_at_start) (run.minus && !run.split_before ? r.zero : r.ff) |= kFirstNew;
-      if (run.mark_at_start) run.split = true;
+      if (run.mark_at_start) {
+        (run.minus && !run.split_before ? r.zero : r.ff) |= kFirstNew;
+        run.split = true;
+        run.mark_at_start = false;
+      }
       const int last = kContext + std::countr_zero(~(digit >> kContext)) - 1;
       follow(r, run, kContext, last, digit, zero, x, take);
       todo &= ~below(last + 1);
@@ -302,7 +305,7 @@ class LongRun {
       }
       run.significant = 0;
       run.piece = at = over + 1;
-      if (over + 1 == 64) {
+      if (over + 1 == take) {
         run.mark_at_start = true;
         break;
       }
@@ -311,8 +314,9 @@ class LongRun {
     }
     if (last == take - 1) {
       // To the window's end: the next goes on with it.
+      // The next window's first new byte is this one's byte take.
       run.split_before = run.split;
-      run.piece -= kFresh;
+      run.piece -= take - kContext;
       carried_ = run;
       active_ = true;
       return;
@@ -448,6 +452,7 @@ struct WindowRun {
   DeadTail dead;
   MinusCarry minus;
   OpenLine open;
+  LongRun runs;
 };
 
 // Most windows: raw (the context is the text before q) and taken whole,
@@ -470,7 +475,7 @@ template <class W>
   DeadTail dead = run.dead;
   MinusCarry minus = run.minus;
   OpenLine open = run.open;
-  LongRun runs;
+  LongRun runs = run.runs;
   bool stopped = false;
   // The window's bytes and the two after it in the text.
   while (end - q > 65 && o_end - o >= static_cast<std::ptrdiff_t>(kWindowWrite)) {
@@ -478,16 +483,18 @@ template <class W>
     set.classify(W::load(q - kContext), m);
     if ((m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) break;
     const std::uint64_t nine = nine_digit_ends(m.digit) & kNew;
-    if ((nine >> 63) != 0) break;  // the window ends before the run
     MinusCarry minus_after = minus;
+    LongRun runs_after = runs;
     const FieldMasks f = field_masks(set, m, minus_after, kNew, 0, 0);
     std::uint64_t negated = f.negated;
     RunSplits splits;
-    if (nine != 0) {
+    const bool long_runs = (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
+    if (long_runs) {
       if (!f.rare) set.classify_rare(m);
-      splits = runs.next(nine, m.digit, m.zero, m.x, f.negative, 64);
+      splits = runs_after.next(nine, m.digit, m.zero, m.x, f.negative, 64);
       if (splits.prefixes != 0) break;
       negated &= ~(splits.ff | splits.zero | splits.plain);
+      runs = runs_after;
     }
     minus = minus_after;
     const std::uint64_t lf = m.lf & kNew;
@@ -497,7 +504,7 @@ template <class W>
     open.next(lf, fields);
     std::uint8_t* const at = o;
     o += W::emit(set.pairs(), fields, negated & fields, at);
-    if (nine != 0) patch_pieces(splits, fields, at);
+    if (long_runs) patch_pieces(splits, fields, at);
     q += kFresh;
     if (lf != 0) {
       line = q - std::countl_zero(lf);
@@ -517,7 +524,7 @@ template <class W>
     }
   }
   run = {q,    line,  static_cast<std::size_t>(o - out), static_cast<std::size_t>(line_out - out),
-         max_lines - lines_left, dead, minus, open};
+         max_lines - lines_left, dead, minus, open, runs};
   return stopped;
 }
 
@@ -545,8 +552,8 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
   WindowMasks m;
   for (;;) {
     if ((raw_before || (q - text >= kContext && !has_cr8(q - kContext))) &&
-        (prefixes_before | static_cast<std::uint64_t>(runs.carrying())) == 0) {
-      WindowRun run{q, line, written, line_out, lines, dead, minus, open};
+        prefixes_before == 0) {
+      WindowRun run{q, line, written, line_out, lines, dead, minus, open, runs};
       const bool stopped = whole_windows<W>(run, end, out, room, max_lines, stop);
       if (run.q != q) raw_before = true;
       q = run.q;
@@ -557,6 +564,7 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
       dead = run.dead;
       minus = run.minus;
       open = run.open;
+      runs = run.runs;
       if (stopped) break;
     }
     const std::ptrdiff_t left = end - q;
@@ -596,19 +604,8 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
     }
     // The text's last window: what follows is not text.
     const bool last = raw ? left <= kFresh : left <= 64 && kept <= kFresh;
-    std::uint64_t nine = nine_digit_ends(m.digit) & kNew & below(limit);
-    int take = limit;
-    if (((nine >> (limit - 1)) & 1) != 0) {
-      // A long run reaches the last byte: the window ends before it.
-      const std::uint64_t gaps = ~m.digit & below(limit - 1);
-      take = gaps != 0 ? 64 - std::countl_zero(gaps) : 0;
-      if (take <= kContext) {
-        // Longer than the window's new bytes: carried.
-        take = limit;
-      } else {
-        nine &= below(take);
-      }
-    }
+    const std::uint64_t nine = nine_digit_ends(m.digit) & kNew & below(limit);
+    const int take = limit;
     // Prefixes after a split, which masks of the window alone cannot see:
     // the window is worked out again with them.
     std::uint64_t prefixes = prefixes_before;
