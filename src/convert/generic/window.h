@@ -484,13 +484,13 @@ template <class W>
     if ((m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) break;
     const std::uint64_t nine = nine_digit_ends(m.digit) & kNew;
     MinusCarry minus_after = minus;
-    LongRun runs_after = runs;
     const FieldMasks f = field_masks(set, m, minus_after, kNew, 0, 0);
     std::uint64_t negated = f.negated;
     RunSplits splits;
     const bool long_runs = (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
     if (long_runs) {
       if (!f.rare) set.classify_rare(m);
+      LongRun runs_after = runs;
       splits = runs_after.next(nine, m.digit, m.zero, m.x, f.negative, 64);
       if (splits.prefixes != 0) break;
       negated &= ~(splits.ff | splits.zero | splits.plain);
