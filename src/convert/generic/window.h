@@ -229,7 +229,7 @@ class LongRun {
   // at bit 16 overflows, its mark at bit 17 gives FF, and "A" is a last
   // piece of one digit.
   // Out of line: inlined, it costs the common windows registers.
-  [[gnu::noinline]] RunSplits next(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero,
+  RunSplits next(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero,
                                    std::uint64_t x, std::uint64_t negative, int take) {
     RunSplits r;
     // Most long runs: each starts with a digit that is no 0, as does each of
@@ -248,6 +248,15 @@ class LongRun {
       r.low = r.plain & marks << 1;
       return r;
     }
+    return split(nine, digit, zero, x, negative, take);
+  }
+
+ private:
+  // The runs one at a time, a piece at a time.  Out of line: inlined, it
+  // costs the common windows registers.
+  [[gnu::noinline]] RunSplits split(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero,
+                                    std::uint64_t x, std::uint64_t negative, int take) {
+    RunSplits r;
     std::uint64_t todo = nine;
     if (active_) {
       // Goes on at the first new byte, or ended at the context's last.
@@ -276,7 +285,6 @@ class LongRun {
     return r;
   }
 
- private:
   static constexpr std::uint64_t kFirstNew = std::uint64_t{1} << kContext;
   struct State {
     bool minus = false;         // the field has one
@@ -336,7 +344,7 @@ class LongRun {
 
 // The bytes of the pieces of long runs, which the pairs do not give, in
 // the bytes a window wrote at out for fields.
-[[gnu::noinline]] inline void patch_pieces(const RunSplits& splits, std::uint64_t fields,
+inline void patch_pieces(const RunSplits& splits, std::uint64_t fields,
                                            std::uint8_t* out) {
   const auto patch = [&](std::uint64_t marks, auto change) {
     for (marks &= fields; marks != 0; marks &= marks - 1) {
@@ -409,11 +417,14 @@ struct FieldMasks {
   std::uint64_t negative = 0;  // their bodies
   bool rare = false;           // the rare masks were needed, and are in m
 };
+// Without an x or a sign: a field ends after its digits, and junk stops.
+inline FieldMasks plain_field_masks(const WindowMasks& m) {
+  return {~m.digit & m.digit << 1, m.junk << 1};
+}
 template <class W>
 inline FieldMasks field_masks(W& set, WindowMasks& m, MinusCarry& minus, std::uint64_t taken,
                               std::uint64_t beyond, std::uint64_t prefixes) {
-  if ((m.rare | static_cast<std::uint64_t>(minus.carrying())) == 0)
-    return {~m.digit & m.digit << 1, m.junk << 1};
+  if ((m.rare | static_cast<std::uint64_t>(minus.carrying())) == 0) return plain_field_masks(m);
   // An x right after a field's lone first digit 0 belongs to the field,
   // but not one two after such an x: in "0x0x" the second 0 goes on with
   // the field, and its x is junk.  Junk, an x that is no prefix, and a
@@ -456,12 +467,12 @@ struct WindowRun {
 };
 
 // Most windows: raw (the context is the text before q) and taken whole,
-// with no CR that joins, no run of digits that reaches the window's end and
-// no prefix that a split gives: the steps of decode_windows() with what is
-// constant there folded.  Out of line, with its own registers.  Returns
-// true, with stop set, where the decoder stops; false at the first window
-// it does not take.
-template <class W>
+// with no CR that joins and no prefix that a split gives: the steps of
+// decode_windows() with what is constant there folded; kPlain, those with
+// no x, no sign and no long run either.  Out of line, with registers of its
+// own.  Returns true, with stop set, where the decoder stops; false at the
+// first window it does not take.
+template <class W, bool kPlain>
 [[gnu::noinline]] bool whole_windows(WindowRun& run, const char* end, std::uint8_t* out,
                                      std::size_t room, std::size_t max_lines, WindowStop& stop) {
   W set;
@@ -483,11 +494,13 @@ template <class W>
     set.classify(W::load(q - kContext), m);
     if ((m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) break;
     const std::uint64_t nine = nine_digit_ends(m.digit) & kNew;
+    if (kPlain && (m.rare | nine) != 0) break;
     MinusCarry minus_after = minus;
-    const FieldMasks f = field_masks(set, m, minus_after, kNew, 0, 0);
+    const FieldMasks f =
+        kPlain ? plain_field_masks(m) : field_masks(set, m, minus_after, kNew, 0, 0);
     std::uint64_t negated = f.negated;
     RunSplits splits;
-    const bool long_runs = (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
+    const bool long_runs = !kPlain && (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
     if (long_runs) {
       if (!f.rare) set.classify_rare(m);
       LongRun runs_after = runs;
@@ -547,6 +560,7 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
   std::uint64_t context = 0x0A0A0A0A0A0A0A0A;
   bool raw_before = false;
   std::uint64_t prefixes_before = 0;  // in the next window's context
+  int plain_wait = 0;  // tries of the plain loop to skip, after it took nothing
   WindowStop stop = WindowStop::not_whole;
   Vec w;
   WindowMasks m;
@@ -554,7 +568,16 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
     if ((raw_before || (q - text >= kContext && !has_cr8(q - kContext))) &&
         prefixes_before == 0) {
       WindowRun run{q, line, written, line_out, lines, dead, minus, open, runs};
-      const bool stopped = whole_windows<W>(run, end, out, room, max_lines, stop);
+      // Windows with no x, no sign and no long run, most windows of most
+      // dumps, in a loop with none of their steps, while they pay.
+      bool stopped = false;
+      if (plain_wait > 0) {
+        --plain_wait;
+      } else if (!minus.carrying() && !runs.carrying()) {
+        stopped = whole_windows<W, true>(run, end, out, room, max_lines, stop);
+        if (run.q == q) plain_wait = 16;
+      }
+      if (!stopped) stopped = whole_windows<W, false>(run, end, out, room, max_lines, stop);
       if (run.q != q) raw_before = true;
       q = run.q;
       line = run.line;
