@@ -453,9 +453,9 @@ std::uint64_t context_of(const typename W::Vec& w, int from) {
   return context;
 }
 
-// What a run of windows carries, for whole_windows().
+// What a run of windows carries from one to the next.
 struct WindowRun {
-  const char* q;
+  const char* q;  // the raw text where the next window's new bytes start
   const char* line;
   std::size_t written;
   std::size_t line_out;
@@ -464,17 +464,36 @@ struct WindowRun {
   MinusCarry minus;
   OpenLine open;
   LongRun runs;
+  // The context where the window before was rebuilt, or at the start, where
+  // it reads as line feeds; otherwise it is the raw text before q.
+  std::uint64_t context = 0x0A0A0A0A0A0A0A0A;
+  bool raw_before = false;
+  std::uint64_t prefixes = 0;  // after a split, in the next window's context
 };
 
-// Most windows: raw (the context is the text before q) and taken whole,
-// with no CR that joins and no prefix that a split gives: the steps of
-// decode_windows() with what is constant there folded; kPlain, those with
-// no x, no sign and no long run either.  Out of line, with registers of its
-// own.  Returns true, with stop set, where the decoder stops; false at the
-// first window it does not take.
-template <class W, bool kPlain>
-[[gnu::noinline]] bool whole_windows(WindowRun& run, const char* end, std::uint8_t* out,
-                                     std::size_t room, std::size_t max_lines, WindowStop& stop) {
+// Which windows a loop of run_windows() takes.
+enum class Windows {
+  // Raw (the context is the text before q) and whole, with no CR that
+  // joins, no prefix that a split gives, no x, no sign and no long run: most
+  // windows of most dumps.
+  plain,
+  // Raw and whole, with no CR that joins and no prefix that a split gives.
+  whole,
+  // One window, whatever it holds.
+  any,
+};
+
+// Decodes windows while they are of the kind, each kind in a loop of its
+// own with what is constant there folded, out of line, with registers of
+// its own.  Returns true, with stop set, where the decoder stops; false at
+// the first window it does not take.
+template <class W, Windows kKind>
+[[gnu::noinline]] bool run_windows(WindowRun& run, const char* text, const char* end,
+                                   std::uint8_t* out, std::size_t room, std::size_t max_lines,
+                                   WindowStop& stop) {
+  constexpr bool kPlain = kKind == Windows::plain;
+  constexpr bool kAny = kKind == Windows::any;
+  using Vec = typename W::Vec;
   W set;
   // In pointers and a count down, so that fewer values are live.
   const char* q = run.q;
@@ -487,128 +506,40 @@ template <class W, bool kPlain>
   MinusCarry minus = run.minus;
   OpenLine open = run.open;
   LongRun runs = run.runs;
+  bool raw_before = run.raw_before;
   bool stopped = false;
-  // The window's bytes and the two after it in the text.
-  while (end - q > 65 && o_end - o >= static_cast<std::ptrdiff_t>(kWindowWrite)) {
-    WindowMasks m;
-    set.classify(W::load(q - kContext), m);
-    if ((m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) break;
-    const std::uint64_t nine = nine_digit_ends(m.digit) & kNew;
-    if (kPlain && (m.rare | nine) != 0) break;
-    MinusCarry minus_after = minus;
-    const FieldMasks f =
-        kPlain ? plain_field_masks(m) : field_masks(set, m, minus_after, kNew, 0, 0);
-    std::uint64_t negated = f.negated;
-    RunSplits splits;
-    const bool long_runs = !kPlain && (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
-    if (long_runs) {
-      if (!f.rare) set.classify_rare(m);
-      LongRun runs_after = runs;
-      splits = runs_after.next(nine, m.digit, m.zero, m.x, f.negative, 64);
-      if (splits.prefixes != 0) break;
-      negated &= ~(splits.ff | splits.zero | splits.plain);
-      runs = runs_after;
-    }
-    minus = minus_after;
-    const std::uint64_t lf = m.lf & kNew;
-    const std::uint64_t alive = dead.next(f.stops & kNew, ~m.lf & kNew) & kNew;
-    std::uint64_t fields = (f.ends | splits.ff | splits.zero) & alive;
-    fields = open.template cap<W>(fields, m.lf << 1 & kNew);
-    open.next(lf, fields);
-    std::uint8_t* const at = o;
-    o += W::emit(set.pairs(), fields, negated & fields, at);
-    if (long_runs) patch_pieces(splits, fields, at);
-    q += kFresh;
-    if (lf != 0) {
-      line = q - std::countl_zero(lf);
-      line_out = o - open.fields();
-      const auto ended = static_cast<std::size_t>(std::popcount(lf));
-      if (ended >= lines_left) {
-        lines_left = 0;
-        stop = WindowStop::limit;
-        stopped = true;
-        break;
-      }
-      lines_left -= ended;
-    } else if (q - line > static_cast<std::ptrdiff_t>(kWindowLineMax)) {
-      stop = WindowStop::too_long;
-      stopped = true;
-      break;
-    }
-  }
-  run = {q,    line,  static_cast<std::size_t>(o - out), static_cast<std::size_t>(line_out - out),
-         max_lines - lines_left, dead, minus, open, runs};
-  return stopped;
-}
-
-template <class W>
-WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* out,
-                            std::size_t room, std::size_t max_lines) {
-  using Vec = typename W::Vec;
-  W set;
-  DeadTail dead;
-  MinusCarry minus;
-  OpenLine open;
-  LongRun runs;
-  const char* q = text;  // the raw text where the next window's new bytes start
-  const char* line = text;
-  std::size_t written = 0;
-  std::size_t line_out = 0;
-  std::size_t lines = 0;
-  // The context when the window before was rebuilt, or at the start, where
-  // it reads as line feeds; otherwise it is the raw text before q.
-  std::uint64_t context = 0x0A0A0A0A0A0A0A0A;
-  bool raw_before = false;
-  std::uint64_t prefixes_before = 0;  // in the next window's context
-  int plain_wait = 0;  // tries of the plain loop to skip, after it took nothing
-  WindowStop stop = WindowStop::not_whole;
-  Vec w;
-  WindowMasks m;
+  const auto stop_at = [&](WindowStop why) {
+    stop = why;
+    stopped = true;
+  };
   for (;;) {
-    if ((raw_before || (q - text >= kContext && !has_cr8(q - kContext))) &&
-        prefixes_before == 0) {
-      WindowRun run{q, line, written, line_out, lines, dead, minus, open, runs};
-      // Windows with no x, no sign and no long run, most windows of most
-      // dumps, in a loop with none of their steps, while they pay.
-      bool stopped = false;
-      if (plain_wait > 0) {
-        --plain_wait;
-      } else if (!minus.carrying() && !runs.carrying()) {
-        stopped = whole_windows<W, true>(run, end, out, room, max_lines, stop);
-        if (run.q == q) plain_wait = 16;
-      }
-      if (!stopped) stopped = whole_windows<W, false>(run, end, out, room, max_lines, stop);
-      if (run.q != q) raw_before = true;
-      q = run.q;
-      line = run.line;
-      written = run.written;
-      line_out = run.line_out;
-      lines = run.lines;
-      dead = run.dead;
-      minus = run.minus;
-      open = run.open;
-      runs = run.runs;
-      if (stopped) break;
-    }
     const std::ptrdiff_t left = end - q;
-    if (left <= 0) break;
-    if (room - written < kWindowWrite) {
-      stop = WindowStop::limit;
+    if (o_end - o < static_cast<std::ptrdiff_t>(kWindowWrite)) {
+      if (kAny) stop_at(WindowStop::limit);
       break;
     }
+    if (left <= (kAny ? 0 : kFresh)) {
+      if (kAny) stop_at(WindowStop::not_whole);
+      break;
+    }
+    Vec w;
+    WindowMasks m;
     std::uint64_t keep = ~std::uint64_t{0};  // of the raw bytes at q, when rebuilt
     int limit = 64;                          // the window's bytes up to here
     int kept = 0;                            // raw bytes at q kept, when rebuilt
-    bool raw = q - text >= kContext && (raw_before || !has_cr8(q - kContext));
+    bool raw = !kAny || (q - text >= kContext && (raw_before || !has_cr8(q - kContext)));
     if (raw) {
       w = W::load(q - kContext);
       set.classify(w, m);
-      if (left < kFresh) limit = kContext + static_cast<int>(left);
-      if ((m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) raw = false;
+      if (kAny && left < kFresh) limit = kContext + static_cast<int>(left);
+      if ((m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) {
+        if (!kAny) break;
+        raw = false;
+      }
     }
     bool rebuilt = false;
-    if (!raw) {
-      if (raw_before) std::memcpy(&context, q - kContext, sizeof context);
+    if (kAny && !raw) {
+      if (raw_before) std::memcpy(&run.context, q - kContext, sizeof run.context);
       Vec fresh = W::load(q);
       const std::uint64_t in_text = below(static_cast<int>(std::min<std::ptrdiff_t>(left, 64)));
       keep = ~W::crs(fresh) & in_text;
@@ -622,73 +553,117 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
       }
       kept = std::popcount(keep);
       limit = kContext + std::min(kept, kFresh);
-      w = W::splice(context, fresh);
+      w = W::splice(run.context, fresh);
       set.classify(w, m);
     }
     // The text's last window: what follows is not text.
-    const bool last = raw ? left <= kFresh : left <= 64 && kept <= kFresh;
+    const bool last = kAny && (raw ? left <= kFresh : left <= 64 && kept <= kFresh);
     const std::uint64_t nine = nine_digit_ends(m.digit) & kNew & below(limit);
+    if (kPlain && (m.rare | nine) != 0) break;
     const int take = limit;
-    // Prefixes after a split, which masks of the window alone cannot see:
-    // the window is worked out again with them.
-    std::uint64_t prefixes = prefixes_before;
-    const DeadTail dead_before = dead;
-    const MinusCarry minus_before = minus;
-    const LongRun runs_before = runs;
+    const std::uint64_t taken = kAny ? kNew & below(take) : kNew;
+    const std::uint64_t beyond = kAny ? ~below(take) : 0;
+    // Prefixes after a split, which the masks of a window alone cannot
+    // see: the window is worked out again with them.
+    std::uint64_t prefixes = kAny ? run.prefixes : 0;
   again:
-    const bool whole = take == 64;
-    const std::uint64_t taken = whole ? kNew : kNew & below(take);
-    const std::uint64_t beyond = whole ? 0 : ~below(take);
-    const std::uint64_t lf = m.lf & taken;
-    const std::uint64_t not_lf = (~m.lf & taken) | beyond;
-
-    FieldMasks f = field_masks(set, m, minus, taken, beyond, prefixes);
+    MinusCarry minus_after = minus;
+    const FieldMasks f =
+        kPlain ? plain_field_masks(m) : field_masks(set, m, minus_after, taken, beyond, prefixes);
     std::uint64_t negated = f.negated;
-    const std::uint64_t alive = dead.next(f.stops & taken, not_lf) & taken;
-    std::uint64_t fields = f.ends & alive;
     RunSplits splits;
-    const bool long_runs = (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
+    const bool long_runs = !kPlain && (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
     if (long_runs) {
       if (!f.rare) set.classify_rare(m);
-      splits = runs.next(nine, m.digit & below(take), m.zero, m.x, f.negative, take);
+      LongRun runs_after = runs;
+      splits = runs_after.next(nine, m.digit & below(take), m.zero, m.x, f.negative, take);
       if ((splits.prefixes & ~prefixes) != 0) {
+        if (!kAny) break;
         prefixes |= splits.prefixes;
-        dead = dead_before;
-        minus = minus_before;
-        runs = runs_before;
         goto again;
       }
-      fields |= (splits.ff | splits.zero) & alive;
       negated &= ~(splits.ff | splits.zero | splits.plain);
+      runs = runs_after;
     }
+    minus = minus_after;
+    const std::uint64_t lf = m.lf & taken;
+    const std::uint64_t alive = dead.next(f.stops & taken, (~m.lf & taken) | beyond) & taken;
+    std::uint64_t fields = (f.ends | splits.ff | splits.zero) & alive;
     fields = open.template cap<W>(fields, m.lf << 1 & taken);
     open.next(lf, fields);
-    std::uint8_t* const at = out + written;
-    written += W::emit(set.pairs(), fields, negated & fields, at);
+    std::uint8_t* const at = o;
+    o += W::emit(set.pairs(), fields, negated & fields, at);
     if (long_runs) patch_pieces(splits, fields, at);
     // Raw positions: byte i of a rebuilt window is the text's i-th kept byte.
     const auto raw_at = [&](int i) { return rebuilt ? nth_bit<W>(keep, i) : i; };
     if (lf != 0) {
       line = q + raw_at(63 - std::countl_zero(lf) - kContext) + 1;
-      line_out = written - static_cast<std::size_t>(open.fields());
-      lines += static_cast<std::size_t>(std::popcount(lf));
+      line_out = o - open.fields();
     }
     q += raw_at(take - kContext - 1) + 1;
-    if (!raw) context = context_of<W>(w, take - kContext);
-    prefixes_before = prefixes >> (take - kContext);
+    if (kAny) {
+      if (!raw) run.context = context_of<W>(w, take - kContext);
+      run.prefixes = prefixes >> (take - kContext);
+    }
     raw_before = raw;
-    if (lf == 0 && q - line > static_cast<std::ptrdiff_t>(kWindowLineMax)) {
-      stop = WindowStop::too_long;
+    if (lf != 0) {
+      const auto ended = static_cast<std::size_t>(std::popcount(lf));
+      if (ended >= lines_left) {
+        lines_left = 0;
+        stop_at(WindowStop::limit);
+        break;
+      }
+      lines_left -= ended;
+    } else if (q - line > static_cast<std::ptrdiff_t>(kWindowLineMax)) {
+      stop_at(WindowStop::too_long);
       break;
     }
-    if (last && take == limit) break;
-    if (lines >= max_lines) {
-      stop = WindowStop::limit;
+    if (kAny) {
+      if (last) stop_at(WindowStop::not_whole);
       break;
     }
   }
-  text = line;
-  return {line_out, stop};
+  run.q = q;
+  run.line = line;
+  run.written = static_cast<std::size_t>(o - out);
+  run.line_out = static_cast<std::size_t>(line_out - out);
+  run.lines = max_lines - lines_left;
+  run.dead = dead;
+  run.minus = minus;
+  run.open = open;
+  run.runs = runs;
+  run.raw_before = raw_before;
+  return stopped;
+}
+
+// Raw windows in the loops for whole ones, the plain loop while it pays,
+// and one window of any kind where they stop.
+template <class W>
+WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* out,
+                            std::size_t room, std::size_t max_lines) {
+  WindowRun run{text, text, 0, 0, 0, {}, {}, {}, {}};
+  WindowStop stop = WindowStop::not_whole;
+  int plain_wait = 0;  // tries of the plain loop to skip, after it took nothing
+  for (;;) {
+    bool stopped = false;
+    if (run.prefixes == 0 && run.q - text >= kContext &&
+        (run.raw_before || !has_cr8(run.q - kContext))) {
+      if (plain_wait > 0) {
+        --plain_wait;
+      } else if (!run.minus.carrying() && !run.runs.carrying()) {
+        const char* const q = run.q;
+        stopped = run_windows<W, Windows::plain>(run, text, end, out, room, max_lines, stop);
+        if (run.q == q) plain_wait = 16;
+      }
+      if (!stopped)
+        stopped = run_windows<W, Windows::whole>(run, text, end, out, room, max_lines, stop);
+    }
+    if (!stopped)
+      stopped = run_windows<W, Windows::any>(run, text, end, out, room, max_lines, stop);
+    if (stopped) break;
+  }
+  text = run.line;
+  return {run.line_out, stop};
 }
 
 // The set's masks of the 64 bytes at p, all of them, for the tests.
