@@ -21,25 +21,6 @@ namespace hexloom::avx2 {
 
 namespace {
 
-// For each 8-bit mask, the places of its set bits, lowest first, the rest
-// 0; and the same 8 higher, for the upper half of a 16-byte lane.
-struct CompactIndex {
-  alignas(8) std::uint8_t at[2][256][8];
-};
-constexpr CompactIndex make_compact_index() {
-  CompactIndex t{};
-  for (unsigned half = 0; half < 2; ++half) {
-    for (unsigned m = 0; m < 256; ++m) {
-      unsigned n = 0;
-      for (unsigned i = 0; i < 8; ++i) {
-        if ((m >> i & 1) != 0) t.at[half][m][n++] = static_cast<std::uint8_t>(8 * half + i);
-      }
-    }
-  }
-  return t;
-}
-constexpr CompactIndex kCompact = make_compact_index();
-
 inline __m256i broadcast(const std::uint8_t (&table)[16]) {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
 }

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "char_class.h"
-#include "convert/generic/nibbles.h"
+#include "convert/generic/classes.h"
 
 // A canonical body: 16 fields of 2 digits and 15 blanks (spaces or tabs),
 // field i at kFieldStride * i.

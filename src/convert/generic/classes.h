@@ -1,6 +1,6 @@
-// The classes of a byte as the window decoder sees them, named once; every
-// set's tables are built from these or checked against them at compile
-// time.  Included inside the set's namespace (see generic/canonical.h).
+// The classes of a byte as the kernels see them, named once; every set's
+// tables are built from these or checked against them at compile time.
+// Included inside the set's namespace (see generic/canonical.h).
 #pragma once
 
 // Included before the namespace is opened, so these only say what is used.
@@ -36,6 +36,18 @@ constexpr std::uint8_t byte_class(unsigned char c) {
   return static_cast<std::uint8_t>(k);
 }
 
+// Each byte's value as a hex digit, or 16.
+struct NibbleTable {
+  std::uint8_t value[256];
+};
+constexpr NibbleTable make_nibbles() {
+  NibbleTable table{};
+  for (unsigned c = 0; c < 256; ++c)
+    table.value[c] = static_cast<std::uint8_t>(hex_value(static_cast<unsigned char>(c)));
+  return table;
+}
+inline constexpr NibbleTable kNibble = make_nibbles();
+
 // A digit's value, 0 for any other byte.
 constexpr std::uint8_t digit_value(unsigned char c) {
   return static_cast<std::uint8_t>(hex_value(c) < 16 ? hex_value(c) : 0);
@@ -66,3 +78,23 @@ inline constexpr std::uint8_t kValueAddByHigh[16] = {0, 0, 0, 0, 9, 0, 9, 0,
                                                      0, 0, 0, 0, 0, 0, 0, 0};
 static_assert(nibble_tables_match(kClassByHigh, kClassByLow, kValueAddByHigh),
               "the nibble tables disagree with the character classes");
+
+// For each 8-bit mask, the places of its set bits, lowest first, the rest
+// 0; and the same 8 higher, for the upper half of a 16-byte register: the
+// shuffles of the sets that pack bytes eight at a time.
+struct CompactIndex {
+  alignas(8) std::uint8_t at[2][256][8];
+};
+constexpr CompactIndex make_compact_index() {
+  CompactIndex t{};
+  for (unsigned half = 0; half < 2; ++half) {
+    for (unsigned m = 0; m < 256; ++m) {
+      unsigned n = 0;
+      for (unsigned i = 0; i < 8; ++i) {
+        if ((m >> i & 1) != 0) t.at[half][m][n++] = static_cast<std::uint8_t>(8 * half + i);
+      }
+    }
+  }
+  return t;
+}
+inline constexpr CompactIndex kCompact = make_compact_index();

@@ -357,17 +357,6 @@ inline void patch_pieces(const RunSplits& splits, std::uint64_t fields,
   patch(splits.low, [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 15); });
 }
 
-// The bytes that are no white space, for the CR test at a window's end.
-struct SolidTable {
-  bool solid[256];
-};
-constexpr SolidTable make_solid() {
-  SolidTable t{};
-  for (unsigned c = 0; c < 256; ++c) t.solid[c] = !is_space(static_cast<unsigned char>(c));
-  return t;
-}
-inline constexpr SolidTable kSolid = make_solid();
-
 // Whether a CR of the raw window at p (its first byte the context's), among
 // the window's bytes that are no white space (solid), joins
 // what stands on either side of it, or may: one or two between bytes that
@@ -381,7 +370,7 @@ inline bool crs_join(std::uint64_t solid, std::uint64_t cr, const char* p) {
   if ((after_solid >> 62) != 0) {
     const auto a = static_cast<unsigned char>(p[64]);
     const auto b = static_cast<unsigned char>(p[65]);
-    const std::uint64_t solid_a = kSolid.solid[a], solid_b = kSolid.solid[b];
+    const std::uint64_t solid_a = !is_space(a), solid_b = !is_space(b);
     const std::uint64_t cr_a = a == '\r', cr_b = b == '\r';
     solid1 |= solid_a << 63;
     solid2 |= solid_a << 62 | solid_b << 63;

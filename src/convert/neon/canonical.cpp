@@ -15,19 +15,14 @@ namespace hexloom::neon {
 
 namespace {
 
-// By high nibble: 1 for 0x3_, 2 for 0x4_ and 0x6_; by low nibble: 1 for a
-// digit 0-9, 2 for a letter A-F.  A byte is a hex digit where both agree.
-constexpr std::uint8_t kClassHi[16] = {0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr std::uint8_t kClassLo[16] = {1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0};
-// Letters count from 10.
-constexpr std::uint8_t kAddHi[16] = {0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 // The sixteenth "blank" is the line end, which find_body has checked.
 constexpr std::uint8_t kLineEnd[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
 
+// The window decoder's nibble tables (generic/classes.h).
 struct Tables {
-  uint8x16_t class_hi = vld1q_u8(kClassHi);
-  uint8x16_t class_lo = vld1q_u8(kClassLo);
-  uint8x16_t add_hi = vld1q_u8(kAddHi);
+  uint8x16_t class_hi = vld1q_u8(kClassByHigh);
+  uint8x16_t class_lo = vld1q_u8(kClassByLow);
+  uint8x16_t add_hi = vld1q_u8(kValueAddByHigh);
 };
 
 // The nibble values of c; ok is all ones where a byte is a hex digit, zero
@@ -36,7 +31,7 @@ inline uint8x16_t nibbles(uint8x16_t c, const Tables& t, uint8x16_t& ok) {
   const uint8x16_t lo = vandq_u8(c, vdupq_n_u8(15));
   const uint8x16_t hi = vshrq_n_u8(c, 4);
   const uint8x16_t cls = vandq_u8(vqtbl1q_u8(t.class_hi, hi), vqtbl1q_u8(t.class_lo, lo));
-  ok = vtstq_u8(cls, cls);
+  ok = vtstq_u8(cls, vdupq_n_u8(kClassDigit));
   return vaddq_u8(lo, vqtbl1q_u8(t.add_hi, hi));
 }
 

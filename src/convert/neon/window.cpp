@@ -18,22 +18,6 @@ namespace hexloom::neon {
 
 namespace {
 
-// For each 8-bit mask, the places of its set bits, lowest first, the rest 0.
-struct CompactIndex {
-  std::uint8_t at[256][8];
-};
-constexpr CompactIndex make_compact_index() {
-  CompactIndex t{};
-  for (unsigned m = 0; m < 256; ++m) {
-    unsigned n = 0;
-    for (unsigned i = 0; i < 8; ++i) {
-      if ((m >> i & 1) != 0) t.at[m][n++] = static_cast<std::uint8_t>(i);
-    }
-  }
-  return t;
-}
-constexpr CompactIndex kCompact = make_compact_index();
-
 constexpr std::uint8_t kWeights[16] = {1, 2, 4, 8, 16, 32, 64, 128,
                                        1, 2, 4, 8, 16, 32, 64, 128};
 
@@ -82,7 +66,7 @@ class NeonWindow {
     for (int g = 0; g < 8; ++g) {
       const unsigned m = static_cast<unsigned>(keep >> 8 * g) & 0xFF;
       const uint8x8_t group = (g & 1) != 0 ? vget_high_u8(w.v[g / 2]) : vget_low_u8(w.v[g / 2]);
-      vst1_u8(packed + n, vtbl1_u8(group, vld1_u8(kCompact.at[m])));
+      vst1_u8(packed + n, vtbl1_u8(group, vld1_u8(kCompact.at[0][m])));
       n += std::popcount(m);
     }
     return load(reinterpret_cast<const char*>(packed));
@@ -154,7 +138,7 @@ class NeonWindow {
       const unsigned m = static_cast<unsigned>(at >> 8 * g) & 0xFF;
       const uint8x8_t group =
           (g & 1) != 0 ? vget_high_u8(pairs.v[g / 2]) : vget_low_u8(pairs.v[g / 2]);
-      vst1_u8(o, vtbl1_u8(group, vld1_u8(kCompact.at[m])));
+      vst1_u8(o, vtbl1_u8(group, vld1_u8(kCompact.at[0][m])));
       o += counts[g];
     }
     return static_cast<std::size_t>(o - out);
