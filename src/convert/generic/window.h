@@ -466,7 +466,8 @@ enum class Windows {
   // joins, no prefix that a split gives, no x, no sign and no long run: most
   // windows of most dumps.
   plain,
-  // Raw and whole, with no CR that joins and no prefix that a split gives.
+  // Whole: raw, or rebuilt without its CRs from 64 raw bytes that keep a
+  // window's worth, with no prefix that a split gives.
   whole,
   // One window, whatever it holds.
   any,
@@ -521,12 +522,22 @@ template <class W, Windows kKind>
       w = W::load(q - kContext);
       set.classify(w, m);
       if (kAny && left < kFresh) limit = kContext + static_cast<int>(left);
-      if ((m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) {
-        if (!kAny) break;
-        raw = false;
-      }
     }
     bool rebuilt = false;
+    if (raw && (m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) {
+      if (kPlain) break;
+      raw = false;
+      if (!kAny) {
+        // Rebuilt here when a whole window's worth of bytes is kept.
+        const Vec fresh = W::load(q);
+        keep = ~W::crs(fresh);
+        if (left <= 64 || std::popcount(keep) < kFresh) break;
+        std::memcpy(&run.context, q - kContext, sizeof run.context);
+        w = W::splice(run.context, W::drop(fresh, keep));
+        set.classify(w, m);
+        rebuilt = true;
+      }
+    }
     if (kAny && !raw) {
       if (raw_before) std::memcpy(&run.context, q - kContext, sizeof run.context);
       Vec fresh = W::load(q);
@@ -590,11 +601,11 @@ template <class W, Windows kKind>
       line_out = o - open.fields();
     }
     q += raw_at(take - kContext - 1) + 1;
-    if (kAny) {
-      if (!raw) run.context = context_of<W>(w, take - kContext);
-      run.prefixes = prefixes >> (take - kContext);
-    }
-    raw_before = raw;
+    if (kAny) run.prefixes = prefixes >> (take - kContext);
+    // After a rebuilt window the raw text before q is the context only if
+    // no CR was dropped there.
+    raw_before = raw || (!kAny && !has_cr8(q - kContext));
+    if (!raw_before) run.context = context_of<W>(w, take - kContext);
     if (lf != 0) {
       const auto ended = static_cast<std::size_t>(std::popcount(lf));
       if (ended >= lines_left) {
@@ -611,6 +622,7 @@ template <class W, Windows kKind>
       if (last) stop_at(WindowStop::not_whole);
       break;
     }
+    if (!raw_before) break;
   }
   run.q = q;
   run.line = line;
