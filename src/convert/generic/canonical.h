@@ -67,6 +67,24 @@ inline const char* after_fields(const char* at, const char* end) {
   return lf != nullptr ? static_cast<const char*>(lf) + 1 : nullptr;
 }
 
+// Two lines of eight numbers that end in CR LF, the second with no leading
+// blank, rebuilt in scratch as one body, or nullptr.
+inline const char* find_joined_crlf_body(const char* p, const char* end, const char*& next,
+                                         char* scratch) {
+  // The second line's CR LF, and the first line's LF after its CR.
+  constexpr std::size_t kSecondCr = kFieldsBytes + 1;
+  if (end - p <= static_cast<std::ptrdiff_t>(kSecondCr + 1) || p[kEighthBlank + 1] != '\n' ||
+      p[kSecondCr] != '\r' || p[kSecondCr + 1] != '\n') {
+    return nullptr;
+  }
+  next = p + kSecondCr + 2;
+  std::memcpy(scratch, p, kEighthBlank);
+  scratch[kEighthBlank] = ' ';
+  std::memcpy(scratch + kEighthBlank + 1, p + kEighthBlank + 2, kFieldsBytes - kEighthBlank);
+  scratch[kFieldsBytes] = '\n';
+  return scratch;
+}
+
 // The shapes one step from canonical that find_body rebuilds, for a line
 // at p whose byte kFieldsBytes is no line end.
 inline const char* find_other_body(const char* p, const char* end, const char*& next,
@@ -105,6 +123,8 @@ inline const char* find_other_body(const char* p, const char* end, const char*& 
                     i + 1 < kMaxFields ? 4 : 2);
       }
       fields_end = p + kPrefixedBytes;
+    } else if (p[kEighthBlank] == '\r') {
+      return find_joined_crlf_body(p, end, next, scratch);
     } else {
       return nullptr;
     }
@@ -116,29 +136,9 @@ inline const char* find_other_body(const char* p, const char* end, const char*& 
   return next != nullptr ? p : nullptr;
 }
 
-// Two lines of eight numbers that end in CR LF, the second with no leading
-// blank, rebuilt in scratch as one body, or nullptr.
-inline const char* find_joined_crlf_body(const char* p, const char* end, const char*& next,
-                                         char* scratch) {
-  // The second line's CR LF, and the first line's LF after its CR.
-  constexpr std::size_t kSecondCr = kFieldsBytes + 1;
-  if (end - p <= static_cast<std::ptrdiff_t>(kSecondCr + 1) || p[kEighthBlank + 1] != '\n' ||
-      p[kSecondCr] != '\r' || p[kSecondCr + 1] != '\n') {
-    return nullptr;
-  }
-  next = p + kSecondCr + 2;
-  std::memcpy(scratch, p, kEighthBlank);
-  scratch[kEighthBlank] = ' ';
-  std::memcpy(scratch + kEighthBlank + 1, p + kEighthBlank + 2, kFieldsBytes - kEighthBlank);
-  scratch[kFieldsBytes] = '\n';
-  return scratch;
-}
-
 // Shorter lines at p that make one body together, rebuilt in scratch, or
 // nullptr; next is where the line after them starts.
-inline const char* find_joined_body(const char* p, const char* end, const char*& next,
-                                    char* scratch) {
-  if (p[kEighthBlank] == '\r') return find_joined_crlf_body(p, end, next, scratch);
+inline const char* find_joined_body(const char* p, const char*& next, char* scratch) {
   if (p[kFieldsBytes] != '\n') return nullptr;
   next = p + kFieldsBytes + 1;
   if (p[kOneFieldLf] == '\n') {
@@ -189,9 +189,9 @@ inline Body find_other_shape(const char* p, const char* end, char* scratch) {
   if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes)) return {nullptr, nullptr};
   const char* next = nullptr;
   // A canonical line has a blank after its eighth number, shorter lines
-  // that make a body together a line end.
-  if (p[kEighthBlank] == '\n' || p[kEighthBlank] == '\r') {
-    const char* body = find_joined_body(p, end, next, scratch);
+  // that make a body together a line feed.
+  if (p[kEighthBlank] == '\n') {
+    const char* body = find_joined_body(p, next, scratch);
     return {body, next};
   }
   const char e = p[kFieldsBytes];
@@ -219,8 +219,8 @@ inline Body find_other_shape(const char* p, const char* end, char* scratch) {
   // decoding checks that blank, as it checks every other.
   if (e == '\r' && p[kFieldsBytes + 1] == '\n') return {p, p + kFieldsBytes + 2};
   const char* next = nullptr;
-  if (p[kEighthBlank] == '\n' || p[kEighthBlank] == '\r') {
-    const char* body = find_joined_body(p, end, next, scratch);
+  if (p[kEighthBlank] == '\n') {
+    const char* body = find_joined_body(p, next, scratch);
     return {body, next};
   }
   const char* body = find_other_body(p, end, next, scratch);

@@ -115,8 +115,8 @@ class PortableWindow {
   }
 
  private:
-  std::uint8_t classes_[64];
-  Vec pairs_;
+  std::uint8_t classes_[64] = {};
+  Vec pairs_ = {};
 };
 
 }  // namespace
