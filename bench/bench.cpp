@@ -136,10 +136,11 @@ double median(std::vector<double> values) {
 
 // Instructions the whole run of a command takes (hexloom, or the program
 // with a kernel set named), counted by callgrind.
-std::optional<double> instructions(std::vector<std::string> command, const std::string& input,
-                                   const std::string& dir) {
+std::optional<double> instructions(std::vector<std::string> command,
+                                   const std::string& input, const std::string& dir) {
   const std::string log = dir + "/callgrind.log";
-  command.insert(command.begin(), {"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"});
+  command.insert(command.begin(),
+                 {"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"});
   command.push_back(dir + "/out.bin");
   const Sample sample = run(command, input, "/dev/null", log);
   std::ifstream in(log);
@@ -154,8 +155,9 @@ std::optional<double> instructions(std::vector<std::string> command, const std::
 
 // The same by single-stepping (bench/step_count.cpp), which sees the
 // AVX-512 set that valgrind cannot run.
-std::optional<double> steps(const std::string& step_count, std::vector<std::string> command,
-                            const std::string& input, const std::string& dir) {
+std::optional<double> steps(const std::string& step_count,
+                            std::vector<std::string> command, const std::string& input,
+                            const std::string& dir) {
   const std::string log = dir + "/steps.log";
   command.insert(command.begin(), step_count);
   command.push_back(dir + "/out.bin");
@@ -178,7 +180,8 @@ struct SetInput {
 };
 void bench_sets(const std::string& with_set, const std::string& floor,
                 const std::string& step_count, const std::vector<SetInput>& inputs,
-                const std::string& dir, std::size_t mb, int runs, const std::string& out) {
+                const std::string& dir, std::size_t mb, int runs,
+                const std::string& out) {
   std::vector<std::string> sets;
   {
     const std::string list = dir + "/sets.txt";
@@ -186,9 +189,10 @@ void bench_sets(const std::string& with_set, const std::string& floor,
     std::ifstream in(list);
     for (std::string name; std::getline(in, name);) sets.push_back(name);
   }
-  std::printf("\neach kernel set this CPU runs: time over the floor's (median of %d rounds)\n"
-              "and instructions a byte (callgrind; AVX-512 single-stepped, %s)\n\n",
-              runs, step_count.empty() ? "not counted" : "on a smaller dump");
+  std::printf(
+      "\neach kernel set this CPU runs: time over the floor's (median of %d rounds)\n"
+      "and instructions a byte (callgrind; AVX-512 single-stepped, %s)\n\n",
+      runs, step_count.empty() ? "not counted" : "on a smaller dump");
   std::printf("%-16s", "input");
   for (const std::string& set : sets) std::printf(" %14s", set.c_str());
   std::printf("\n");
@@ -199,7 +203,8 @@ void bench_sets(const std::string& with_set, const std::string& floor,
     for (const std::string& set : sets) {
       std::remove(out.c_str());
       run({with_set, set, out}, path, "/dev/null");
-      const std::vector<std::string> floor_run = {floor, out, std::to_string(file_size(out))};
+      const std::vector<std::string> floor_run = {floor, out,
+                                                  std::to_string(file_size(out))};
       std::vector<double> ratios;
       for (int round = 0; round < runs; ++round) {
         std::remove(out.c_str());
@@ -210,7 +215,8 @@ void bench_sets(const std::string& with_set, const std::string& floor,
       }
       const bool avx512 = set == "avx512";
       // Single-stepping takes thousands of times as long: a smaller dump.
-      const std::size_t counted = avx512 ? 100000 : std::max<std::size_t>(mb * 200000, 1000);
+      const std::size_t counted =
+          avx512 ? 100000 : std::max<std::size_t>(mb * 200000, 1000);
       const std::string small = ensure_input(dir, input.name, input.shape, counted);
       const std::string tiny = ensure_input(dir, input.name, input.shape, 1000);
       std::optional<double> a, b;
@@ -483,18 +489,21 @@ int main(int argc, char** argv) {
   const char* with_set = std::getenv("HEXLOOM_BENCH_WITH_SET");
   if (with_set != nullptr) {
     const char* step_count = std::getenv("HEXLOOM_BENCH_STEP_COUNT");
-    std::vector<SetInput> set_inputs = {
-        {"canonical-lf", Shape::canonical_lf}, {"canonical-crlf", Shape::canonical_crlf},
-        {"eight-crlf", Shape::eight_crlf},     {"text-column", Shape::text_column},
-        {"prefixed", Shape::prefixed},         {"xxd-tool", Shape::xxd_tool},
-        {"ragged", Shape::ragged},             {"messy", Shape::messy}};
+    std::vector<SetInput> set_inputs = {{"canonical-lf", Shape::canonical_lf},
+                                        {"canonical-crlf", Shape::canonical_crlf},
+                                        {"eight-crlf", Shape::eight_crlf},
+                                        {"text-column", Shape::text_column},
+                                        {"prefixed", Shape::prefixed},
+                                        {"xxd-tool", Shape::xxd_tool},
+                                        {"ragged", Shape::ragged},
+                                        {"messy", Shape::messy}};
     if (!named.empty()) {
       std::erase_if(set_inputs, [&](const SetInput& input) {
         return std::find(named.begin(), named.end(), input.name) == named.end();
       });
     }
-    bench_sets(with_set, floor, step_count != nullptr ? step_count : "", set_inputs, dir, mb,
-               runs, out);
+    bench_sets(with_set, floor, step_count != nullptr ? step_count : "", set_inputs, dir,
+               mb, runs, out);
   }
   if (with_dump && dump != nullptr && dump_floor != nullptr)
     bench_dump(dump, dump_floor, dir, mb, runs, out);

@@ -55,8 +55,10 @@ unsigned detect() {
   if (__builtin_cpu_supports("bmi2")) {
     features |= kCpuBmi2;
     unsigned a = 0, b = 0, c = 0, d = 0;
-    const bool sse4a = __get_cpuid(0x80000001, &a, &b, &c, &d) != 0 && (c & (1u << 6)) != 0;
-    const bool vaes = __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (c & (1u << 9)) != 0;
+    const bool sse4a =
+        __get_cpuid(0x80000001, &a, &b, &c, &d) != 0 && (c & (1u << 6)) != 0;
+    const bool vaes =
+        __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (c & (1u << 9)) != 0;
     if (!slow_pdep(sse4a, vaes)) features |= kCpuFastPdep;
   }
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&

@@ -378,8 +378,8 @@ TEST(KernelsTest, WindowDecoderAgreesWithTheReference) {
     std::vector<std::uint8_t> out(1 << 12);
     while (p != text.data() + size) {
       const std::size_t from = line_at(p);
-      const WindowResult result = set->window(p, text.data() + size, out.data(), out.size(),
-                                            static_cast<std::size_t>(-1));
+      const WindowResult result = set->window(p, text.data() + size, out.data(),
+                                              out.size(), static_cast<std::size_t>(-1));
       const std::size_t to = line_at(p);
       std::vector<std::uint8_t> expected;
       for (std::size_t i = from; i < to; ++i) {

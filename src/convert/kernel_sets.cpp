@@ -13,15 +13,15 @@ namespace {
 // so the portable set leaves those lines to the scanner; the window set is
 // there for the tests.
 constexpr KernelSet kPortable{"portable", 0, portable::canonical, nullptr, nullptr};
-constexpr KernelSet kPortableWindow{"portable-window", 0, portable::canonical, portable::window,
-                                    portable::classify};
+constexpr KernelSet kPortableWindow{"portable-window", 0, portable::canonical,
+                                    portable::window, portable::classify};
 
 #if defined(HEXLOOM_HAVE_AVX2) && !defined(HEXLOOM_PORTABLE_ONLY)
 // The AVX2 canonical kernel for AVX-512 too: one with a 64-byte load a line
 // took as many instructions and ran at less than half its speed (in memory,
 // CR LF).
-constexpr KernelSet kAvx512{"avx512", kCpuAvx512 | kCpuBmi2 | kCpuFastPdep, avx2::canonical,
-                            avx512::window, avx512::classify};
+constexpr KernelSet kAvx512{"avx512", kCpuAvx512 | kCpuBmi2 | kCpuFastPdep,
+                            avx2::canonical, avx512::window, avx512::classify};
 constexpr KernelSet kAvx2{"avx2", kCpuAvx2 | kCpuBmi2 | kCpuFastPdep, avx2::canonical,
                           avx2::window, avx2::classify};
 // Where pext and pdep are microcoded, the cap is worked out line by line.
@@ -30,7 +30,8 @@ constexpr KernelSet kAvx2NoPdep{"avx2-no-pdep", kCpuAvx2 | kCpuBmi2, avx2::canon
 #endif
 
 #if defined(HEXLOOM_HAVE_NEON) && !defined(HEXLOOM_PORTABLE_ONLY)
-constexpr KernelSet kNeon{"neon", kCpuNeon, neon::canonical, neon::window, neon::classify};
+constexpr KernelSet kNeon{"neon", kCpuNeon, neon::canonical, neon::window,
+                          neon::classify};
 #endif
 
 #ifdef HEXLOOM_PORTABLE_ONLY

@@ -48,8 +48,9 @@ struct WindowResult {
 // has room bytes; needs kWindowRoom of room to take any line.  Takes at
 // least max_lines lines if it can, and all the others that end in the
 // window where the count is reached.  Advances text past the lines decoded.
-using WindowKernel = WindowResult (*)(const char*& text, const char* end, std::uint8_t* out,
-                                      std::size_t room, std::size_t max_lines);
+using WindowKernel = WindowResult (*)(const char*& text, const char* end,
+                                      std::uint8_t* out, std::size_t room,
+                                      std::size_t max_lines);
 inline constexpr std::size_t kWindowRoom = 128;
 inline constexpr std::size_t kWindowLineMax = 4096;
 inline constexpr std::size_t kWindowReadable = 64;
@@ -74,14 +75,14 @@ struct WindowMasks {
 // counting 0, and so bytes before the window).  For the tests, which check
 // every set's against the character classes.
 using ClassifyWindow = void (*)(const char* window, WindowMasks& masks,
-                               std::uint8_t (&pairs)[64]);
+                                std::uint8_t (&pairs)[64]);
 
 struct KernelSet {
   const char* name;
   unsigned features;  // the CpuFeature bits it needs, 0 for none
   CanonicalKernel canonical;
-  WindowKernel window;       // or null: the scanner takes every other line
-  ClassifyWindow classify;   // the window decoder's classification, or null
+  WindowKernel window;      // or null: the scanner takes every other line
+  ClassifyWindow classify;  // the window decoder's classification, or null
 };
 
 // Whether this CPU and system can run the set.
@@ -101,13 +102,13 @@ std::vector<const KernelSet*> runnable_kernel_sets();
 const KernelSet& best_kernel_set();
 
 // Each instruction set's kernels, defined in its own folder.
-#define HEXLOOM_DECLARE_KERNELS(isa)                                             \
-  namespace isa {                                                                \
-  std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,   \
-                        std::size_t max_lines);                                  \
-  WindowResult window(const char*& text, const char* end, std::uint8_t* out,     \
-                      std::size_t room, std::size_t max_lines);                  \
-  void classify(const char* window, WindowMasks& masks, std::uint8_t(&pairs)[64]);\
+#define HEXLOOM_DECLARE_KERNELS(isa)                                                \
+  namespace isa {                                                                   \
+  std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,      \
+                        std::size_t max_lines);                                     \
+  WindowResult window(const char*& text, const char* end, std::uint8_t* out,        \
+                      std::size_t room, std::size_t max_lines);                     \
+  void classify(const char* window, WindowMasks& masks, std::uint8_t (&pairs)[64]); \
   }
 HEXLOOM_DECLARE_KERNELS(portable)
 HEXLOOM_DECLARE_KERNELS(avx2)

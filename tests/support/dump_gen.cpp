@@ -159,11 +159,10 @@ void generate(Shape shape, std::uint64_t seed, std::size_t bytes,
               const std::function<void(std::string_view)>& sink) {
   constexpr std::size_t kPiece = 1 << 20;
   Random random(seed);
-  const char* eol =
-      shape == Shape::canonical_crlf || shape == Shape::blank_at_end ||
-              shape == Shape::eight_crlf
-          ? "\r\n"
-          : "\n";
+  const char* eol = shape == Shape::canonical_crlf || shape == Shape::blank_at_end ||
+                            shape == Shape::eight_crlf
+                        ? "\r\n"
+                        : "\n";
   std::string out = "Filename:bench.bin";
   out += eol;
   out += "hexloom benchmark dump";

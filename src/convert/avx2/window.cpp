@@ -22,12 +22,14 @@ namespace hexloom::avx2 {
 namespace {
 
 inline __m256i broadcast(const std::uint8_t (&table)[16]) {
-  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+  return _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
 // The top bits of the 64 bytes of two vectors, as one mask.
 inline std::uint64_t join(__m256i first, __m256i second) {
-  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(second)))
+  return static_cast<std::uint64_t>(
+             static_cast<std::uint32_t>(_mm256_movemask_epi8(second)))
              << 32 |
          static_cast<std::uint32_t>(_mm256_movemask_epi8(first));
 }
@@ -36,8 +38,8 @@ inline std::uint64_t join(__m256i first, __m256i second) {
 inline __m256i expand32(std::uint32_t m) {
   const __m256i spread = _mm256_shuffle_epi8(
       _mm256_set1_epi32(static_cast<int>(m)),
-      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
-                       3, 3, 3, 3, 3, 3, 3));
+      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
+                       2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
   const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
   return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
 }
@@ -72,8 +74,9 @@ class Avx2Window {
     // lower half put first in the upper, the context first in the lower.
     const __m256i lo = _mm256_permute4x64_epi64(fresh.lo, 0x93);
     const __m256i hi = _mm256_permute4x64_epi64(fresh.hi, 0x93);
-    return {_mm256_blend_epi32(lo, _mm256_set1_epi64x(static_cast<long long>(context)), 0x03),
-            _mm256_blend_epi32(hi, lo, 0x03)};
+    return {
+        _mm256_blend_epi32(lo, _mm256_set1_epi64x(static_cast<long long>(context)), 0x03),
+        _mm256_blend_epi32(hi, lo, 0x03)};
   }
   static std::uint64_t crs(Vec v) {
     const __m256i cr = _mm256_set1_epi8('\r');
@@ -82,8 +85,9 @@ class Avx2Window {
   // Eight bytes at a time, packed through memory.
   static Vec drop(Vec v, std::uint64_t keep) {
     alignas(32) std::uint8_t packed[64 + 8] = {};
-    const __m128i lanes[4] = {_mm256_castsi256_si128(v.lo), _mm256_extracti128_si256(v.lo, 1),
-                              _mm256_castsi256_si128(v.hi), _mm256_extracti128_si256(v.hi, 1)};
+    const __m128i lanes[4] = {
+        _mm256_castsi256_si128(v.lo), _mm256_extracti128_si256(v.lo, 1),
+        _mm256_castsi256_si128(v.hi), _mm256_extracti128_si256(v.hi, 1)};
     int n = 0;
     for (int g = 0; g < 8; ++g) {
       const unsigned m = static_cast<unsigned>(keep >> 8 * g) & 0xFF;
@@ -112,10 +116,10 @@ class Avx2Window {
     const __m256i digit0 = _mm256_cmpgt_epi8(_mm256_and_si256(class0_, digit_bits), zero);
     const __m256i digit1 = _mm256_cmpgt_epi8(_mm256_and_si256(class1_, digit_bits), zero);
     m.digit = join(digit0, digit1);
-    value0_ = _mm256_and_si256(digit0,
-                               _mm256_add_epi8(low0, _mm256_shuffle_epi8(value_add_, high0)));
-    value1_ = _mm256_and_si256(digit1,
-                               _mm256_add_epi8(low1, _mm256_shuffle_epi8(value_add_, high1)));
+    value0_ = _mm256_and_si256(
+        digit0, _mm256_add_epi8(low0, _mm256_shuffle_epi8(value_add_, high0)));
+    value1_ = _mm256_and_si256(
+        digit1, _mm256_add_epi8(low1, _mm256_shuffle_epi8(value_add_, high1)));
     m.junk = join(_mm256_cmpeq_epi8(class0_, zero), _mm256_cmpeq_epi8(class1_, zero));
     const __m256i lf = _mm256_set1_epi8('\n');
     m.lf = join(_mm256_cmpeq_epi8(w.lo, lf), _mm256_cmpeq_epi8(w.hi, lf));
@@ -135,7 +139,8 @@ class Avx2Window {
     m.rare = m.x | m.sign;
   }
   std::uint64_t solid() const {
-    const __m256i space = _mm256_set1_epi8(static_cast<char>(kClassBlank | kClassControlSpace));
+    const __m256i space =
+        _mm256_set1_epi8(static_cast<char>(kClassBlank | kClassControlSpace));
     const __m256i zero = _mm256_setzero_si256();
     return join(_mm256_cmpeq_epi8(_mm256_and_si256(class0_, space), zero),
                 _mm256_cmpeq_epi8(_mm256_and_si256(class1_, space), zero));
@@ -145,10 +150,11 @@ class Avx2Window {
     // stands before it, zeros before the window.
     const __m256i before0 = _mm256_permute2x128_si256(value0_, value0_, 0x08);
     const __m256i before1 = _mm256_permute2x128_si256(value0_, value1_, 0x21);
-    return {_mm256_or_si256(_mm256_alignr_epi8(value0_, before0, 15),
-                            _mm256_slli_epi16(_mm256_alignr_epi8(value0_, before0, 14), 4)),
-            _mm256_or_si256(_mm256_alignr_epi8(value1_, before1, 15),
-                            _mm256_slli_epi16(_mm256_alignr_epi8(value1_, before1, 14), 4))};
+    return {
+        _mm256_or_si256(_mm256_alignr_epi8(value0_, before0, 15),
+                        _mm256_slli_epi16(_mm256_alignr_epi8(value0_, before0, 14), 4)),
+        _mm256_or_si256(_mm256_alignr_epi8(value1_, before1, 15),
+                        _mm256_slli_epi16(_mm256_alignr_epi8(value1_, before1, 14), 4))};
   }
   static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
                           std::uint8_t* out) {
@@ -167,13 +173,18 @@ class Avx2Window {
       const unsigned m = static_cast<unsigned>(at >> 8 * g) & 0xFF;
       const __m128i index =
           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.at[g & 1][m]));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(lanes[g / 2], index));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                       _mm_shuffle_epi8(lanes[g / 2], index));
       o += std::popcount(m);
     }
     return static_cast<std::size_t>(o - out);
   }
-  static std::uint64_t extract(std::uint64_t v, std::uint64_t m) { return _pext_u64(v, m); }
-  static std::uint64_t deposit(std::uint64_t v, std::uint64_t m) { return _pdep_u64(v, m); }
+  static std::uint64_t extract(std::uint64_t v, std::uint64_t m) {
+    return _pext_u64(v, m);
+  }
+  static std::uint64_t deposit(std::uint64_t v, std::uint64_t m) {
+    return _pdep_u64(v, m);
+  }
 
  private:
   __m256i class_by_high_, class_by_low_, value_add_;
@@ -184,8 +195,8 @@ class Avx2Window {
 
 #include "convert/generic/window.h"
 
-WindowResult window(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
-                    std::size_t max_lines) {
+WindowResult window(const char*& text, const char* end, std::uint8_t* out,
+                    std::size_t room, std::size_t max_lines) {
   return decode_windows<Avx2Window<true>>(text, end, out, room, max_lines);
 }
 
@@ -197,8 +208,8 @@ void classify(const char* p, WindowMasks& masks, std::uint8_t (&pairs)[64]) {
 
 namespace hexloom::avx2_no_pdep {
 
-WindowResult window(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
-                    std::size_t max_lines) {
+WindowResult window(const char*& text, const char* end, std::uint8_t* out,
+                    std::size_t room, std::size_t max_lines) {
   return avx2::decode_windows<avx2::Avx2Window<false>>(text, end, out, room, max_lines);
 }
 

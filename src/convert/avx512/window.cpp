@@ -23,7 +23,12 @@ namespace {
 // Each byte below 0x80 as one code: a digit is 0x10 and its value, x, +
 // and - are 0x20, CR 0x40, other white space 0x80, junk 0; only digits
 // have a low nibble.  Bytes from 0x80 are junk.
-enum : std::uint8_t { kCodeDigit = 0x10, kCodeRare = 0x20, kCodeCr = 0x40, kCodeSpace = 0x80 };
+enum : std::uint8_t {
+  kCodeDigit = 0x10,
+  kCodeRare = 0x20,
+  kCodeCr = 0x40,
+  kCodeSpace = 0x80
+};
 struct Codes {
   alignas(64) std::uint8_t code[128];
   alignas(64) std::uint8_t one_before[64];
@@ -74,13 +79,17 @@ class Avx512Window {
   static Vec splice(std::uint64_t context, Vec fresh) {
     // Up a word, and the context in the first.  (Zero-masked with no word
     // masked: g++ 12 warns on the plain form.)
-    const Vec up =
-        _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 0, 1, 2, 3, 4, 5, 6), fresh);
+    const Vec up = _mm512_maskz_permutexvar_epi64(
+        0xFF, _mm512_setr_epi64(0, 0, 1, 2, 3, 4, 5, 6), fresh);
     return _mm512_mask_set1_epi64(up, 1, static_cast<long long>(context));
   }
-  static std::uint64_t crs(Vec v) { return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')); }
+  static std::uint64_t crs(Vec v) {
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
+  }
   // Into a register: the form that writes memory is far slower on some CPUs.
-  static Vec drop(Vec v, std::uint64_t keep) { return _mm512_maskz_compress_epi8(keep, v); }
+  static Vec drop(Vec v, std::uint64_t keep) {
+    return _mm512_maskz_compress_epi8(keep, v);
+  }
 
   void classify(Vec w, WindowMasks& m) {
     raw_ = w;
@@ -100,29 +109,35 @@ class Avx512Window {
     m.zero = _mm512_cmpeq_epi8_mask(codes_, _mm512_set1_epi8(kCodeDigit));
   }
   std::uint64_t solid() const {
-    return _mm512_testn_epi8_mask(codes_, _mm512_set1_epi8(static_cast<char>(kCodeCr | kCodeSpace)));
+    return _mm512_testn_epi8_mask(
+        codes_, _mm512_set1_epi8(static_cast<char>(kCodeCr | kCodeSpace)));
   }
   Vec pairs() const {
     // The low nibble of the code two before, moved up, and of the one
     // before.  (Zero-masked with no byte masked: g++ 12 warns on the plain
     // form.)
-    const Vec two = _mm512_maskz_permutexvar_epi8(~0ULL, _mm512_load_si512(kCodes.two_before),
-                                                  codes_);
-    const Vec one = _mm512_maskz_permutexvar_epi8(~0ULL, _mm512_load_si512(kCodes.one_before),
-                                                  codes_);
+    const Vec two = _mm512_maskz_permutexvar_epi8(
+        ~0ULL, _mm512_load_si512(kCodes.two_before), codes_);
+    const Vec one = _mm512_maskz_permutexvar_epi8(
+        ~0ULL, _mm512_load_si512(kCodes.one_before), codes_);
     return _mm512_ternarylogic_epi32(_mm512_slli_epi16(two, 4), one,
                                      _mm512_set1_epi8(static_cast<char>(0xF0)), 0xE4);
   }
   static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
                           std::uint8_t* out) {
-    if (negated != 0) pairs = _mm512_mask_sub_epi8(pairs, negated, _mm512_setzero_si512(), pairs);
+    if (negated != 0)
+      pairs = _mm512_mask_sub_epi8(pairs, negated, _mm512_setzero_si512(), pairs);
     const int count = std::popcount(at);
     _mm512_mask_storeu_epi8(out, (std::uint64_t{1} << count) - 1,
                             _mm512_maskz_compress_epi8(at, pairs));
     return static_cast<std::size_t>(count);
   }
-  static std::uint64_t extract(std::uint64_t v, std::uint64_t m) { return _pext_u64(v, m); }
-  static std::uint64_t deposit(std::uint64_t v, std::uint64_t m) { return _pdep_u64(v, m); }
+  static std::uint64_t extract(std::uint64_t v, std::uint64_t m) {
+    return _pext_u64(v, m);
+  }
+  static std::uint64_t deposit(std::uint64_t v, std::uint64_t m) {
+    return _pdep_u64(v, m);
+  }
 
  private:
   Vec low_codes_, high_codes_, digit_, rare_, cr_, lf_;
@@ -133,8 +148,8 @@ class Avx512Window {
 
 #include "convert/generic/window.h"
 
-WindowResult window(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
-                    std::size_t max_lines) {
+WindowResult window(const char*& text, const char* end, std::uint8_t* out,
+                    std::size_t room, std::size_t max_lines) {
   return decode_windows<Avx512Window>(text, end, out, room, max_lines);
 }
 

@@ -69,18 +69,19 @@ inline const char* after_fields(const char* at, const char* end) {
 
 // Two lines of eight numbers that end in CR LF, the second with no leading
 // blank, rebuilt in scratch as one body, or nullptr.
-inline const char* find_joined_crlf_body(const char* p, const char* end, const char*& next,
-                                         char* scratch) {
+inline const char* find_joined_crlf_body(const char* p, const char* end,
+                                         const char*& next, char* scratch) {
   // The second line's CR LF, and the first line's LF after its CR.
   constexpr std::size_t kSecondCr = kFieldsBytes + 1;
-  if (end - p <= static_cast<std::ptrdiff_t>(kSecondCr + 1) || p[kEighthBlank + 1] != '\n' ||
-      p[kSecondCr] != '\r' || p[kSecondCr + 1] != '\n') {
+  if (end - p <= static_cast<std::ptrdiff_t>(kSecondCr + 1) ||
+      p[kEighthBlank + 1] != '\n' || p[kSecondCr] != '\r' || p[kSecondCr + 1] != '\n') {
     return nullptr;
   }
   next = p + kSecondCr + 2;
   std::memcpy(scratch, p, kEighthBlank);
   scratch[kEighthBlank] = ' ';
-  std::memcpy(scratch + kEighthBlank + 1, p + kEighthBlank + 2, kFieldsBytes - kEighthBlank);
+  std::memcpy(scratch + kEighthBlank + 1, p + kEighthBlank + 2,
+              kFieldsBytes - kEighthBlank);
   scratch[kFieldsBytes] = '\n';
   return scratch;
 }

@@ -17,8 +17,8 @@ enum : std::uint8_t {
   kClassZero = 4,     // 0, which may start "0x"
   kClassX = 8,        // x or X
   kClassMinus = 16,
-  kClassSign = 32,    // + or -
-  kClassBlank = 64,   // space
+  kClassSign = 32,           // + or -
+  kClassBlank = 64,          // space
   kClassControlSpace = 128,  // tab, LF, VT, FF, CR
 };
 inline constexpr std::uint8_t kClassDigit = kClassDecimal | kClassLetter;
@@ -68,8 +68,8 @@ constexpr bool nibble_tables_match(const std::uint8_t (&by_high)[16],
 }
 
 // The nibble tables of the sets that look classes up by nibble.
-inline constexpr std::uint8_t kClassByHigh[16] = {0x80, 0, 0x70, 0x05, 0x02, 0x08, 0x02, 0x08,
-                                                  0,    0, 0,    0,    0,    0,    0,    0};
+inline constexpr std::uint8_t kClassByHigh[16] = {
+    0x80, 0, 0x70, 0x05, 0x02, 0x08, 0x02, 0x08, 0, 0, 0, 0, 0, 0, 0, 0};
 inline constexpr std::uint8_t kClassByLow[16] = {0x45, 0x03, 0x03, 0x03, 0x03, 0x03,
                                                  0x03, 0x01, 0x09, 0x81, 0x80, 0xA0,
                                                  0x80, 0xB0, 0,    0};
@@ -91,7 +91,8 @@ constexpr CompactIndex make_compact_index() {
     for (unsigned m = 0; m < 256; ++m) {
       unsigned n = 0;
       for (unsigned i = 0; i < 8; ++i) {
-        if ((m >> i & 1) != 0) t.at[half][m][n++] = static_cast<std::uint8_t>(8 * half + i);
+        if ((m >> i & 1) != 0)
+          t.at[half][m][n++] = static_cast<std::uint8_t>(8 * half + i);
       }
     }
   }

@@ -6,9 +6,9 @@
 // A window is 8 bytes of context, already decoded, and up to 56 new ones.
 // Every look back is a shift inside the window, so a field's end is marked
 // on the byte after its last digit, and so is the stop that a byte makes.
-// What crosses windows is owned by three small carries: a line's dead tail
-// (DeadTail), a field with a minus (MinusCarry) and the open line's fields
-// (OpenLine).
+// What crosses windows is owned by small carries: a line's dead tail
+// (DeadTail), a field with a minus (MinusCarry), the open line's fields
+// (OpenLine) and a run of digits that goes on (LongRun).
 //
 // Carriage returns: one that stands between two bytes that are no white
 // space joins them ("4\r1" is 41), since the text's CRs are dropped; so
@@ -17,15 +17,15 @@
 // raw position moves past them.  Any other CR reads as the white space it
 // is, and costs nothing.
 //
-// Long runs: a run of nine digits or more that reaches the window's last
-// byte ends the window before the run, so that the run lies whole in the
-// next and is split there (LongRun); only a run longer than a window's new
-// bytes is carried from one to the next.
+// Long runs: the ninth digit past a piece's leading zeros ends the piece
+// (LongRun), with masks for all runs at once where no piece starts with 0,
+// a piece at a time otherwise; a run that reaches the window's end is
+// carried into the next.  A run split so that its last piece is a lone 0
+// with an x after it is a new field with a prefix, which the masks of a
+// window cannot see: that window is worked out again with the prefix given.
 //
-// A run split so that its last piece is a lone 0 with an x after it is a
-// new field with a prefix, which the masks of a window cannot see: that
-// window is worked out again with the prefix given.  It stops at a line
-// over kWindowLineMax bytes, and at the end of the text, for the scanner.
+// It stops at a line over kWindowLineMax bytes, and at the end of the text,
+// for the scanner; it declines nothing else.
 //
 // The set supplies, in a class W:
 //   using Vec;                                   64 bytes in registers
@@ -178,7 +178,8 @@ class OpenLine {
     } else {
       // Line by line, where the open line, or the lines after it together,
       // have more than a line may.
-      const std::uint64_t open_line = starts != 0 ? (starts & (0 - starts)) - 1 : ~std::uint64_t{0};
+      const std::uint64_t open_line =
+          starts != 0 ? (starts & (0 - starts)) - 1 : ~std::uint64_t{0};
       if (std::popcount(fields & open_line) <= kMaxFields - fields_ &&
           std::popcount(fields & ~open_line) <= kMaxFields) {
         return fields;
@@ -211,13 +212,13 @@ class OpenLine {
 // Long runs: the ninth digit past a piece's leading zeros overflows 32
 // bits and ends the piece, which gives FF (00 for a field's first piece
 // with a minus); the digits after it start the next.  The last piece has no
-// minus, and a lone digit gives only itself.  Most runs lie whole in one
-// window; one longer than a window's new bytes is carried into the next.
+// minus, and a lone digit gives only itself.  A run that reaches a
+// window's end is carried into the next.
 struct RunSplits {
-  std::uint64_t ff = 0;     // marks of pieces that give FF
-  std::uint64_t zero = 0;   // and of those that give 00
-  std::uint64_t low = 0;    // last pieces of one digit
-  std::uint64_t plain = 0;  // marks of last pieces
+  std::uint64_t ff = 0;        // marks of pieces that give FF
+  std::uint64_t zero = 0;      // and of those that give 00
+  std::uint64_t low = 0;       // last pieces of one digit
+  std::uint64_t plain = 0;     // marks of last pieces
   std::uint64_t prefixes = 0;  // an x after a last piece 0: a prefix
 };
 class LongRun {
@@ -228,9 +229,8 @@ class LongRun {
   // the window's bytes.  "123456789A" (run at bits 8-17): the ninth digit 9
   // at bit 16 overflows, its mark at bit 17 gives FF, and "A" is a last
   // piece of one digit.
-  // Out of line: inlined, it costs the common windows registers.
   RunSplits next(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero,
-                                   std::uint64_t x, std::uint64_t negative, int take) {
+                 std::uint64_t x, std::uint64_t negative, int take) {
     RunSplits r;
     // Most long runs: each starts with a digit that is no 0, as does each of
     // its pieces, has fewer than 27 digits and ends before the window does.
@@ -254,8 +254,9 @@ class LongRun {
  private:
   // The runs one at a time, a piece at a time.  Out of line: inlined, it
   // costs the common windows registers.
-  [[gnu::noinline]] RunSplits split(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero,
-                                    std::uint64_t x, std::uint64_t negative, int take) {
+  [[gnu::noinline]] RunSplits split(std::uint64_t nine, std::uint64_t digit,
+                                    std::uint64_t zero, std::uint64_t x,
+                                    std::uint64_t negative, int take) {
     RunSplits r;
     std::uint64_t todo = nine;
     if (active_) {
@@ -287,17 +288,17 @@ class LongRun {
 
   static constexpr std::uint64_t kFirstNew = std::uint64_t{1} << kContext;
   struct State {
-    bool minus = false;         // the field has one
-    bool split = false;         // a piece of the run has ended
-    bool split_before = false;  // one had before the mark at start
-    bool mark_at_start = false; // a piece ended at the last byte before
-    int significant = 0;        // digits of the piece going on, past its zeros
-    int piece = 0;              // where that piece began
+    bool minus = false;          // the field has one
+    bool split = false;          // a piece of the run has ended
+    bool split_before = false;   // one had before the mark at start
+    bool mark_at_start = false;  // a piece ended at the last byte before
+    int significant = 0;         // digits of the piece going on, past its zeros
+    int piece = 0;               // where that piece began
   };
 
   // The run's digits from at to last, which may be the window's last.
-  void follow(RunSplits& r, State run, int at, int last, std::uint64_t digit, std::uint64_t zero,
-              std::uint64_t x, int take) {
+  void follow(RunSplits& r, State run, int at, int last, std::uint64_t digit,
+              std::uint64_t zero, std::uint64_t x, int take) {
     const std::uint64_t nonzero = digit & ~zero;
     for (;;) {
       if (at > last) break;
@@ -345,7 +346,7 @@ class LongRun {
 // The bytes of the pieces of long runs, which the pairs do not give, in
 // the bytes a window wrote at out for fields.
 inline void patch_pieces(const RunSplits& splits, std::uint64_t fields,
-                                           std::uint8_t* out) {
+                         std::uint8_t* out) {
   const auto patch = [&](std::uint64_t marks, auto change) {
     for (marks &= fields; marks != 0; marks &= marks - 1) {
       std::uint8_t& byte = out[std::popcount(fields & ((marks & (0 - marks)) - 1))];
@@ -411,9 +412,11 @@ inline FieldMasks plain_field_masks(const WindowMasks& m) {
   return {~m.digit & m.digit << 1, m.junk << 1};
 }
 template <class W>
-inline FieldMasks field_masks(W& set, WindowMasks& m, MinusCarry& minus, std::uint64_t taken,
-                              std::uint64_t beyond, std::uint64_t prefixes) {
-  if ((m.rare | static_cast<std::uint64_t>(minus.carrying())) == 0) return plain_field_masks(m);
+inline FieldMasks field_masks(W& set, WindowMasks& m, MinusCarry& minus,
+                              std::uint64_t taken, std::uint64_t beyond,
+                              std::uint64_t prefixes) {
+  if ((m.rare | static_cast<std::uint64_t>(minus.carrying())) == 0)
+    return plain_field_masks(m);
   // An x right after a field's lone first digit 0 belongs to the field,
   // but not one two after such an x: in "0x0x" the second 0 goes on with
   // the field, and its x is junk.  Junk, an x that is no prefix, and a
@@ -426,8 +429,7 @@ inline FieldMasks field_masks(W& set, WindowMasks& m, MinusCarry& minus, std::ui
   const std::uint64_t starts = first & ~(prefix_x << 1) & m.minus << 1 & taken;
   // A prefix after a split starts a field of its own, with no minus.
   const MinusCarry::Fields f = minus.next((body & ~prefixes & taken) | beyond, starts);
-  return {~body & body << 1,
-          (m.junk | (m.x & ~prefix_x)) << 1 | (~m.digit & m.sign << 1),
+  return {~body & body << 1, (m.junk | (m.x & ~prefix_x)) << 1 | (~m.digit & m.sign << 1),
           f.negated & taken, f.negative & taken, true};
 }
 
@@ -479,8 +481,8 @@ enum class Windows {
 // the first window it does not take.
 template <class W, Windows kKind>
 [[gnu::noinline]] bool run_windows(WindowRun& run, const char* text, const char* end,
-                                   std::uint8_t* out, std::size_t room, std::size_t max_lines,
-                                   WindowStop& stop) {
+                                   std::uint8_t* out, std::size_t room,
+                                   std::size_t max_lines, WindowStop& stop) {
   constexpr bool kPlain = kKind == Windows::plain;
   constexpr bool kAny = kKind == Windows::any;
   using Vec = typename W::Vec;
@@ -541,7 +543,8 @@ template <class W, Windows kKind>
     if (kAny && !raw) {
       if (raw_before) std::memcpy(&run.context, q - kContext, sizeof run.context);
       Vec fresh = W::load(q);
-      const std::uint64_t in_text = below(static_cast<int>(std::min<std::ptrdiff_t>(left, 64)));
+      const std::uint64_t in_text =
+          below(static_cast<int>(std::min<std::ptrdiff_t>(left, 64)));
       keep = ~W::crs(fresh) & in_text;
       if (keep != in_text) {
         if (keep == 0) {  // CRs only
@@ -568,15 +571,18 @@ template <class W, Windows kKind>
     std::uint64_t prefixes = kAny ? run.prefixes : 0;
   again:
     MinusCarry minus_after = minus;
-    const FieldMasks f =
-        kPlain ? plain_field_masks(m) : field_masks(set, m, minus_after, taken, beyond, prefixes);
+    const FieldMasks f = kPlain
+                             ? plain_field_masks(m)
+                             : field_masks(set, m, minus_after, taken, beyond, prefixes);
     std::uint64_t negated = f.negated;
     RunSplits splits;
-    const bool long_runs = !kPlain && (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
+    const bool long_runs =
+        !kPlain && (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
     if (long_runs) {
       if (!f.rare) set.classify_rare(m);
       LongRun runs_after = runs;
-      splits = runs_after.next(nine, m.digit & below(take), m.zero, m.x, f.negative, take);
+      splits =
+          runs_after.next(nine, m.digit & below(take), m.zero, m.x, f.negative, take);
       if ((splits.prefixes & ~prefixes) != 0) {
         if (!kAny) break;
         prefixes |= splits.prefixes;
@@ -587,7 +593,8 @@ template <class W, Windows kKind>
     }
     minus = minus_after;
     const std::uint64_t lf = m.lf & taken;
-    const std::uint64_t alive = dead.next(f.stops & taken, (~m.lf & taken) | beyond) & taken;
+    const std::uint64_t alive =
+        dead.next(f.stops & taken, (~m.lf & taken) | beyond) & taken;
     std::uint64_t fields = (f.ends | splits.ff | splits.zero) & alive;
     fields = open.template cap<W>(fields, m.lf << 1 & taken);
     open.next(lf, fields);
@@ -653,11 +660,13 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
         --plain_wait;
       } else if (!run.minus.carrying() && !run.runs.carrying()) {
         const char* const q = run.q;
-        stopped = run_windows<W, Windows::plain>(run, text, end, out, room, max_lines, stop);
+        stopped =
+            run_windows<W, Windows::plain>(run, text, end, out, room, max_lines, stop);
         if (run.q == q) plain_wait = 16;
       }
       if (!stopped)
-        stopped = run_windows<W, Windows::whole>(run, text, end, out, room, max_lines, stop);
+        stopped =
+            run_windows<W, Windows::whole>(run, text, end, out, room, max_lines, stop);
     }
     if (!stopped)
       stopped = run_windows<W, Windows::any>(run, text, end, out, room, max_lines, stop);

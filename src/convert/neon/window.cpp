@@ -52,8 +52,9 @@ class NeonWindow {
     for (int i = 0; i < 4; ++i) vst1q_u8(out + 16 * i, w.v[i]);
   }
   static Vec splice(std::uint64_t context, const Vec& f) {
-    return {{vcombine_u8(vcreate_u8(context), vget_low_u8(f.v[0])), vextq_u8(f.v[0], f.v[1], 8),
-             vextq_u8(f.v[1], f.v[2], 8), vextq_u8(f.v[2], f.v[3], 8)}};
+    return {{vcombine_u8(vcreate_u8(context), vget_low_u8(f.v[0])),
+             vextq_u8(f.v[0], f.v[1], 8), vextq_u8(f.v[1], f.v[2], 8),
+             vextq_u8(f.v[2], f.v[3], 8)}};
   }
   static std::uint64_t crs(const Vec& w) {
     const uint8x16_t cr = vdupq_n_u8('\r');
@@ -65,7 +66,8 @@ class NeonWindow {
     int n = 0;
     for (int g = 0; g < 8; ++g) {
       const unsigned m = static_cast<unsigned>(keep >> 8 * g) & 0xFF;
-      const uint8x8_t group = (g & 1) != 0 ? vget_high_u8(w.v[g / 2]) : vget_low_u8(w.v[g / 2]);
+      const uint8x8_t group =
+          (g & 1) != 0 ? vget_high_u8(w.v[g / 2]) : vget_low_u8(w.v[g / 2]);
       vst1_u8(packed + n, vtbl1_u8(group, vld1_u8(kCompact.at[0][m])));
       n += std::popcount(m);
     }
@@ -77,7 +79,8 @@ class NeonWindow {
     for (int i = 0; i < 4; ++i) {
       const uint8x16_t low = vandq_u8(w.v[i], vdupq_n_u8(15));
       const uint8x16_t high = vshrq_n_u8(w.v[i], 4);
-      classes_[i] = vandq_u8(vqtbl1q_u8(class_by_high_, high), vqtbl1q_u8(class_by_low_, low));
+      classes_[i] =
+          vandq_u8(vqtbl1q_u8(class_by_high_, high), vqtbl1q_u8(class_by_low_, low));
       digit[i] = vtstq_u8(classes_[i], vdupq_n_u8(kClassDigit));
       values_[i] = vandq_u8(digit[i], vaddq_u8(low, vqtbl1q_u8(value_add_, high)));
       junk[i] = vceqzq_u8(classes_[i]);
@@ -94,8 +97,8 @@ class NeonWindow {
   void classify_rare(WindowMasks& m) const {
     const auto mask = [&](std::uint8_t bit) {
       const uint8x16_t b = vdupq_n_u8(bit);
-      return bits(vtstq_u8(classes_[0], b), vtstq_u8(classes_[1], b), vtstq_u8(classes_[2], b),
-                  vtstq_u8(classes_[3], b));
+      return bits(vtstq_u8(classes_[0], b), vtstq_u8(classes_[1], b),
+                  vtstq_u8(classes_[2], b), vtstq_u8(classes_[3], b));
     };
     m.zero = mask(kClassZero);
     m.x = mask(kClassX);
@@ -153,11 +156,13 @@ class NeonWindow {
 
 #include "convert/generic/window.h"
 
-WindowResult window(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
-                    std::size_t max_lines) {
+WindowResult window(const char*& text, const char* end, std::uint8_t* out,
+                    std::size_t room, std::size_t max_lines) {
   return decode_windows<NeonWindow>(text, end, out, room, max_lines);
 }
 
-void classify(const char* p, WindowMasks& masks, std::uint8_t (&pairs)[64]) { classify_window<NeonWindow>(p, masks, pairs); }
+void classify(const char* p, WindowMasks& masks, std::uint8_t (&pairs)[64]) {
+  classify_window<NeonWindow>(p, masks, pairs);
+}
 
 }  // namespace hexloom::neon

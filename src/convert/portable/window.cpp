@@ -42,7 +42,9 @@ class PortableWindow {
     std::memcpy(v.b, p, sizeof v.b);
     return v;
   }
-  static void store(const Vec& v, std::uint8_t* out) { std::memcpy(out, v.b, sizeof v.b); }
+  static void store(const Vec& v, std::uint8_t* out) {
+    std::memcpy(out, v.b, sizeof v.b);
+  }
   static Vec splice(std::uint64_t context, const Vec& fresh) {
     Vec v;
     std::memcpy(v.b, &context, 8);
@@ -98,7 +100,8 @@ class PortableWindow {
   std::uint64_t solid() const {
     std::uint64_t m = 0;
     for (int i = 0; i < 64; ++i) {
-      if ((classes_[i] & (kClassBlank | kClassControlSpace)) == 0) m |= std::uint64_t{1} << i;
+      if ((classes_[i] & (kClassBlank | kClassControlSpace)) == 0)
+        m |= std::uint64_t{1} << i;
     }
     return m;
   }
@@ -123,8 +126,8 @@ class PortableWindow {
 
 #include "convert/generic/window.h"
 
-WindowResult window(const char*& text, const char* end, std::uint8_t* out, std::size_t room,
-                    std::size_t max_lines) {
+WindowResult window(const char*& text, const char* end, std::uint8_t* out,
+                    std::size_t room, std::size_t max_lines) {
   return decode_windows<PortableWindow>(text, end, out, room, max_lines);
 }
 
