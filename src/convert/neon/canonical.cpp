@@ -18,10 +18,25 @@ namespace {
 // The sixteenth "blank" is the line end, which find_body has checked.
 constexpr std::uint8_t kLineEnd[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
 
-// The window decoder's nibble tables (generic/classes.h).
+// The nibble tables of generic/classes.h with only their digit bits, so
+// that a byte's class is nonzero just where it is a digit.
+struct DigitTables {
+  std::uint8_t by_high[16];
+  std::uint8_t by_low[16];
+};
+constexpr DigitTables make_digit_tables() {
+  DigitTables t{};
+  for (int i = 0; i < 16; ++i) {
+    t.by_high[i] = kClassByHigh[i] & kClassDigit;
+    t.by_low[i] = kClassByLow[i] & kClassDigit;
+  }
+  return t;
+}
+constexpr DigitTables kDigitTables = make_digit_tables();
+
 struct Tables {
-  uint8x16_t class_hi = vld1q_u8(kClassByHigh);
-  uint8x16_t class_lo = vld1q_u8(kClassByLow);
+  uint8x16_t class_hi = vld1q_u8(kDigitTables.by_high);
+  uint8x16_t class_lo = vld1q_u8(kDigitTables.by_low);
   uint8x16_t add_hi = vld1q_u8(kValueAddByHigh);
 };
 
@@ -31,7 +46,7 @@ inline uint8x16_t nibbles(uint8x16_t c, const Tables& t, uint8x16_t& ok) {
   const uint8x16_t lo = vandq_u8(c, vdupq_n_u8(15));
   const uint8x16_t hi = vshrq_n_u8(c, 4);
   const uint8x16_t cls = vandq_u8(vqtbl1q_u8(t.class_hi, hi), vqtbl1q_u8(t.class_lo, lo));
-  ok = vtstq_u8(cls, vdupq_n_u8(kClassDigit));
+  ok = vtstq_u8(cls, cls);
   return vaddq_u8(lo, vqtbl1q_u8(t.add_hi, hi));
 }
 
