@@ -517,6 +517,31 @@ TEST(KernelsTest, WindowDecoderTakesTheHardLines) {
   }
 }
 
+// On whole generated dumps of every shape, one call of the window decoder
+// takes every line but the last, which has no line end after it: a decoder
+// that gave lines up to the scanner would still give the right bytes, and
+// only this sees it.
+TEST(KernelsTest, WindowDecoderTakesWholeDumps) {
+  for (const gen::ShapeInfo& shape : gen::shapes()) {
+    if (shape.shape == gen::Shape::single_line) continue;  // over the limit
+    std::string text = gen::generate(shape.shape, 11, 200000);
+    // The last line without its line end.
+    text.erase(0, text.find('\n') + 1);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::size_t last_line = text.rfind('\n') + 1;
+    text += std::string(kWindowReadable, '\n');
+    const char* end = text.data() + text.size() - kWindowReadable;
+    for (const KernelSet* set : window_sets_under_test()) {
+      const char* p = text.data();
+      std::vector<std::uint8_t> out(text.size());
+      const WindowResult result = set->window(p, end, out.data(), out.size(), kAllLines);
+      EXPECT_EQ(result.stop, WindowStop::not_whole) << set->name << " " << shape.name;
+      EXPECT_EQ(static_cast<std::size_t>(p - text.data()), last_line)
+          << set->name << " " << shape.name;
+    }
+  }
+}
+
 // Where the window decoder stops and why, for every set: one scenario a row.
 TEST(KernelsTest, WindowDecoderSaysWhyItStopped) {
   struct Case {
