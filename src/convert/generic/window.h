@@ -161,6 +161,13 @@ class OpenLine {
   // first byte.
   template <class W>
   std::uint64_t cap(std::uint64_t fields, std::uint64_t starts) const {
+    // Most windows: the open line, and the lines after it together, have
+    // no more than a line may.
+    const std::uint64_t open_line = starts != 0 ? (starts & (0 - starts)) - 1 : ~std::uint64_t{0};
+    if (std::popcount(fields & open_line) <= kMaxFields - fields_ &&
+        std::popcount(fields & ~open_line) <= kMaxFields) {
+      return fields;
+    }
     if constexpr (W::kFastPdep) {
       // In the order of the events (field ends and line starts), a start
       // allows itself and the sixteen events after it, smeared from each
@@ -176,14 +183,7 @@ class OpenLine {
       allowed |= at << 16 | below(kMaxFields - fields_);
       return fields & ~W::deposit(~allowed, events);
     } else {
-      // Line by line, where the open line, or the lines after it together,
-      // have more than a line may.
-      const std::uint64_t open_line =
-          starts != 0 ? (starts & (0 - starts)) - 1 : ~std::uint64_t{0};
-      if (std::popcount(fields & open_line) <= kMaxFields - fields_ &&
-          std::popcount(fields & ~open_line) <= kMaxFields) {
-        return fields;
-      }
+      // Line by line.
       std::uint64_t kept = 0;
       int budget = kMaxFields - fields_;
       for (std::uint64_t rest = fields, s = starts;; s &= s - 1, budget = kMaxFields) {
