@@ -53,6 +53,8 @@ using WindowKernel = WindowResult (*)(const char*& text, const char* end,
                                       std::size_t max_lines);
 inline constexpr std::size_t kWindowRoom = 128;
 inline constexpr std::size_t kWindowLineMax = 4096;
+// A window starts before end and is read whole, and so are the two bytes
+// after a raw one.
 inline constexpr std::size_t kWindowReadable = 64;
 
 // The classes of one 64-byte window, bit i for byte i.  The sets find the
