@@ -195,14 +195,7 @@ class Avx2Window {
 
 #include "convert/generic/window.h"
 
-WindowResult window(const char*& text, const char* end, std::uint8_t* out,
-                    std::size_t room, std::size_t max_lines) {
-  return decode_windows<Avx2Window<true>>(text, end, out, room, max_lines);
-}
-
-void classify(const char* p, WindowMasks& masks, std::uint8_t (&pairs)[64]) {
-  classify_window<Avx2Window<true>>(p, masks, pairs);
-}
+HEXLOOM_DEFINE_WINDOW_KERNELS(Avx2Window<true>)
 
 }  // namespace hexloom::avx2
 

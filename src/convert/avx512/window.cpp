@@ -148,14 +148,7 @@ class Avx512Window {
 
 #include "convert/generic/window.h"
 
-WindowResult window(const char*& text, const char* end, std::uint8_t* out,
-                    std::size_t room, std::size_t max_lines) {
-  return decode_windows<Avx512Window>(text, end, out, room, max_lines);
-}
-
-void classify(const char* p, WindowMasks& masks, std::uint8_t (&pairs)[64]) {
-  classify_window<Avx512Window>(p, masks, pairs);
-}
+HEXLOOM_DEFINE_WINDOW_KERNELS(Avx512Window)
 
 }  // namespace hexloom::avx512
 HEXLOOM_AVX512_END

@@ -163,7 +163,8 @@ class OpenLine {
   std::uint64_t cap(std::uint64_t fields, std::uint64_t starts) const {
     // Most windows: the open line, and the lines after it together, have
     // no more than a line may.
-    const std::uint64_t open_line = starts != 0 ? (starts & (0 - starts)) - 1 : ~std::uint64_t{0};
+    const std::uint64_t open_line =
+        starts != 0 ? (starts & (0 - starts)) - 1 : ~std::uint64_t{0};
     if (std::popcount(fields & open_line) <= kMaxFields - fields_ &&
         std::popcount(fields & ~open_line) <= kMaxFields) {
       return fields;
@@ -684,3 +685,13 @@ void classify_window(const char* p, WindowMasks& m, std::uint8_t (&pairs)[64]) {
   set.classify_rare(m);
   W::store(set.pairs(), pairs);
 }
+
+// A set's window() and classify() (see convert/kernels.h), over its class W.
+#define HEXLOOM_DEFINE_WINDOW_KERNELS(W)                                       \
+  WindowResult window(const char*& text, const char* end, std::uint8_t* out,   \
+                      std::size_t room, std::size_t max_lines) {               \
+    return decode_windows<W>(text, end, out, room, max_lines);                 \
+  }                                                                            \
+  void classify(const char* p, WindowMasks& masks, std::uint8_t(&pairs)[64]) { \
+    classify_window<W>(p, masks, pairs);                                       \
+  }

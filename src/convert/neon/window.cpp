@@ -156,13 +156,6 @@ class NeonWindow {
 
 #include "convert/generic/window.h"
 
-WindowResult window(const char*& text, const char* end, std::uint8_t* out,
-                    std::size_t room, std::size_t max_lines) {
-  return decode_windows<NeonWindow>(text, end, out, room, max_lines);
-}
-
-void classify(const char* p, WindowMasks& masks, std::uint8_t (&pairs)[64]) {
-  classify_window<NeonWindow>(p, masks, pairs);
-}
+HEXLOOM_DEFINE_WINDOW_KERNELS(NeonWindow)
 
 }  // namespace hexloom::neon

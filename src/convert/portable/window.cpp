@@ -126,13 +126,6 @@ class PortableWindow {
 
 #include "convert/generic/window.h"
 
-WindowResult window(const char*& text, const char* end, std::uint8_t* out,
-                    std::size_t room, std::size_t max_lines) {
-  return decode_windows<PortableWindow>(text, end, out, room, max_lines);
-}
-
-void classify(const char* p, WindowMasks& masks, std::uint8_t (&pairs)[64]) {
-  classify_window<PortableWindow>(p, masks, pairs);
-}
+HEXLOOM_DEFINE_WINDOW_KERNELS(PortableWindow)
 
 }  // namespace hexloom::portable
