@@ -468,6 +468,11 @@ TEST(KernelsTest, WindowDecoderTakesTheHardLines) {
       {"4249\rDCeAa0-f00", "FF 00 00"},
       {"12345678\r\r9A 5", "FF 0A 05"},
       {"1\r2\r3\r4\r5\r6\r7\r8\r9\r1\r2\r3\r4\r5\r6\r7\r8\r9\r0", "FF FF 00"},
+      // Runs of CRs longer than a window, so that windows of CRs alone are
+      // passed over, after a raw window: what stands before them still stops
+      // or joins.
+      {std::string(60, ' ') + "41 z" + std::string(130, '\r') + " 42", "41"},
+      {std::string(60, ' ') + "4" + std::string(130, '\r') + "1 5", "41 05"},
   };
   const auto hex = [](const std::string& bytes) {
     std::vector<std::uint8_t> out;

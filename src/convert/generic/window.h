@@ -548,8 +548,9 @@ template <class W, Windows kKind>
           below(static_cast<int>(std::min<std::ptrdiff_t>(left, 64)));
       keep = ~W::crs(fresh) & in_text;
       if (keep != in_text) {
-        if (keep == 0) {  // CRs only
+        if (keep == 0) {  // CRs only: the context stays the kept one
           q += 64;
+          raw_before = false;
           continue;
         }
         fresh = W::drop(fresh, keep);
