@@ -518,13 +518,13 @@ template <class W, Windows kKind>
     Vec w;
     WindowMasks m;
     std::uint64_t keep = ~std::uint64_t{0};  // of the raw bytes at q, when rebuilt
-    int limit = 64;                          // the window's bytes up to here
+    int take = 64;                           // the window's bytes up to here
     int kept = 0;                            // raw bytes at q kept, when rebuilt
     bool raw = !kAny || (q - text >= kContext && (raw_before || !has_cr8(q - kContext)));
     if (raw) {
       w = W::load(q - kContext);
       set.classify(w, m);
-      if (kAny && left < kFresh) limit = kContext + static_cast<int>(left);
+      if (kAny && left < kFresh) take = kContext + static_cast<int>(left);
     }
     bool rebuilt = false;
     if (raw && (m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) {
@@ -557,15 +557,14 @@ template <class W, Windows kKind>
         rebuilt = true;
       }
       kept = std::popcount(keep);
-      limit = kContext + std::min(kept, kFresh);
+      take = kContext + std::min(kept, kFresh);
       w = W::splice(run.context, fresh);
       set.classify(w, m);
     }
     // The text's last window: what follows is not text.
     const bool last = kAny && (raw ? left <= kFresh : left <= 64 && kept <= kFresh);
-    const std::uint64_t nine = nine_digit_ends(m.digit) & kNew & below(limit);
+    const std::uint64_t nine = nine_digit_ends(m.digit) & kNew & below(take);
     if (kPlain && (m.rare | nine) != 0) break;
-    const int take = limit;
     const std::uint64_t taken = kAny ? kNew & below(take) : kNew;
     const std::uint64_t beyond = kAny ? ~below(take) : 0;
     // Prefixes after a split, which the masks of a window alone cannot
