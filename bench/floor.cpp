@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
       ::fstat(0, &info) == 0 && info.st_size > 0
           ? static_cast<unsigned long long>(info.st_size)
           : 1;
-  hexloom::prepare_process();
+  hexloom::prepare_process(hexloom::BrokenPipe::fails_the_write);
   hexloom::OutputFile out;
   if (!out.open(argv[1], hexloom::kStandardInput, true)) return 1;
   hexloom::FdSource source(hexloom::kStandardInput);

@@ -24,7 +24,7 @@ int open_error() {
 int run(int argc, const char* const* argv) { return run(argc, argv, best_kernel_set()); }
 
 int run(int argc, const char* const* argv, const KernelSet& kernels) {
-  prepare_process();
+  prepare_process(BrokenPipe::fails_the_write);
   // Every console line is flushed when it is whole; a buffer of our own
   // spares the C library's allocation and its terminal check.
   static char console[256];

@@ -1,7 +1,11 @@
 #include "dump_tool.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,10 +48,13 @@ std::string cat(std::initializer_list<std::string_view> parts) {
   return text;
 }
 
+// A message names files and holds arguments: their control characters
+// reach the terminal as '?', as in hexloom's echo.
 int fail(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(kProgram.size()), kProgram.data(),
-               message.c_str());
+  const std::string shown = echoed_name(message, true);
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgram.size()),
+               kProgram.data(), static_cast<int>(shown.size()), shown.data());
   return 1;
 }
 
@@ -65,9 +72,73 @@ std::string_view last_component(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// A source whose first block was read before the header was written.
+class Prefetched : public ByteSource {
+ public:
+  explicit Prefetched(ByteSource& source) : source_(source) {}
+
+  // Reads the first block; returns its size, 0 at the end, -1 on failure.
+  long fetch() {
+    block_ = std::make_unique_for_overwrite<char[]>(kDumpBlock);
+    size_ = source_.read(block_.get(), kDumpBlock);
+    return size_;
+  }
+
+  long read(char* buffer, std::size_t size) override {
+    if (size_ <= 0 || given_ >= static_cast<std::size_t>(size_))
+      return source_.read(buffer, size);
+    const std::size_t count = std::min(size, static_cast<std::size_t>(size_) - given_);
+    std::memcpy(buffer, block_.get() + given_, count);
+    given_ += count;
+    return static_cast<long>(count);
+  }
+
+ private:
+  ByteSource& source_;
+  std::unique_ptr<char[]> block_;
+  long size_ = 0;
+  std::size_t given_ = 0;
+};
+
+// Dumps what fd reads to standard output; what names it in messages.
+int dump(int fd, const std::string& what, std::string_view name, LineEnd end) {
+  // Its own dump would be appended to what it reads, or written over it.
+  if (may_be_standard_output(fd)) return fail(cat({what, ": input file is output file"}));
+  StandardOutput out;
+  FdSource file(fd);
+  // Never more than the file held when the run began, so that a file that
+  // grows (into the dump itself, where identity cannot be had) still ends.
+  long long size = file.bytes_ahead();
+  Prefetched prefetched(file);
+  ByteSource* source = &file;
+  if (size == 0) {
+    // Files of /proc and /sys report 0 and hold text: their size is unknown
+    // until they are read.
+    const long got = prefetched.fetch();
+    if (got < 0) return fail(cat({what, ": read error"}));
+    if (got > 0) size = -1;
+    source = &prefetched;
+  }
+  // Control characters of the name reach a terminal as '?', as in hexloom's
+  // echo; elsewhere the dump holds the name as it is.
+  const std::string header = dump_header(echoed_name(name, stdout_is_terminal()), size, end);
+  if (!out.write(header.data(), header.size()))
+    return fail(cat({"write error: ", last_error_text()}));
+  const EncodeResult result = write_data_lines(
+      *source, out, end, size >= 0 ? static_cast<std::uint64_t>(size) : kNoLimit);
+  if (result.write_failed) return fail(cat({"write error: ", last_error_text()}));
+  if (result.read_failed) return fail(cat({what, ": read error"}));
+  // The header's count would not hold.
+  if (result.past_limit) return fail(cat({what, ": grew while it was read"}));
+  return 0;
+}
+
 }  // namespace
 
 int run_dump_tool(int argc, const char* const* argv) {
+  // A file-size limit fails the write, as a full disk does; a pipe whose
+  // reader left ends the program, as it ends cat.
+  prepare_process(BrokenPipe::ends_the_process);
   LineEnd end = kCrLfLineEnds ? LineEnd::crlf : LineEnd::lf;
   std::string_view operands[2];
   int operand_count = 0;
@@ -106,36 +177,21 @@ int run_dump_tool(int argc, const char* const* argv) {
   if (from_stdin && operand_count < 2)
     return usage_error("standard input has no name: give NAME after -");
   const std::string_view name = operand_count == 2 ? operands[1] : last_component(file);
-  // Nothing is read or written for a name hexloom would not take.
+  // Nothing is written for a name hexloom would not take.  A name given is
+  // judged before the file is opened; FILE's own is judged after, so that
+  // a directory is told as one.
   const std::string_view problem = dump_name_problem(name);
-  if (!problem.empty()) {
+  const auto refuse_name = [&] {
     return fail(cat({"\"", name, "\": ", problem, "; give another NAME"}));
-  }
+  };
+  const bool name_given = operand_count == 2;
+  if (name_given && !problem.empty()) return refuse_name();
 
   const std::string file_name(file);
   const int fd = from_stdin ? kStandardInput : open_for_reading(file_name.c_str());
   if (fd < 0) return fail(cat({file_name, ": ", last_error_text()}));
-  const std::string shown = from_stdin ? "standard input" : file_name;
-  int status = 0;
-  {
-    StandardOutput out;
-    FdSource source(fd);
-    const long long size = source.bytes_ahead();
-    const std::string header = dump_header(name, size, end);
-    if (!out.write(header.data(), header.size())) {
-      status = fail(cat({"write error: ", last_error_text()}));
-    } else {
-      const EncodeResult result = write_data_lines(source, out, end);
-      if (result.write_failed) {
-        status = fail(cat({"write error: ", last_error_text()}));
-      } else if (result.read_failed) {
-        status = fail(cat({shown, ": read error"}));
-      } else if (size >= 0 && result.bytes != static_cast<unsigned long long>(size)) {
-        // The header's count would not hold.
-        status = fail(cat({shown, ": grew while it was read"}));
-      }
-    }
-  }
+  const std::string what = from_stdin ? "standard input" : file_name;
+  const int status = problem.empty() ? dump(fd, what, name, end) : refuse_name();
   if (!from_stdin) close_descriptor(fd);
   return status;
 }

@@ -98,7 +98,8 @@ std::string dump_header(std::string_view name, long long size, LineEnd end) {
   return header.append(eol).append(eol);
 }
 
-EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end) {
+EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end,
+                              std::uint64_t limit) {
   EncodeResult result;
   LineWriter writer(sink, end);
   // A line's bytes that came at the end of one piece and go on in the next.
@@ -137,7 +138,13 @@ EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end) {
       break;
     }
     if (got == 0) break;
-    take(data, static_cast<std::size_t>(got));
+    auto size = static_cast<std::size_t>(got);
+    if (size > limit - result.bytes) {
+      result.past_limit = true;
+      size = static_cast<std::size_t>(limit - result.bytes);
+    }
+    take(data, size);
+    if (result.past_limit) break;
   }
   if (carried > 0) writer.lines(carry, carried);
   writer.flush();

@@ -17,14 +17,21 @@ enum class LineEnd { lf, crlf };
 std::string dump_header(std::string_view name, long long size, LineEnd end);
 
 struct EncodeResult {
-  std::uint64_t bytes = 0;  // read from the source
+  std::uint64_t bytes = 0;  // dumped
+  // The source held more than the limit: it was not read past it.
+  bool past_limit = false;
   bool read_failed = false;
   bool write_failed = false;
 };
 
-// Writes the data lines of everything source holds to sink, in blocks of
-// kDumpBlock bytes; the last line is the shorter one.
-EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end);
+inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+
+// Writes the data lines of what source holds, limit bytes at most, to sink,
+// in blocks of kDumpBlock bytes; the last line is the shorter one.  At the
+// limit, one more read tells whether the source goes on, so that a file
+// that grows, by its own dump appended to it too, is caught in bounded time.
+EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end,
+                              std::uint64_t limit = kNoLimit);
 
 inline constexpr std::size_t kDumpBlock = 256 * 1024;
 

@@ -5,6 +5,7 @@
 
 #include "char_class.h"
 #include "platform.h"
+#include "utf8.h"
 
 namespace hexloom {
 
@@ -20,20 +21,21 @@ OutputName settle_output_name(DumpInput& input, const char* argument) {
       out.from_dump = false;
     }
   }
-  out.usable =
-      has_name && !out.name.too_long() && !out.name.has_nul() &&
-      !(out.from_dump && (is_unsafe_dump_name(out.name.text()) ||
-                          (kWindowsNames && escapes_on_windows(out.name.text()))));
+  out.usable = has_name && !out.name.too_long() && !out.name.has_nul() &&
+               !(out.from_dump && !dump_name_problem(out.name.text()).empty());
   return out;
 }
 
 std::string echoed_name(std::string_view name, bool terminal) {
   std::string shown(name);
-  if (terminal) {
-    for (char& c : shown) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
+  if (!terminal) return shown;
+  for (std::size_t at = 0; at < shown.size();) {
+    const auto byte = static_cast<unsigned char>(shown[at]);
+    const std::size_t length = utf8_length_at(shown, at);
+    // 0x80 to 0x9F outside a UTF-8 character are the 8-bit controls, CSI
+    // among them, to a terminal that takes them.
+    if (byte < 0x20 || byte == 0x7F || (length == 0 && byte <= 0x9F)) shown[at] = '?';
+    at += length == 0 ? 1 : length;
   }
   return shown;
 }
@@ -120,20 +122,35 @@ bool escapes_on_windows(std::string_view name) {
   return false;
 }
 
-std::string_view dump_name_problem(std::string_view name) {
+std::string_view dump_name_problem(std::string_view name, bool windows_names) {
   if (name.empty()) return "a dump name cannot be empty";
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
+    // hexloom's header scan ends the name at white space, and its input at
+    // a Ctrl-Z; no file name holds a NUL.
     if (is_space(byte)) return "a dump name cannot hold white space";
-    if (byte < 0x20 || byte == 0x7F) return "a dump name cannot hold a control character";
+    if (byte == 0) return "a dump name cannot hold a NUL byte";
+    if (byte == 0x1A) return "a dump name cannot hold a Ctrl-Z, which ends a dump";
   }
   if (name.size() > NameBuffer::kMaxLength) return "a dump name is at most 79 bytes";
   if (is_absolute_name(name)) return "a dump name cannot be absolute";
   // What is unsafe and not absolute has a ".." component.
   if (is_unsafe_dump_name(name)) return "a dump name cannot have a .. component";
-  if (kWindowsNames && escapes_on_windows(name)) {
-    return "a dump name cannot hold ':', name a device or end a component in a dot on "
-           "Windows";
+  const std::size_t separator = name.find_last_of(windows_names ? "/\\" : "/");
+  const std::string_view last =
+      separator == std::string_view::npos ? name : name.substr(separator + 1);
+  if (last.empty() || last == ".") return "a dump name cannot end in a separator or .";
+  if (windows_names) {
+    for (const char c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || std::string_view("\"*<>?|").find(c) != std::string_view::npos)
+        return "a dump name cannot hold a control character or any of \" * < > ? | on "
+               "Windows";
+    }
+    if (escapes_on_windows(name)) {
+      return "a dump name cannot hold ':', name a device or end a component in a dot "
+             "on Windows";
+    }
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dump_input.h"
+#include "platform.h"
 
 namespace hexloom {
 
@@ -22,7 +23,8 @@ struct OutputName {
 OutputName settle_output_name(DumpInput& input, const char* argument);
 
 // The name as the echo line shows it: as it is, or, for a terminal, with each
-// control character (0x00 to 0x1F and 0x7F) shown as '?'.
+// control character (0x00 to 0x1F and 0x7F) shown as '?', and each byte from
+// 0x80 to 0x9F that is no part of a UTF-8 character; UTF-8 stays as it is.
 std::string echoed_name(std::string_view name, bool terminal);
 
 // The first run of non-white-space characters of arg, or an empty view.
@@ -40,8 +42,14 @@ bool is_unsafe_dump_name(std::string_view name);
 // Names from the dump are refused for it where kWindowsNames holds.
 bool escapes_on_windows(std::string_view name);
 
-// Why hexloom would refuse or misread name in a dump's header, as a phrase
-// ("a dump name cannot hold white space"); empty when it would take it.
-std::string_view dump_name_problem(std::string_view name);
+// Why name cannot stand in a dump's header, as a phrase ("a dump name
+// cannot hold white space"), or empty where it can: the one rule of names
+// in a dump.  hexloom refuses a name from the dump for it, and hexloom-dump
+// writes no dump whose name hexloom would refuse or read as another name.
+// windows_names chooses the rules of Windows, where the names go beside
+// the rules of every system: no control character, none of " * < > ? |, and
+// what escapes_on_windows() finds.
+std::string_view dump_name_problem(std::string_view name,
+                                   bool windows_names = kWindowsNames);
 
 }  // namespace hexloom

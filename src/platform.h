@@ -25,8 +25,15 @@ inline constexpr bool kCrLfLineEnds = kWindowsNames;
 inline constexpr int kStandardInput = 0;
 
 // Opens a file for reading, in binary; returns its descriptor, or -1 (a
-// directory included) with last_error_text() telling why.
+// directory included) with last_error_text() telling why.  On Windows the
+// name is UTF-8 (or, where it is not valid UTF-8, in the ANSI code page).
 int open_for_reading(const char* name);
+
+#ifdef _WIN32
+// A wide string, a command-line argument, in UTF-8; an unpaired surrogate
+// becomes U+FFFD.
+std::string utf8_from_wide(const wchar_t* text);
+#endif
 // Closes what open_for_reading() opened.
 void close_descriptor(int fd);
 // What the last failed call of the system said, as text.
@@ -81,9 +88,18 @@ class FdSource : public ByteSource {
   const char* lent_end_ = nullptr;
 };
 
-// Readies the process: a write to a pipe that nobody reads, or past a
-// file-size limit, fails with an error, instead of killing the program.
-void prepare_process();
+// What a write to a pipe that nobody reads does to the program.
+enum class BrokenPipe { fails_the_write, ends_the_process };
+
+// Readies the process: a write past a file-size limit fails with an error
+// instead of killing the program, and so does a write to a pipe that nobody
+// reads, unless pipe says that the signal ends it (its default).
+void prepare_process(BrokenPipe pipe);
+
+// Whether fd reads a regular file that standard output writes: the same
+// file, or on Windows, where identity cannot be had, one of standard
+// output's size that is not empty, which may be the same.
+bool may_be_standard_output(int fd);
 
 // Whether standard output is a terminal.
 bool stdout_is_terminal();

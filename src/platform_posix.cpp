@@ -167,12 +167,20 @@ long FdSource::read(char* buffer, std::size_t size) {
   }
 }
 
-void prepare_process() {
-  std::signal(SIGPIPE, SIG_IGN);
+void prepare_process(BrokenPipe pipe) {
+  if (pipe == BrokenPipe::fails_the_write) std::signal(SIGPIPE, SIG_IGN);
 #ifdef SIGXFSZ
   // A file-size limit then fails the write with EFBIG, as a full disk would.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+}
+
+bool may_be_standard_output(int fd) {
+  struct stat in {};
+  struct stat out {};
+  return ::fstat(fd, &in) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         S_ISREG(in.st_mode) && S_ISREG(out.st_mode) && in.st_dev == out.st_dev &&
+         in.st_ino == out.st_ino;
 }
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }

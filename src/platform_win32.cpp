@@ -17,6 +17,22 @@ namespace hexloom {
 
 namespace {
 
+// A name as Windows' wide calls take it: UTF-8 where it is valid UTF-8, and
+// otherwise in the ANSI code page, which dumps made by older Windows builds
+// hold.  Empty where it is neither.
+std::wstring wide_name(const char* name) {
+  for (const UINT code_page : {CP_UTF8, CP_ACP}) {
+    const int size = ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name, -1,
+                                           nullptr, 0);
+    if (size <= 0) continue;
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name, -1, wide.data(), size);
+    wide.pop_back();
+    return wide;
+  }
+  return {};
+}
+
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 bool is_disk_file(HANDLE handle) {
@@ -191,12 +207,8 @@ struct Opened {
 // one exists already is that one opened.
 Opened open_beneath(const char* name) {
   Opened opened;
-  const int size =
-      ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
-  if (size <= 1) return opened;
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide.data(), size);
-  wide.pop_back();
+  const std::wstring wide = wide_name(name);
+  if (wide.empty()) return opened;
   constexpr ULONG kNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
   HANDLE dir =
       ::CreateFileW(L".", FILE_TRAVERSE | FILE_LIST_DIRECTORY | SYNCHRONIZE, kNoDelete,
@@ -287,10 +299,38 @@ long FdSource::read(char* buffer, std::size_t size) {
   return regular_ && offset_ < size_ ? -1 : 0;
 }
 
-void prepare_process() {}
+void prepare_process(BrokenPipe pipe) { (void)pipe; }
+
+bool may_be_standard_output(int fd) {
+  const HANDLE in = handle_of(fd);
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!is_disk_file(in) || !is_disk_file(out)) return false;
+  const Identity identity = same_file(in, out);
+  if (identity != Identity::kUnknown) return identity == Identity::kSame;
+  // The same file has the same size through both handles; an empty one
+  // holds nothing to read.
+  LARGE_INTEGER in_size;
+  LARGE_INTEGER out_size;
+  return !::GetFileSizeEx(in, &in_size) || !::GetFileSizeEx(out, &out_size) ||
+         (in_size.QuadPart == out_size.QuadPart && in_size.QuadPart != 0);
+}
 
 int open_for_reading(const char* name) {
-  return ::_open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const std::wstring wide = wide_name(name);
+  if (wide.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+std::string utf8_from_wide(const wchar_t* text) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+  utf8.pop_back();
+  return utf8;
 }
 
 void close_descriptor(int fd) { ::_close(fd); }

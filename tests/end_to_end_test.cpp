@@ -451,7 +451,8 @@ TEST_P(EndToEndTest, OutputPipeWhoseReaderLeftIsAFailedWrite) {
 // On a terminal the echo line shows control characters of the name as '?';
 // elsewhere it shows the bytes.  The file has the real name either way.
 TEST_P(EndToEndTest, EchoLineKeepsControlCharactersOffTheTerminal) {
-  const std::string name = "red\x1b[31m\x7f";
+  // 0x9B alone is the 8-bit CSI; in é it is part of a UTF-8 character.
+  const std::string name = "red\x1b[31m\x7f\x9b\xc3\xa9";
   write("dump", "Filename:" + name + "\nx\ny\n41\n");
   const Outcome piped = run({});
   EXPECT_EQ(piped.status, 0);
@@ -467,8 +468,23 @@ TEST_P(EndToEndTest, EchoLineKeepsControlCharactersOffTheTerminal) {
                             .c_str()),
             0);
   const std::string on_terminal = slurp("tty");
-  EXPECT_NE(on_terminal.find("Filename:red?[31m?\r\n"), std::string::npos) << on_terminal;
+  EXPECT_NE(on_terminal.find("Filename:red?[31m??\xc3\xa9\r\n"), std::string::npos)
+      << on_terminal;
   EXPECT_EQ(read(name), "A");
+
+  // hexloom-dump's header on a terminal shows the name as the echo does;
+  // elsewhere the dump holds it as it is.
+  const std::string dumped =
+      quote(HEXLOOM_DUMP_BINARY) + " " + quote(name) + " " + quote(name + "2");
+  ASSERT_EQ(std::system(("cd " + quote(work_) + " && script -qec " + quote(dumped) +
+                         " /dev/null </dev/null >" + quote(root_ + "/tty"))
+                            .c_str()),
+            0);
+  EXPECT_TRUE(slurp("tty").starts_with("Filename:red?[31m??\xc3\xa9" "2\r\n"))
+      << slurp("tty");
+  ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dumped + " >../dump").c_str()),
+            0);
+  EXPECT_TRUE(slurp("dump").starts_with("Filename:" + name + "2\n"));
 }
 
 TEST_P(EndToEndTest, RoundTripOfARealBinary) {
@@ -676,9 +692,21 @@ TEST_P(EndToEndTest, HexloomDumpFailures) {
       {"in.bin " + long_name,
        prefix + "\"" + long_name +
            "\": a dump name is at most 79 bytes; give another NAME\n"},
-      {"in.bin \"$(printf 'a\\033b')\"",
-       prefix + "\"a\033b\": a dump name cannot hold a control character; give another "
-                "NAME\n"},
+      {"in.bin .",
+       prefix + "\".\": a dump name cannot end in a separator or .; give another NAME\n"},
+      {"in.bin x/",
+       prefix + "\"x/\": a dump name cannot end in a separator or .; give another NAME\n"},
+      {"x/", prefix + "x/: No such file or directory\n"},
+      {"in.bin/", prefix + "in.bin/: Not a directory\n"},
+      // Names and arguments in messages reach a terminal: their control
+      // characters are shown as '?'.
+      {"\"$(printf 'evil\\033]0;owned\\007')\"",
+       prefix + "evil?]0;owned?: No such file or directory\n"},
+      {"in.bin \"$(printf 'a \\033[2J\\233')\"",
+       prefix + "\"a ?[2J?\": a dump name cannot hold white space; give another NAME\n"},
+      {"\"$(printf -- '--\\033c')\"",
+       prefix + "unrecognized option '--?c'\nTry 'hexloom-dump --help' for more "
+                "information.\n"},
       {"no-such-file", prefix + "no-such-file: No such file or directory\n"},
       {".", prefix + ".: Is a directory\n"},
       {"- <in.bin",
@@ -719,6 +747,114 @@ TEST_P(EndToEndTest, HexloomDumpFailures) {
   EXPECT_TRUE(
       slurp("out").starts_with("Usage: hexloom-dump [--crlf | --lf] FILE [NAME]\n"));
   EXPECT_NE(slurp("out").find("hexloom-dump (hexloom) "), std::string::npos);
+}
+
+// hexloom-dump's output is never the file it reads: appended to it, written
+// over it, or reached through /dev/stdout, the run is refused before
+// anything is written, and the file is left as it was.  A file-size limit
+// keeps a run that went on regardless from filling the disk.
+TEST_P(EndToEndTest, HexloomDumpRefusesItsOwnInputAsOutput) {
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7 % 251);
+  const std::string dump = quote(HEXLOOM_DUMP_BINARY);
+  const std::string prefix = "hexloom-dump: ";
+  struct Case {
+    std::string command;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {dump + " g.bin >>g.bin", "g.bin: input file is output file"},
+      {dump + " g.bin 1<>g.bin", "g.bin: input file is output file"},
+      {dump + " /dev/stdout g.bin >>g.bin", "/dev/stdout: input file is output file"},
+      {dump + " - g.bin <g.bin >>g.bin", "standard input: input file is output file"},
+      {dump + " ./g.bin x 1<>g.bin", "./g.bin: input file is output file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    if (c.command.find("/dev/stdout") != std::string::npos &&
+        ::access("/dev/stdout", F_OK) != 0) {
+      continue;
+    }
+    write("g.bin", bytes);
+    const int raw = std::system(("cd " + quote(work_) + " && ulimit -f 4096 && " +
+                                 c.command + " 2>" + quote(root_ + "/err"))
+                                    .c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_EQ(slurp("err"), prefix + c.err + "\n");
+    EXPECT_TRUE(same_bytes(read("g.bin"), bytes));
+  }
+}
+
+// A file-size limit fails the write with a message and status 1; a pipe
+// whose reader left ends hexloom-dump by its signal, as it ends cat.
+TEST_P(EndToEndTest, HexloomDumpWriteLimits) {
+  write("big.bin", std::string(200000, 'x'));
+  const std::string dump = quote(HEXLOOM_DUMP_BINARY);
+  const int raw = std::system(("cd " + quote(work_) + " && ulimit -f 100 && " + dump +
+                               " big.bin >lim.dump 2>" + quote(root_ + "/err"))
+                                  .c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  EXPECT_EQ(slurp("err"), "hexloom-dump: write error: File too large\n");
+  EXPECT_EQ(read("lim.dump").value_or("").size(), 100u * 512);
+
+  // The shell restores SIGPIPE's default, which the test process ignores.
+  ASSERT_EQ(std::system(("cd " + quote(work_) + " && trap - PIPE && { " + dump +
+                         " big.bin; echo $? >../status; } | head -c 10 >/dev/null")
+                            .c_str()),
+            0);
+  EXPECT_EQ(slurp("status"), std::to_string(128 + SIGPIPE) + "\n");
+}
+
+// A regular file that reports size 0 is read to its end, its dump without a
+// count; an empty one still says 0 bytes.
+TEST_P(EndToEndTest, HexloomDumpOfFilesOfUnknownSize) {
+  const std::string dump = quote(HEXLOOM_DUMP_BINARY);
+  write("empty", "");
+  ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " empty >../dump").c_str()),
+            0);
+  EXPECT_EQ(slurp("dump"), "Filename:empty\nDump of empty (0 bytes)\n\n");
+  const std::optional<std::string> version = read_file("/proc/version");
+  if (!version || version->empty()) GTEST_SKIP() << "needs /proc/version, which this system lacks";
+  struct stat info {};
+  ASSERT_EQ(::stat("/proc/version", &info), 0);
+  ASSERT_EQ(info.st_size, 0);
+  ASSERT_EQ(
+      std::system(("cd " + quote(work_) + " && " + dump + " /proc/version >../dump").c_str()),
+      0);
+  EXPECT_TRUE(slurp("dump").starts_with("Filename:version\nDump of version\n\n"));
+  EXPECT_EQ(run({}, "<../dump").status, 0);
+  EXPECT_EQ(read("version"), version);
+}
+
+// One rule of names for both programs: hexloom-dump refuses to write a dump
+// of a name exactly where hexloom refuses that name from a dump, wherever
+// the directories it needs are there.
+TEST_P(EndToEndTest, HexloomDumpRefusesWhatHexloomRefuses) {
+  ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+  write("in.bin", "AB");
+  const std::string dump = quote(HEXLOOM_DUMP_BINARY);
+  const std::vector<std::string> names = {
+      "plain.bin", "sub/x",  "./y",   "sub//z",  ".",     "./",    "x/",  "sub/",
+      "sub/.",     "..",     "../x",  "sub/../x", "/abs", "\\abs", "C:x", "x\\",
+      "a\x1b" "b",  "del\x7f", "c1\x9b", "\xc3\xa9t\xc3\xa9", "x*y", "x?y", "x<y",
+      "x|y",       "x\"y",   "x:y",   "CON",     "aux.",  std::string(79, 'n'),
+      std::string(80, 'n')};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const int raw = std::system(("cd " + quote(work_) + " && " + dump + " in.bin " +
+                                 quote(name) + " >../made 2>../err")
+                                    .c_str());
+    const int dump_status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    ASSERT_TRUE(dump_status == 0 || dump_status == 1) << dump_status;
+    write("dump", "Filename:" + name + "\nx\ny\n41\n");
+    const Outcome got = run({});
+    EXPECT_EQ(dump_status == 1, got.status == 1) << slurp("err") << got.err;
+    if (dump_status == 0) {
+      // hexloom makes the file again from hexloom-dump's own dump.
+      EXPECT_EQ(run({}, "<../made").status, 0);
+      EXPECT_EQ(read(name), "AB");
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Binaries, EndToEndTest,

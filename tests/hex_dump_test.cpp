@@ -132,26 +132,25 @@ TEST(HexDumpTest, FailuresAreReported) {
   EXPECT_TRUE(result.write_failed);
 }
 
-TEST(DumpNameProblemTest, WhatHexloomWouldRefuseOrMisread) {
-  const std::string long_name(80, 'n');
-  for (const auto& [name, problem] : std::vector<std::pair<std::string, std::string>>{
-           {"my file.bin", "a dump name cannot hold white space"},
-           {"tab\there", "a dump name cannot hold white space"},
-           {"ctl\x1az", "a dump name cannot hold a control character"},
-           {"del\x7f", "a dump name cannot hold a control character"},
-           {long_name, "a dump name is at most 79 bytes"},
-           {"/etc/x", "a dump name cannot be absolute"},
-           {"C:x", "a dump name cannot be absolute"},
-           {"a/../b", "a dump name cannot have a .. component"},
-           {"", "a dump name cannot be empty"},
-       }) {
-    EXPECT_EQ(dump_name_problem(name), problem) << name;
+// Never past the limit, lent or read, in any pieces; a source that holds
+// more says so, one that holds exactly the limit does not.
+TEST(HexDumpTest, StopsAtTheLimit) {
+  const std::string bytes(1000, 'x');
+  for (const std::size_t chunk : {1000, 7, 500, 1 << 20}) {
+    for (const std::size_t lend_until : {0, 600}) {
+      for (const std::uint64_t limit : {0, 1, 500, 999, 1000}) {
+        SCOPED_TRACE(std::to_string(chunk) + " " + std::to_string(lend_until) + " " +
+                     std::to_string(limit));
+        MemorySource source(bytes, chunk, MemorySource::kNever, lend_until);
+        StringSink sink;
+        const EncodeResult result = write_data_lines(source, sink, LineEnd::lf, limit);
+        EXPECT_EQ(result.bytes, limit);
+        EXPECT_EQ(result.past_limit, limit < bytes.size());
+        EXPECT_EQ(sink.bytes, encode(bytes.substr(0, limit), LineEnd::lf));
+        EXPECT_LE(source.offset(), limit + std::max<std::size_t>(chunk, kDumpBlock));
+      }
+    }
   }
-  for (const std::string& name : std::vector<std::string>{
-           "DATA.BIN", "sub/x", long_name.substr(0, 79), "\xc3\xa9t\xc3\xa9"}) {
-    EXPECT_EQ(dump_name_problem(name), "") << name;
-  }
-  EXPECT_EQ(dump_name_problem("CON").empty(), !kWindowsNames);
 }
 
 }  // namespace

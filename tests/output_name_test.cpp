@@ -81,5 +81,88 @@ TEST(SettleOutputNameTest, Cases) {
   }
 }
 
+// The one rule of dump names, with the rules of POSIX systems and of Windows.
+TEST(DumpNameProblemTest, EachPlatformsRules) {
+  const std::string long_name(80, 'n');
+  const std::string space = "a dump name cannot hold white space";
+  const std::string end = "a dump name cannot end in a separator or .";
+  const std::string windows_char =
+      "a dump name cannot hold a control character or any of \" * < > ? | on Windows";
+  const std::string windows_escape =
+      "a dump name cannot hold ':', name a device or end a component in a dot on Windows";
+  struct Case {
+    std::string name;
+    std::string posix;
+    std::string windows;
+  };
+  const std::vector<Case> cases = {
+      {"DATA.BIN", "", ""},
+      {"sub/x", "", ""},
+      {"./x", "", ""},
+      {long_name.substr(0, 79), "", ""},
+      {"\xc3\xa9t\xc3\xa9", "", ""},
+      {"\xe9t\xe9", "", ""},
+      {"", "a dump name cannot be empty", "a dump name cannot be empty"},
+      {"my file.bin", space, space},
+      {"tab\there", space, space},
+      {"cr\rx", space, space},
+      {std::string("a\0b", 3), "a dump name cannot hold a NUL byte",
+       "a dump name cannot hold a NUL byte"},
+      {"ctl\x1az", "a dump name cannot hold a Ctrl-Z, which ends a dump",
+       "a dump name cannot hold a Ctrl-Z, which ends a dump"},
+      {long_name, "a dump name is at most 79 bytes", "a dump name is at most 79 bytes"},
+      {"/etc/x", "a dump name cannot be absolute", "a dump name cannot be absolute"},
+      {"C:x", "a dump name cannot be absolute", "a dump name cannot be absolute"},
+      {"a/../b", "a dump name cannot have a .. component",
+       "a dump name cannot have a .. component"},
+      {".", end, end},
+      {"./", end, end},
+      {"x/", end, end},
+      {"sub/.", end, end},
+      {"x\\", "", end},
+      {"sub\\.", "", end},
+      // Legal on POSIX systems, where hexloom makes these files.
+      {"esc\x1b[31m", "", windows_char},
+      {"del\x7f", "", ""},
+      {"x*y", "", windows_char},
+      {"x?y", "", windows_char},
+      {"x<y", "", windows_char},
+      {"x>y", "", windows_char},
+      {"x|y", "", windows_char},
+      {"x\"y", "", windows_char},
+      {"ab:c", "", windows_escape},
+      {"CON", "", windows_escape},
+      {"dir/nul.txt", "", windows_escape},
+      {"aux.", "", windows_escape},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dump_name_problem(c.name, false), c.posix) << c.name;
+    EXPECT_EQ(dump_name_problem(c.name, true), c.windows) << c.name;
+  }
+}
+
+// On a terminal, the echo shows control characters as '?', C1 bytes too
+// where they are no part of a UTF-8 character; UTF-8 stays as it is.
+TEST(EchoedNameTest, MasksWhatATerminalWouldObey) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain.bin", "plain.bin"},
+      {"red\x1b[31m\x7f", "red?[31m?"},
+      {"csi\x9b" "31m", "csi?31m"},
+      {"\x80\x9f\xa0\xe9", "??\xa0\xe9"},
+      {"\xc2\x9b", "\xc2\x9b"},          // U+009B, valid UTF-8, kept
+      {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+      {"\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"\xe6\x97", "\xe6?"},                // cut inside a character
+      {"\xed\xa0\x80", "\xed\xa0?"},          // a surrogate is no UTF-8
+      {"\xc0\x9b", "\xc0?"},                // nor an overlong form
+      {"\xf4\x90\x80\x80", "\xf4???"},    // nor past U+10FFFF
+  };
+  for (const auto& [name, shown] : cases) {
+    EXPECT_EQ(echoed_name(name, true), shown) << name;
+    EXPECT_EQ(echoed_name(name, false), name) << name;
+  }
+}
+
 }  // namespace
 }  // namespace hexloom
