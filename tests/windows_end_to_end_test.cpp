@@ -13,6 +13,8 @@
 #include "driver.h"
 #include "test_env.h"
 
+#include <windows.h>
+
 namespace hexloom {
 namespace {
 
@@ -28,16 +30,36 @@ std::string crlf(std::string_view text) {
   return out;
 }
 
-std::string slurp(const fs::path& path) { return read_file(path.string()).value_or(""); }
+// A path from a UTF-8 name, whatever the ANSI code page.
+fs::path utf8_path(const std::string& name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+// Read through the path itself, not its ANSI form, which cannot hold every
+// name.
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::wstring wide(const std::string& utf8) {
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text.data(), size);
+  text.pop_back();
+  return text;
+}
 
 // Runs a command line through the command interpreter, which wants the whole
-// line quoted once more. 9009 is the interpreter's own "could not start it",
+// line quoted once more; the line is UTF-8, so that it can name any file. 9009 is the interpreter's own "could not start it",
 // never a status of ours: Wine on a loaded machine now and then fails to start
 // a process, so that is tried again before it counts.
 int run_in_interpreter(const std::string& line) {
   int status = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    status = std::system(("\"" + line + "\"").c_str());
+    status = ::_wsystem(wide("\"" + line + "\"").c_str());
     if (status != 9009) break;
   }
   return status;
@@ -60,7 +82,7 @@ class WindowsEndToEndTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path path(const std::string& name) const { return dir_ / "work" / name; }
+  fs::path path(const std::string& name) const { return dir_ / "work" / utf8_path(name); }
 
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
@@ -75,10 +97,18 @@ class WindowsEndToEndTest : public ::testing::Test {
 
   // Runs hexloom in the work directory with the file dump as standard input.
   Outcome run(const std::string& args = "") const {
+    return run_program(HEXLOOM_BINARY, args + " <dump");
+  }
+
+  // Runs hexloom-dump in the work directory.
+  Outcome run_dump(const std::string& args) const {
+    return run_program(HEXLOOM_DUMP_BINARY, args);
+  }
+
+  Outcome run_program(const std::string& program, const std::string& args) const {
     const std::string command = "cd /d \"" + (dir_ / "work").string() + "\" && \"" +
-                                HEXLOOM_BINARY + "\" " + args + " <dump >\"" +
-                                (dir_ / "out").string() + "\" 2>\"" +
-                                (dir_ / "err").string() + "\"";
+                                program + "\" " + args + " >\"" + (dir_ / "out").string() +
+                                "\" 2>\"" + (dir_ / "err").string() + "\"";
     const int status = run_in_interpreter(command);
     return {status, slurp(dir_ / "out"), slurp(dir_ / "err")};
   }
@@ -224,6 +254,114 @@ TEST_F(WindowsEndToEndTest, HexloomDumpRoundTrips) {
     EXPECT_TRUE(same_bytes(slurp(path("piped.bin")), text_bytes));
     fs::remove(path("piped.bin"));
   }
+}
+
+// One rule of names for both programs, with the names Windows cannot hold:
+// hexloom-dump refuses to write a dump of a name exactly where hexloom
+// refuses that name from a dump.
+TEST_F(WindowsEndToEndTest, HexloomDumpRefusesWhatHexloomRefuses) {
+  fs::create_directories(path("sub"));
+  write("in.bin", "AB");
+  for (const std::string name :
+       {"plain.bin", "sub\\x", "sub/y", ".\\z", ".", ".\\", "x\\", "sub/", "sub\\.",
+        "x*y", "x?y", "x<y", "x>y", "x|y", "ab:c", "CON", "aux.", "..\\x",
+        "\xc3\xa9t\xc3\xa9.bin"}) {
+    SCOPED_TRACE(name);
+    const Outcome dumped = run_dump("in.bin \"" + name + "\"");
+    ASSERT_TRUE(dumped.status == 0 || dumped.status == 1) << dumped.status;
+    write("dump", "Filename:" + name + "\r\nx\r\ny\r\n41\r\n");
+    const Outcome got = run();
+    EXPECT_EQ(dumped.status == 1, got.status == 1) << dumped.err << got.err;
+    if (dumped.status == 0) {
+      write("dump", dumped.out);
+      EXPECT_EQ(run().status, 0);
+      EXPECT_EQ(slurp(path(name)), "AB");
+    }
+  }
+}
+
+// hexloom-dump's output appended to the file it reads, or written over it
+// from its start, is refused before anything is written.  The run is
+// started here, not through the interpreter, so that one that went on
+// regardless is stopped before it fills the disk.
+TEST_F(WindowsEndToEndTest, HexloomDumpRefusesItsOwnInputAsOutput) {
+  const std::string bytes(300000, 'x');
+  for (const DWORD access : {DWORD{FILE_APPEND_DATA}, DWORD{GENERIC_WRITE}}) {
+    SCOPED_TRACE(access == FILE_APPEND_DATA ? "appended" : "written over");
+    write("g.bin", bytes);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE out = ::CreateFileW(path("g.bin").c_str(), access | SYNCHRONIZE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE err = ::CreateFileW((dir_ / "err").c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    ASSERT_NE(err, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = err;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring line = L"\"" + wide(HEXLOOM_DUMP_BINARY) + L"\" g.bin";
+    const std::wstring work = (dir_ / "work").wstring();
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 work.c_str(), &startup, &process));
+    ::CloseHandle(out);
+    ::CloseHandle(err);
+    bool ran_away = false;
+    for (int waited = 0; ::WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT;
+         ++waited) {
+      if (waited > 600 || fs::file_size(path("g.bin")) > 10 * bytes.size()) {
+        ran_away = true;
+        ::TerminateProcess(process.hProcess, 99);
+      }
+    }
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    EXPECT_FALSE(ran_away);
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(slurp(dir_ / "err"), crlf("hexloom-dump: g.bin: input file is output file\n"));
+    EXPECT_TRUE(same_bytes(slurp(path("g.bin")), bytes));
+  }
+}
+
+// Names in a dump are UTF-8 where they are valid UTF-8, whatever the ANSI
+// code page; one that is not is read in the ANSI code page, as older
+// Windows builds wrote it.  hexloom-dump takes any name and writes it in
+// UTF-8.
+TEST_F(WindowsEndToEndTest, NamesInUtf8) {
+  for (const std::string name : {"\xc3\xa9t\xc3\xa9.bin", "\xe6\x97\xa5\xe6\x9c\xac.bin",
+                                 "\xf0\x9f\x98\x80/x.bin"}) {
+    SCOPED_TRACE(name);
+    fs::create_directories(path("\xf0\x9f\x98\x80"));
+    write("dump", "Filename:" + name + "\r\nx\r\ny\r\n41\r\n");
+    EXPECT_EQ(run().status, 0);
+    const fs::path made = path(name);
+    EXPECT_EQ(slurp(made), "A");
+
+    // hexloom-dump of that file names it in UTF-8, and hexloom makes it again.
+    const Outcome dumped = run_dump("\"" + name + "\"");
+    EXPECT_EQ(dumped.status, 0) << dumped.err;
+    const std::string last = name.substr(name.find_last_of('/') + 1);
+    EXPECT_TRUE(dumped.out.starts_with("Filename:" + last + "\r\n")) << dumped.out;
+    fs::remove(made);
+    write("dump", dumped.out);
+    EXPECT_EQ(run().status, 0);
+    EXPECT_EQ(slurp(path(last)), "A");
+  }
+
+  // 0xE9 alone is no UTF-8: the ANSI code page reads it.
+  const std::string ansi = "\xe9t\xe9.bin";
+  wchar_t expected[MAX_PATH];
+  ASSERT_GT(::MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, expected, MAX_PATH), 0);
+  write("dump", "Filename:" + ansi + "\r\nx\r\ny\r\n41\r\n");
+  EXPECT_EQ(run().status, 0);
+  EXPECT_EQ(slurp(dir_ / "work" / fs::path(expected)), "A");
 }
 
 }  // namespace
