@@ -38,7 +38,8 @@ constexpr std::string_view kUsage =
     "  --version  show the version and exit\n"
     "\n"
     "Lines end as the platform's text files do unless --crlf or --lf says.\n"
-    "Exit status: 0 on success, 1 on any failure.\n";
+    "Exit status: 0 on success, 1 on any failure; a pipe whose reader has gone\n"
+    "ends it by SIGPIPE, as it ends cat.\n";
 
 // The parts one after the other.  Not "literal" + string, which g++ 12
 // warns about (-Wrestrict) when it inlines the insert.
