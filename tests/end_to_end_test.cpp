@@ -797,12 +797,19 @@ TEST_P(EndToEndTest, HexloomDumpWriteLimits) {
   EXPECT_EQ(slurp("err"), "hexloom-dump: write error: File too large\n");
   EXPECT_EQ(read("lim.dump").value_or("").size(), 100u * 512);
 
-  // The shell restores SIGPIPE's default, which the test process ignores.
-  ASSERT_EQ(std::system(("cd " + quote(work_) + " && trap - PIPE && { " + dump +
-                         " big.bin; echo $? >../status; } | head -c 10 >/dev/null")
-                            .c_str()),
-            0);
-  EXPECT_EQ(slurp("status"), std::to_string(128 + SIGPIPE) + "\n");
+  // start() gives SIGPIPE its default, as a shell does.
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  // The child keeps no read end of its own, which would keep the pipe open.
+  ASSERT_EQ(::fcntl(pipe_ends[0], F_SETFD, FD_CLOEXEC), 0);
+  const pid_t pid = start(dump + " big.bin", "big.bin", pipe_ends[1]);
+  ::close(pipe_ends[1]);
+  char some[10];
+  EXPECT_EQ(::read(pipe_ends[0], some, sizeof some), 10);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
 }
 
 // A regular file that reports size 0 is read to its end, its dump without a
