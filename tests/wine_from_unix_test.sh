@@ -41,6 +41,34 @@ printf old >new.bin
 cat new.dump | run
 [ $? = 0 ] && [ "$(cat new.bin)" = A ] || fail "an existing output from a piped dump"
 
+# hexloom-dump's output is never its input, though neither has an identity
+# here: an output of the input's size is refused, before anything is
+# written; an empty one, or one of another size, is written.
+dump_exe="$(dirname "$exe")/hexloom-dump.exe"
+# Should a run go on regardless, it stops at 10 MB, not at a full disk.
+ulimit -f 20000
+dump() { eval "$runner \"\$dump_exe\" \"\$@\""; }
+head -c 300000 /dev/zero | tr '\0' x >g.bin
+cp g.bin ../g.orig
+for how in append over stdin; do
+  case $how in
+    append) dump g.bin >>g.bin 2>../err ;;
+    over) dump g.bin 1<>g.bin 2>../err ;;
+    stdin) dump - g.bin <g.bin >>g.bin 2>../err ;;
+  esac
+  [ $? = 1 ] || fail "hexloom-dump into its input ($how): status not 1"
+  cmp -s g.bin ../g.orig || fail "hexloom-dump into its input ($how): the input changed"
+  grep -q "input file is output file" ../err || fail "hexloom-dump into its input ($how): no message"
+done
+printf 'other\n' >other.dump
+dump g.bin >>other.dump || fail "hexloom-dump appended to another file"
+dump g.bin >new.dump || fail "hexloom-dump to a new file"
+[ "$(head -n 1 other.dump)" = other ] &&
+  [ "$(sed -n 2p other.dump | tr -d '\r')" = Filename:g.bin ] &&
+  [ "$(head -n 1 new.dump | tr -d '\r')" = Filename:g.bin ] ||
+  fail "hexloom-dump's dumps to other files"
+rm -f g.bin other.dump new.dump
+
 # A directory link in a name from the dump is refused.
 ln -s ../outside link
 printf 'Filename:link/x\nx\ny\n41\n' | run
