@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "buffer.h"
 #include "char_class.h"
 
 namespace hexloom {
@@ -36,7 +37,7 @@ void NameBuffer::assign(std::string_view word) {
 
 DumpInput::DumpInput(ByteSource& source, std::size_t capacity)
     : source_(source), capacity_(std::max<std::size_t>(capacity, 1)) {
-  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_ + kReadSlack);
+  buffer_ = make_buffer(capacity_ + kReadSlack);
   pos_ = end_ = clear_begin_ = clear_end_ = buffer_.get();
 }
 

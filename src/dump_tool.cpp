@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "buffer.h"
 #include "hex_dump.h"
 #include "output_name.h"
 #include "platform.h"
@@ -80,7 +81,7 @@ class Prefetched : public ByteSource {
 
   // Reads the first block; returns its size, 0 at the end, -1 on failure.
   long fetch() {
-    block_ = std::make_unique_for_overwrite<char[]>(kDumpBlock);
+    block_ = make_buffer(kDumpBlock);
     size_ = source_.read(block_.get(), kDumpBlock);
     return size_;
   }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "buffer.h"
+
 namespace hexloom {
 
 namespace {
@@ -44,7 +46,7 @@ class LineWriter {
   LineWriter(ByteSink& sink, LineEnd end)
       : sink_(sink),
         end_(end),
-        block_(std::make_unique_for_overwrite<char[]>(kDumpBlock)) {}
+        block_(make_buffer(kDumpBlock)) {}
 
   void lines(const unsigned char* in, std::size_t count) {
     while (count > 0) {
@@ -129,7 +131,7 @@ EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end,
     long got = lending ? source.lend(data) : ByteSource::kCannotLend;
     if (got == ByteSource::kCannotLend) {
       lending = false;
-      if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kDumpBlock);
+      if (!buffer) buffer = make_buffer(kDumpBlock);
       got = source.read(buffer.get(), kDumpBlock);
       data = buffer.get();
     }

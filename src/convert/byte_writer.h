@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "buffer.h"
 #include "byte_io.h"
 #include "line_scanner.h"
 
@@ -19,7 +20,7 @@ class ByteWriter {
   static constexpr std::size_t kCapacity = 128 * 1024;
 
   explicit ByteWriter(ByteSink& sink)
-      : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+      : sink_(sink), buffer_(make_buffer(kCapacity)) {}
 
   // The bytes of a scanned line: the low 8 bits of each filled slot.
   void put(const ByteGroup& group) {
