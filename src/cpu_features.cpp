@@ -15,7 +15,9 @@
 #undef _Bool
 #endif
 #define HEXLOOM_LOADER_CPU_FEATURES 1
-#elif defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#elif defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// g++'s and clang++'s: MSVC would need __cpuidex and _xgetbv instead, and
+// without them runs the portable kernels.
 #include <cpuid.h>
 #define HEXLOOM_CPUID 1
 #endif

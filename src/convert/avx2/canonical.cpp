@@ -49,13 +49,20 @@ struct Constants {
 
 inline Constants make_constants() {
   Constants k;
-  // The empty asm hides each value, so that the compiler keeps it in a
-  // register or on the stack instead of making it anew for every line.
+  // The empty asm hides each value, so that g++ keeps it in a register or
+  // on the stack instead of making it anew for every line; elsewhere the
+  // values are only made more often.
+#if defined(__GNUC__)
+#define HEXLOOM_HIDE(value) __asm__("" : "+x"(value))
+#else
+#define HEXLOOM_HIDE(value) (void)(value)
+#endif
 #define HEXLOOM_MAKE(name, ...)                                     \
   k.name = _mm256_broadcastsi128_si256(_mm_setr_epi8(__VA_ARGS__)); \
-  __asm__("" : "+x"(k.name));
+  HEXLOOM_HIDE(k.name);
   HEXLOOM_PICKS(HEXLOOM_MAKE)
 #undef HEXLOOM_MAKE
+#undef HEXLOOM_HIDE
   return k;
 }
 

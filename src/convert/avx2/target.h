@@ -13,10 +13,15 @@
 #define HEXLOOM_AVX2_BMI2_BEGIN \
   _Pragma("clang attribute push(__attribute__((target(\"avx2,bmi,bmi2,popcnt,lzcnt\"))), apply_to = function)")
 #define HEXLOOM_AVX2_END _Pragma("clang attribute pop")
-#else
+#elif defined(__GNUC__)
 #define HEXLOOM_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
 #define HEXLOOM_AVX2_BMI2_BEGIN \
   _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,bmi,bmi2,popcnt,lzcnt\")")
 #define HEXLOOM_AVX2_END _Pragma("GCC pop_options")
+#else
+// MSVC compiles any intrinsic anywhere.
+#define HEXLOOM_AVX2_BEGIN
+#define HEXLOOM_AVX2_BMI2_BEGIN
+#define HEXLOOM_AVX2_END
 #endif
 // clang-format on

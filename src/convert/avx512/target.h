@@ -8,10 +8,14 @@
 #define HEXLOOM_AVX512_BEGIN \
   _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2,lzcnt\"))), apply_to = function)")
 #define HEXLOOM_AVX512_END _Pragma("clang attribute pop")
-#else
+#elif defined(__GNUC__)
 #define HEXLOOM_AVX512_BEGIN \
   _Pragma("GCC push_options") \
   _Pragma("GCC target(\"avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2,lzcnt\")")
 #define HEXLOOM_AVX512_END _Pragma("GCC pop_options")
+#else
+// MSVC compiles any intrinsic anywhere.
+#define HEXLOOM_AVX512_BEGIN
+#define HEXLOOM_AVX512_END
 #endif
 // clang-format on

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "compiler.h"
 #include "convert/generic/classes.h"
 
 // A canonical body: 16 fields of 2 digits and 15 blanks (spaces or tabs),
@@ -208,8 +209,7 @@ inline Body find_other_shape(const char* p, const char* end, char* scratch) {
 // As find_other_shape, with its checks in the order that canonical lines
 // pass them quickest, and inlined: a call for every line costs more than
 // its checks.
-[[gnu::always_inline]] inline Body find_body(const char* p, const char* end,
-                                             char* scratch) {
+HEXLOOM_ALWAYS_INLINE Body find_body(const char* p, const char* end, char* scratch) {
   // Most lines: no leading blank, and the body and its line end in the text,
   // so that one length check does for all.
   if (end - p <= static_cast<std::ptrdiff_t>(kFieldsBytes + 1) || *p == ' ')

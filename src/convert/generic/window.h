@@ -60,6 +60,7 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "compiler.h"
 #include "convert/kernels.h"
 
 inline constexpr int kContext = 8;
@@ -255,9 +256,9 @@ class LongRun {
  private:
   // The runs one at a time, a piece at a time.  Out of line: inlined, it
   // costs the common windows registers.
-  [[gnu::noinline]] RunSplits split(std::uint64_t nine, std::uint64_t digit,
-                                    std::uint64_t zero, std::uint64_t x,
-                                    std::uint64_t negative, int take) {
+  HEXLOOM_NOINLINE RunSplits split(std::uint64_t nine, std::uint64_t digit,
+                                   std::uint64_t zero, std::uint64_t x,
+                                   std::uint64_t negative, int take) {
     RunSplits r;
     std::uint64_t todo = nine;
     if (active_) {
@@ -481,9 +482,9 @@ enum class Windows {
 // its own.  Returns true, with stop set, where the decoder stops; false at
 // the first window it does not take.
 template <class W, Windows kKind>
-[[gnu::noinline]] bool run_windows(WindowRun& run, const char* text, const char* end,
-                                   std::uint8_t* out, std::size_t room,
-                                   std::size_t max_lines, WindowStop& stop) {
+HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* end,
+                                  std::uint8_t* out, std::size_t room,
+                                  std::size_t max_lines, WindowStop& stop) {
   constexpr bool kPlain = kKind == Windows::plain;
   constexpr bool kAny = kKind == Windows::any;
   using Vec = typename W::Vec;
