@@ -56,6 +56,21 @@ foreach(line IN LISTS news_lines ITEMS "## ")
     string(REGEX REPLACE "^0" "" day "${day}")
     changelog_date(${year} ${month} ${day} entry_date)
     if(NOT HEXLOOM_DATE)
+      # The release date in seconds since 1970, for reproducible packages
+      # (days from the civil date, as Howard Hinnant gives it).
+      set(y ${year})
+      if(month LESS_EQUAL 2)
+        math(EXPR y "${y} - 1")
+      endif()
+      math(EXPR era "${y} / 400")
+      math(EXPR yoe "${y} - ${era} * 400")
+      if(month GREATER 2)
+        math(EXPR doy "(153 * (${month} - 3) + 2) / 5 + ${day} - 1")
+      else()
+        math(EXPR doy "(153 * (${month} + 9) + 2) / 5 + ${day} - 1")
+      endif()
+      math(EXPR HEXLOOM_NEWS_EPOCH
+        "(${era} * 146097 + ${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy} - 719468) * 86400")
       if(NOT entry_version STREQUAL PROJECT_VERSION)
         message(FATAL_ERROR "NEWS.md's newest entry is ${entry_version}, the project ${PROJECT_VERSION}")
       endif()
@@ -129,6 +144,13 @@ else()
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md LICENSE ${generated}/copyright ${generated}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Where the README's links to doc/ find them.
+  install(FILES doc/design.md doc/benchmark.md doc/platforms.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+  add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+      -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+    COMMENT "Removing what the last install put in place")
   # Lintian's overrides only where Debian's tools look: in the .deb, whose
   # prefix is /usr.
   install(CODE "
@@ -137,7 +159,16 @@ else()
         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\"
         RENAME hexloom PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     endif()")
-  set(CPACK_GENERATOR "DEB;TGZ")
+  # A .deb where dpkg-deb can make one; a tarball everywhere, named for the
+  # architecture.
+  find_program(HEXLOOM_DPKG_DEB dpkg-deb)
+  if(HEXLOOM_DPKG_DEB)
+    set(CPACK_GENERATOR "DEB;TGZ")
+  else()
+    set(CPACK_GENERATOR TGZ)
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME
+    "hexloom-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${HEXLOOM_TARGET_ARCH}")
 endif()
 
 set(CPACK_PACKAGE_NAME hexloom)
@@ -159,8 +190,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_checks.cmake)
-# The source package: what git tracks, without build folders, benchmark
-# inputs or anything else that .gitignore names.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake)
+set(CPACK_HEXLOOM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_HEXLOOM_BINARY_DIR ${PROJECT_BINARY_DIR})
+set(CPACK_HEXLOOM_NEWS_EPOCH ${HEXLOOM_NEWS_EPOCH})
+# The source package: in a checkout, what git tracks (cpack_project.cmake);
+# elsewhere the tree without build folders and benchmark inputs.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build[^/]*/" "/bench/out/" "/[.]cache/" "[.]swp$"
   "~$")
