@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-#include "hex_dump.h"
+#include "dump/hex_dump.h"
 #include "platform.h"
 #include "touch.h"
 

@@ -13,28 +13,6 @@ constexpr char kCtrlZ = '\x1a';
 
 }  // namespace
 
-void NameBuffer::clear() {
-  length_ = 0;
-  too_long_ = false;
-  has_nul_ = false;
-  text_[0] = '\0';
-}
-
-void NameBuffer::push(char c) {
-  if (c == '\0') has_nul_ = true;
-  if (length_ == kMaxLength) {
-    too_long_ = true;
-    return;
-  }
-  text_[length_++] = c;
-  text_[length_] = '\0';
-}
-
-void NameBuffer::assign(std::string_view word) {
-  clear();
-  for (char c : word) push(c);
-}
-
 DumpInput::DumpInput(ByteSource& source, std::size_t capacity)
     : source_(source), capacity_(std::max<std::size_t>(capacity, 1)) {
   buffer_ = make_buffer(capacity_ + kReadSlack);

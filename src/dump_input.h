@@ -12,31 +12,9 @@
 #include <string_view>
 
 #include "byte_io.h"
+#include "names.h"
 
 namespace hexloom {
-
-// The output name as scanned from the header line or the first argument.
-class NameBuffer {
- public:
-  static constexpr std::size_t kMaxLength = 79;
-
-  void clear();
-  void push(char c);
-  void assign(std::string_view word);
-
-  // Longer than the buffer holds; the text keeps only its start.
-  bool too_long() const { return too_long_; }
-  // Holds a NUL byte, which no file name can.
-  bool has_nul() const { return has_nul_; }
-  std::string_view text() const { return {text_.data(), length_}; }
-  const char* c_str() const { return text_.data(); }
-
- private:
-  std::array<char, kMaxLength + 1> text_{};
-  std::size_t length_ = 0;
-  bool too_long_ = false;
-  bool has_nul_ = false;
-};
 
 class DumpInput {
  public:

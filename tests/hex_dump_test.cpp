@@ -1,4 +1,4 @@
-#include "hex_dump.h"
+#include "dump/hex_dump.h"
 
 #include <gtest/gtest.h>
 

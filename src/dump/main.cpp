@@ -1,5 +1,5 @@
 // hexloom-dump: writes the dump of a file that hexloom turns back into it.
-#include "dump_tool.h"
+#include "dump/dump_tool.h"
 
 #ifdef _WIN32
 #include <algorithm>

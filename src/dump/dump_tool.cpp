@@ -1,4 +1,4 @@
-#include "dump_tool.h"
+#include "dump/dump_tool.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "buffer.h"
-#include "hex_dump.h"
-#include "output_name.h"
+#include "dump/hex_dump.h"
+#include "names.h"
 #include "platform.h"
 
 #ifndef HEXLOOM_VERSION
