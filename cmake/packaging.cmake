@@ -100,6 +100,84 @@ if(WIN32)
 else()
   set(HEXLOOM_LINE_END "LF")
 endif()
+# What the manuals say that differs between Windows and the others: the
+# commands of the examples above all.
+if(WIN32)
+  set(HEXLOOM_MAN_NO_SIZE "")
+  set(HEXLOOM_MAN_SELF_FORMS "")
+  set(HEXLOOM_MAN_BROKEN_PIPE
+    "A pipe whose reader goes away fails the write, with status 1.")
+  set(HEXLOOM_MAN_DUMP_EXAMPLES ".PP
+From PowerShell, whose redirection re-encodes text, let the Command Prompt write it:
+.PP
+.RS
+.B cmd /c \\(dqhexloom-dump photo.jpg > photo.dump\\(dq
+.RE")
+  set(HEXLOOM_MAN_NEW_FILE "A new output file gets the permissions its folder gives new files.")
+  set(HEXLOOM_MAN_FIFO "")
+  set(HEXLOOM_MAN_EXAMPLES ".PP
+Make a dump with
+.BR hexloom-dump ,
+make the file again in another folder, and compare the two:
+.PP
+.RS
+.nf
+.B hexloom-dump photo.jpg > photo.dump
+.B mkdir copy && cd copy && hexloom < ..\\ephoto.dump
+.B fc /b ..\\ephoto.jpg photo.jpg
+.fi
+.RE
+.PP
+From PowerShell, which has no
+.B <
+for programs, through the Command Prompt:
+.PP
+.RS
+.B cmd /c \\(dqhexloom out.bin < dump.txt\\(dq
+.RE")
+else()
+  set(HEXLOOM_MAN_NO_SIZE ", nor for a file that
+reports no size, as those of
+.I /proc
+do")
+  set(HEXLOOM_MAN_SELF_FORMS ", written
+over it, or reached through
+.IR /dev/stdout ")
+  set(HEXLOOM_MAN_BROKEN_PIPE "A pipe whose reader goes away ends the program by SIGPIPE, as it ends
+.BR cat (1),
+unless the signal is ignored, when the write fails with status 1.")
+  set(HEXLOOM_MAN_DUMP_EXAMPLES ".PP
+Dump standard input under a name of your choice:
+.PP
+.RS
+.B tar cf \\- dir | hexloom-dump \\- dir.tar > dir.dump
+.RE")
+  set(HEXLOOM_MAN_NEW_FILE "A new output file gets the permissions 0666 less the umask.")
+  set(HEXLOOM_MAN_FIFO "An output that is a FIFO waits for a reader, as with any tool.
+")
+  set(HEXLOOM_MAN_EXAMPLES ".PP
+Make a dump with
+.BR hexloom-dump (1),
+make the file again in another folder, and compare the two:
+.PP
+.RS
+.nf
+.B hexloom-dump photo.jpg > photo.dump
+.B mkdir copy && cd copy && hexloom < ../photo.dump && cmp ../photo.jpg photo.jpg
+.fi
+.RE
+.PP
+Make a dump that
+.B hexloom
+reads back, with a standard tool (the first line after the header must not be
+blank, or the header would take it in), under another name than the file's:
+.PP
+.RS
+.nf
+.B (printf 'Filename:copy.bin\\enmade by od\\en\\-\\-\\en'; od \\-An \\-tx1 \\-v data.bin) > data.dump
+.fi
+.RE")
+endif()
 configure_file(doc/hexloom.1.in ${generated}/hexloom.1 @ONLY)
 configure_file(doc/hexloom-dump.1.in ${generated}/hexloom-dump.1 @ONLY)
 file(WRITE ${generated}/changelog "${changelog}")

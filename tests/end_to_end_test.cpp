@@ -579,6 +579,21 @@ TEST_P(EndToEndTest, ReadmeExamples) {
     EXPECT_EQ(read(c.output), c.bytes);
   }
 
+  // The sharp edge beside the usage line: without the <, the argument names
+  // the output, and a standard input at its end empties it.
+  write("mine.dump", kDump);
+  EXPECT_EQ(run({"mine.dump"}, "</dev/null").status, 0);
+  EXPECT_EQ(read("mine.dump"), "");
+
+  // The round-trip check, as written.
+  write("photo.jpg", kBytes);
+  EXPECT_EQ(std::system(("cd " + quote(work_) + " && " + quote(HEXLOOM_DUMP_BINARY) +
+                         " photo.jpg >photo.dump && mkdir copy && (cd copy && " +
+                         quote(GetParam()) + " <../photo.dump >/dev/null) && cmp photo.jpg " +
+                         "copy/photo.jpg")
+                            .c_str()),
+            0);
+
   // The od recipe, under another name than the file's.
   if (!has_tool("od")) GTEST_SKIP() << "needs od, which this machine lacks";
   write("data.bin", kBytes);
