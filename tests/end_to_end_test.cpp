@@ -40,8 +40,11 @@ std::string quote(const std::string& word) {
   return quoted + "'";
 }
 
-class EndToEndTest : public ::testing::TestWithParam<const char*> {
+// Each case in a fresh temporary directory, with hexloom() the program to run.
+class EndToEnd : public ::testing::Test {
  protected:
+  virtual const char* hexloom() const { return HEXLOOM_BINARY; }
+
   void SetUp() override {
     root_ = make_temp_dir("hexloom-test");
     ASSERT_FALSE(root_.empty());
@@ -73,7 +76,7 @@ class EndToEndTest : public ::testing::TestWithParam<const char*> {
   Outcome run(const std::vector<std::string>& args, const std::string& input = "<dump",
               const std::string& prefix = "") const {
     std::string command = "cd ";
-    command.append(quote(work_)).append(" && ").append(prefix).append(quote(GetParam()));
+    command.append(quote(work_)).append(" && ").append(prefix).append(quote(hexloom()));
     for (const std::string& arg : args) command.append(" ").append(quote(arg));
     command.append(" ").append(input);
     command.append(" >").append(quote(root_ + "/out"));
@@ -131,7 +134,7 @@ class EndToEndTest : public ::testing::TestWithParam<const char*> {
   // Runs hexloom in the work directory as start() runs a command.
   int spawn(const std::vector<std::string>& args, const std::string& input,
             int out) const {
-    std::string command = quote(GetParam());
+    std::string command = quote(hexloom());
     for (const std::string& arg : args) command.append(" ").append(quote(arg));
     return wait_for(start(command, input, out));
   }
@@ -143,6 +146,16 @@ class EndToEndTest : public ::testing::TestWithParam<const char*> {
   std::string root_;
   std::string work_;
 };
+
+// The program itself and its build with the portable kernels forced.
+class EndToEndTest : public EndToEnd, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* hexloom() const override { return GetParam(); }
+};
+
+// hexloom-dump, with the program itself to read its dumps: its tests are
+// about hexloom-dump, so they run once.
+class HexloomDumpTest : public EndToEnd {};
 
 const std::string kDump =
     "Filename:DATA.BIN\r\nDump of DATA.BIN\r\n\r\n4D 5A 90 00\r\nzz\r\n01 02\r\n";
@@ -370,7 +383,7 @@ TEST_P(EndToEndTest, DumpCutShortWhileReadIsAFailedRead) {
     write("dump", header + text.substr(0, size));
     std::system(("rm -f " + quote(path("fifo"))).c_str());
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
-    const pid_t pid = start(quote(GetParam()) + " fifo", "dump", -1);
+    const pid_t pid = start(quote(hexloom()) + " fifo", "dump", -1);
     ASSERT_GT(pid, 0);
     const int fifo = ::open(path("fifo").c_str(), O_RDONLY);
     ASSERT_GE(fifo, 0);
@@ -462,7 +475,7 @@ TEST_P(EndToEndTest, EchoLineKeepsControlCharactersOffTheTerminal) {
   std::system(("rm -f " + quote(path(name))).c_str());
   if (!has_tool("script")) GTEST_SKIP() << "needs script, which this machine lacks";
   // script gives the program a terminal; its own lines end in CR LF.
-  const std::string inner = quote(GetParam()) + " <dump";
+  const std::string inner = quote(hexloom()) + " <dump";
   ASSERT_EQ(std::system(("cd " + quote(work_) + " && script -qec " + quote(inner) +
                          " /dev/null </dev/null >" + quote(root_ + "/tty"))
                             .c_str()),
@@ -589,7 +602,7 @@ TEST_P(EndToEndTest, ReadmeExamples) {
   write("photo.jpg", kBytes);
   EXPECT_EQ(std::system(("cd " + quote(work_) + " && " + quote(HEXLOOM_DUMP_BINARY) +
                          " photo.jpg >photo.dump && mkdir copy && (cd copy && " +
-                         quote(GetParam()) + " <../photo.dump >/dev/null) && cmp photo.jpg " +
+                         quote(hexloom()) + " <../photo.dump >/dev/null) && cmp photo.jpg " +
                          "copy/photo.jpg")
                             .c_str()),
             0);
@@ -637,7 +650,7 @@ TEST_P(EndToEndTest, FixturesAndShippedExample) {
 // hexloom-dump FILE, then hexloom on its dump, makes FILE again under its own
 // name, with either line end, for files of every size, mapped or read, and
 // for standard input through a pipe.
-TEST_P(EndToEndTest, HexloomDumpRoundTrips) {
+TEST_F(HexloomDumpTest, RoundTrips) {
   ASSERT_EQ(::mkdir((root_ + "/files").c_str(), 0755), 0);
   const auto files =
       round_trip_files("real-binary", read_file(HEXLOOM_SAMPLE_BINARY).value_or(""));
@@ -687,7 +700,7 @@ TEST_P(EndToEndTest, HexloomDumpRoundTrips) {
 
 // What hexloom-dump refuses, each with its message and status 1, and nothing
 // on standard output.
-TEST_P(EndToEndTest, HexloomDumpFailures) {
+TEST_F(HexloomDumpTest, Failures) {
   write("in.bin", "AB");
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);
   const std::string prefix = "hexloom-dump: ";
@@ -768,7 +781,7 @@ TEST_P(EndToEndTest, HexloomDumpFailures) {
 // over it, or reached through /dev/stdout, the run is refused before
 // anything is written, and the file is left as it was.  A file-size limit
 // keeps a run that went on regardless from filling the disk.
-TEST_P(EndToEndTest, HexloomDumpRefusesItsOwnInputAsOutput) {
+TEST_F(HexloomDumpTest, RefusesItsOwnInputAsOutput) {
   std::string bytes;
   for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7 % 251);
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);
@@ -802,7 +815,7 @@ TEST_P(EndToEndTest, HexloomDumpRefusesItsOwnInputAsOutput) {
 
 // A file-size limit fails the write with a message and status 1; a pipe
 // whose reader left ends hexloom-dump by its signal, as it ends cat.
-TEST_P(EndToEndTest, HexloomDumpWriteLimits) {
+TEST_F(HexloomDumpTest, WriteLimits) {
   write("big.bin", std::string(200000, 'x'));
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);
   const int raw = std::system(("cd " + quote(work_) + " && ulimit -f 100 && " + dump +
@@ -829,7 +842,7 @@ TEST_P(EndToEndTest, HexloomDumpWriteLimits) {
 
 // A regular file that reports size 0 is read to its end, its dump without a
 // count; an empty one still says 0 bytes.
-TEST_P(EndToEndTest, HexloomDumpOfFilesOfUnknownSize) {
+TEST_F(HexloomDumpTest, OfFilesOfUnknownSize) {
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);
   write("empty", "");
   ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " empty >../dump").c_str()),
@@ -851,7 +864,7 @@ TEST_P(EndToEndTest, HexloomDumpOfFilesOfUnknownSize) {
 // One rule of names for both programs: hexloom-dump refuses to write a dump
 // of a name exactly where hexloom refuses that name from a dump, wherever
 // the directories it needs are there.
-TEST_P(EndToEndTest, HexloomDumpRefusesWhatHexloomRefuses) {
+TEST_F(HexloomDumpTest, RefusesWhatHexloomRefuses) {
   ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
   write("in.bin", "AB");
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);

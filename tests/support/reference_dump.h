@@ -29,7 +29,11 @@ inline bool reference_unsafe_name(std::string_view name) {
       part += c;
     }
   }
-  return false;
+  // A name must end in a file's: not in a separator, not in "." (the rules
+  // of POSIX systems, where the fuzzers run).
+  const std::size_t last = name.find_last_of('/');
+  const std::string_view file = last == std::string_view::npos ? name : name.substr(last + 1);
+  return file.empty() || file == ".";
 }
 
 // raw is the whole of standard input; reading it fails at fail_at unless the
