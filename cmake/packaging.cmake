@@ -223,7 +223,7 @@ else()
   install(FILES README.md LICENSE ${generated}/copyright ${generated}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Where the README's links to doc/ find them.
-  install(FILES doc/design.md doc/benchmark.md doc/platforms.md
+  install(FILES doc/design.md doc/benchmark.md doc/platforms.md doc/library.md
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
   add_custom_target(uninstall
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt

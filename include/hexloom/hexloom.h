@@ -1,0 +1,46 @@
+/* hexloom as a library, for C (C99) and anything that calls C: the same
+ * decoder, encoder and rule of names as hexloom.hpp.  Memory handed out is
+ * freed with the function named beside it.  Calls that allocate return 0, or
+ * -1 when memory ran out, and then hand out nothing. */
+#ifndef HEXLOOM_HEXLOOM_H
+#define HEXLOOM_HEXLOOM_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct hexloom_decoded {
+  unsigned char* bytes;
+  size_t size;
+  char* name; /* NUL-terminated; "" when the header gives none */
+  size_t name_size;
+  int has_name;
+  int name_cut; /* the header's name was longer than 79 bytes */
+} hexloom_decoded;
+
+/* Decodes size bytes of text, a whole dump, or data lines only where
+ * data_lines_only is not 0. */
+int hexloom_decode(const char* text, size_t size, int data_lines_only,
+                   hexloom_decoded* out);
+void hexloom_decoded_free(hexloom_decoded* decoded);
+
+/* The dump hexloom-dump writes of size bytes under name, with CR LF line ends
+ * where crlf is not 0, into *text (NUL-terminated, *text_size bytes before
+ * the NUL); free it with hexloom_free(). */
+int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
+                   size_t name_size, int crlf, char** text, size_t* text_size);
+void hexloom_free(void* memory);
+
+/* Why hexloom refuses the name from a dump's header, as a phrase, or NULL
+ * when it takes it: under Windows' rules where windows_rules is 1, POSIX
+ * systems' where it is 0, this system's where it is -1.  The text is
+ * static. */
+const char* hexloom_name_refusal(const char* name, size_t size, int windows_rules);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,153 @@
+// The library's public calls, C++ and C: the bytes and name of the program,
+// the dump of hexloom-dump, and the rule of names.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dump_gen.h"
+#include "hexloom/hexloom.h"
+#include "hexloom/hexloom.hpp"
+#include "reference_dump.h"
+#include "test_env.h"
+
+namespace hexloom {
+namespace {
+
+namespace lib = hexloom::api;
+
+std::string as_string(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// The fixtures' .bin files are what the program writes for their dumps (the
+// end-to-end tests check it).
+TEST(ApiTest, FixturesGiveTheProgramsBytesAndName) {
+  struct Case {
+    std::string dump;
+    std::string bin;
+    std::string name;
+  };
+  const std::string fixtures = HEXLOOM_FIXTURES;
+  const std::string examples = HEXLOOM_EXAMPLES;
+  const std::vector<Case> cases = {
+      {fixtures + "/syntax.dump", fixtures + "/syntax.bin", "syntax.bin"},
+      {fixtures + "/canonical-crlf.dump", fixtures + "/canonical-crlf.bin",
+       "canonical-crlf.bin"},
+      {examples + "/hello.dump", examples + "/hello.txt", "hello.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dump);
+    const std::optional<std::string> dump = read_file(c.dump);
+    ASSERT_TRUE(dump.has_value());
+    const lib::Decoded decoded = lib::decode(*dump);
+    EXPECT_TRUE(decoded.has_name);
+    EXPECT_FALSE(decoded.name_cut);
+    EXPECT_EQ(decoded.name, c.name);
+    EXPECT_TRUE(same_bytes(as_string(decoded.bytes), read_file(c.bin).value_or("?")));
+  }
+}
+
+// Every shape of dump, against the plain reference; a header that gives no
+// name, or one too long, and data lines without a header.
+TEST(ApiTest, EveryShapeAndHeaderAsTheReference) {
+  for (const gen::ShapeInfo& info : gen::shapes()) {
+    SCOPED_TRACE(info.name);
+    const std::string text = gen::generate(info.shape, 7, 200000);
+    const testing::ReferenceDump reference = testing::reference_convert(text);
+    const lib::Decoded decoded = lib::decode(text);
+    EXPECT_TRUE(decoded.has_name);
+    EXPECT_TRUE(same_bytes(as_string(decoded.bytes),
+                           std::string(reference.bytes.begin(), reference.bytes.end())));
+  }
+  struct Case {
+    std::string text;
+    lib::Text what;
+    std::string bytes;
+    std::string name;
+    bool has_name;
+    bool cut;
+  };
+  const std::string long_name(80, 'n');
+  const std::vector<Case> cases = {
+      {"Filename:x.bin\nthrown\nthrown\n41 42\n", lib::Text::whole_dump, "AB", "x.bin",
+       true, false},
+      // No header: the first two lines are thrown away, as the program does.
+      {"41 42\nthrown\n43\n44\n", lib::Text::whole_dump, "CD", "", false, false},
+      {"41 42\n-1 0x43\x1a" "44\n", lib::Text::data_lines, "AB\xFF" "C", "", false, false},
+      {"Filename:" + long_name + "\nx\ny\n41\n", lib::Text::whole_dump, "A",
+       long_name.substr(0, 79), true, true},
+      {"", lib::Text::whole_dump, "", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const lib::Decoded decoded = lib::decode(c.text, c.what);
+    EXPECT_EQ(as_string(decoded.bytes), c.bytes);
+    EXPECT_EQ(decoded.name, c.name);
+    EXPECT_EQ(decoded.has_name, c.has_name);
+    EXPECT_EQ(decoded.name_cut, c.cut);
+  }
+}
+
+// The encoder writes hexloom-dump's form, which decodes to the same bytes
+// and name, for every size hexloom-dump's tests use.
+TEST(ApiTest, EncodeRoundTrips) {
+  const std::vector<std::uint8_t> three = {0x00, 0x5A, 0xFF};
+  EXPECT_EQ(lib::encode(three, "x.bin"), "Filename:x.bin\nDump of x.bin (3 bytes)\n\n00 5A FF\n");
+  EXPECT_EQ(lib::encode(three, "x.bin", lib::LineEnd::crlf),
+            "Filename:x.bin\r\nDump of x.bin (3 bytes)\r\n\r\n00 5A FF\r\n");
+  for (const auto& [name, bytes] : round_trip_files("sample", std::string(5000, '\x7f'))) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+    for (const lib::LineEnd end : {lib::LineEnd::lf, lib::LineEnd::crlf}) {
+      const lib::Decoded decoded = lib::decode(lib::encode(data, name, end));
+      EXPECT_EQ(decoded.name, name);
+      EXPECT_TRUE(same_bytes(as_string(decoded.bytes), bytes));
+    }
+  }
+}
+
+TEST(ApiTest, NameRefusalIsTheProgramsRule) {
+  EXPECT_EQ(lib::name_refusal("ok.bin"), "");
+  EXPECT_EQ(lib::name_refusal("../x"), "a dump name cannot have a .. component");
+  EXPECT_EQ(lib::name_refusal("x*y", lib::Names::posix), "");
+  EXPECT_NE(lib::name_refusal("x*y", lib::Names::windows), "");
+  EXPECT_NE(lib::name_refusal("CON", lib::Names::windows), "");
+}
+
+// The C calls: the same results, and memory the caller frees.
+TEST(ApiTest, CCalls) {
+  const std::string dump = "Filename:c.bin\r\nx\r\ny\r\n41 42 43\r\n";
+  hexloom_decoded decoded;
+  ASSERT_EQ(hexloom_decode(dump.data(), dump.size(), 0, &decoded), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(decoded.bytes), decoded.size), "ABC");
+  EXPECT_STREQ(decoded.name, "c.bin");
+  EXPECT_EQ(decoded.name_size, 5u);
+  EXPECT_EQ(decoded.has_name, 1);
+  EXPECT_EQ(decoded.name_cut, 0);
+  hexloom_decoded_free(&decoded);
+  EXPECT_EQ(decoded.bytes, nullptr);
+
+  ASSERT_EQ(hexloom_decode("41\n", 3, 1, &decoded), 0);
+  EXPECT_EQ(decoded.size, 1u);
+  EXPECT_EQ(decoded.has_name, 0);
+  EXPECT_STREQ(decoded.name, "");
+  hexloom_decoded_free(&decoded);
+
+  const unsigned char bytes[] = {0x41, 0x42};
+  char* text = nullptr;
+  std::size_t size = 0;
+  ASSERT_EQ(hexloom_encode(bytes, 2, "ab", 2, 1, &text, &size), 0);
+  EXPECT_EQ(std::string(text, size), "Filename:ab\r\nDump of ab (2 bytes)\r\n\r\n41 42\r\n");
+  EXPECT_EQ(text[size], '\0');
+  hexloom_free(text);
+
+  EXPECT_EQ(hexloom_name_refusal("ok", 2, -1), nullptr);
+  EXPECT_STREQ(hexloom_name_refusal("a b", 3, 0), "a dump name cannot hold white space");
+  EXPECT_EQ(hexloom_name_refusal("x|y", 3, 0), nullptr);
+  EXPECT_NE(hexloom_name_refusal("x|y", 3, 1), nullptr);
+}
+
+}  // namespace
+}  // namespace hexloom
