@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "convert/convert.h"
 #include "dump/hex_dump.h"
@@ -59,24 +60,132 @@ T* copy_out(const T* data, std::size_t size) {
   return copy;
 }
 
+// Text in the decoder's own buffer, lent in place: the buffer keeps
+// ByteSource::kLendSlack readable bytes after it.
+class LentText : public ByteSource {
+ public:
+  LentText(const char* data, std::size_t size) : data_(data), left_(size) {}
+
+  long lend(const char*& data) override {
+    constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+    const std::size_t count = std::min(left_, kMostAtOnce);
+    data = data_;
+    data_ += count;
+    left_ -= count;
+    return static_cast<long>(count);
+  }
+  long read(char*, std::size_t) override { return 0; }
+
+ private:
+  const char* data_;
+  std::size_t left_;
+};
+
 }  // namespace
 
 namespace api {
 
-Decoded decode(std::string_view text, Text what) {
-  MemoryText source(text);
-  DumpInput input(source);
-  Decoded decoded;
-  if (what == Text::whole_dump) {
-    NameBuffer name;
-    decoded.has_name = scan_header(input, name) == 1;
-    decoded.name.assign(name.text());
-    decoded.name_cut = name.too_long();
-    input.skip_line();
-    input.skip_line();
+struct Decoder::State {
+  explicit State(Text text) : what(text), header_settled(text == Text::data_lines) {}
+
+  // Decodes the first size bytes of the text, with the header first until
+  // it is settled.
+  void decode(std::size_t size, std::vector<std::uint8_t>& out) {
+    LentText source(text.data(), size);
+    DumpInput input(source);
+    if (!header_settled) {
+      NameBuffer scanned;
+      has_name = scan_header(input, scanned) == 1;
+      name.assign(scanned.text());
+      name_cut = scanned.too_long();
+      input.skip_line();
+      input.skip_line();
+      header_settled = true;
+    }
+    AppendSink sink(out);
+    convert_data_lines(input, sink);
   }
-  AppendSink sink(decoded.bytes);
-  convert_data_lines(input, sink);
+
+  // Whether the header and its two lines end before the text does, so that
+  // no text still to come could change them.
+  bool header_ends() {
+    LentText source(text.data(), size);
+    DumpInput input(source);
+    NameBuffer scanned;
+    scan_header(input, scanned);
+    input.skip_line();
+    input.skip_line();
+    return !input.buffered().empty();
+  }
+
+  void append(std::string_view piece) {
+    text.resize(size + piece.size() + ByteSource::kLendSlack);
+    std::memcpy(text.data() + size, piece.data(), piece.size());
+    std::memset(text.data() + size + piece.size(), 0, ByteSource::kLendSlack);
+    size += piece.size();
+  }
+
+  Text what;
+  // The text not yet decoded: the header until it is settled, then the
+  // line not yet ended; kLendSlack bytes follow it.
+  std::vector<char> text = std::vector<char>(ByteSource::kLendSlack);
+  std::size_t size = 0;
+  bool header_settled;
+  bool ended = false;    // a Ctrl-Z has come
+  bool finished = false;
+  bool has_name = false;
+  bool name_cut = false;
+  std::string name;
+};
+
+Decoder::Decoder(Text what) : state_(std::make_unique<State>(what)) {}
+Decoder::~Decoder() = default;
+Decoder::Decoder(Decoder&&) noexcept = default;
+Decoder& Decoder::operator=(Decoder&&) noexcept = default;
+
+void Decoder::feed(std::string_view piece, std::vector<std::uint8_t>& out) {
+  State& s = *state_;
+  if (s.ended || s.finished) return;
+  if (const std::size_t ctrl_z = piece.find('\x1a'); ctrl_z != std::string_view::npos) {
+    piece = piece.substr(0, ctrl_z);
+    s.ended = true;
+  }
+  const std::size_t before = s.size;
+  s.append(piece);
+  if (!s.header_settled && !s.header_ends()) return;
+  // Before the new piece the text holds no line end once the header is
+  // settled, so the last one is in the piece, if anywhere; while the header
+  // was not, the whole text is searched.
+  const std::size_t from = s.header_settled ? before : 0;
+  const std::string_view searched(s.text.data() + from, s.size - from);
+  const std::size_t newline = searched.rfind('\n');
+  if (newline == std::string_view::npos) return;
+  const std::size_t lines = from + newline + 1;
+  s.decode(lines, out);
+  std::memmove(s.text.data(), s.text.data() + lines, s.size - lines + ByteSource::kLendSlack);
+  s.size -= lines;
+}
+
+void Decoder::finish(std::vector<std::uint8_t>& out) {
+  State& s = *state_;
+  if (s.finished) return;
+  s.finished = true;
+  if (s.size > 0 || !s.header_settled) s.decode(s.size, out);
+  s.size = 0;
+}
+
+bool Decoder::has_name() const { return state_->has_name; }
+const std::string& Decoder::name() const { return state_->name; }
+bool Decoder::name_cut() const { return state_->name_cut; }
+
+Decoded decode(std::string_view text, Text what) {
+  Decoder decoder(what);
+  Decoded decoded;
+  decoder.feed(text, decoded.bytes);
+  decoder.finish(decoded.bytes);
+  decoded.has_name = decoder.has_name();
+  decoded.name = decoder.name();
+  decoded.name_cut = decoder.name_cut();
   return decoded;
 }
 
@@ -99,7 +208,44 @@ std::string_view name_refusal(std::string_view name, Names rules) {
 
 }  // namespace hexloom
 
+struct hexloom_decoder {
+  explicit hexloom_decoder(hexloom::api::Text what) : decoder(what) {}
+  hexloom::api::Decoder decoder;
+  std::vector<std::uint8_t> bytes;
+};
+
+namespace {
+
+// Runs a step of the decoder and hands its bytes out.
+template <class Step>
+int hand_out(hexloom_decoder* decoder, unsigned char** bytes, size_t* count, Step step) {
+  *bytes = nullptr;
+  *count = 0;
+  try {
+    decoder->bytes.clear();
+    step(decoder->bytes);
+    *bytes = hexloom::copy_out(decoder->bytes.data(), decoder->bytes.size());
+    if (*bytes == nullptr) return -1;
+    *count = decoder->bytes.size();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+}  // namespace
+
 extern "C" {
+
+hexloom_decoder* hexloom_decoder_new(int data_lines_only) {
+  try {
+    return new hexloom_decoder(data_lines_only != 0 ? hexloom::api::Text::data_lines
+                                                    : hexloom::api::Text::whole_dump);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 
 int hexloom_decode(const char* text, size_t size, int data_lines_only,
                    hexloom_decoded* out) {
@@ -149,6 +295,27 @@ int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
 }
 
 void hexloom_free(void* memory) { std::free(memory); }
+
+int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t size,
+                         unsigned char** bytes, size_t* count) {
+  return hand_out(decoder, bytes, count, [&](std::vector<std::uint8_t>& out) {
+    decoder->decoder.feed({piece, size}, out);
+  });
+}
+
+int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size_t* count) {
+  return hand_out(decoder, bytes, count,
+                  [&](std::vector<std::uint8_t>& out) { decoder->decoder.finish(out); });
+}
+
+const char* hexloom_decoder_name(const hexloom_decoder* decoder, int* has_name,
+                                 int* name_cut) {
+  if (has_name != nullptr) *has_name = decoder->decoder.has_name() ? 1 : 0;
+  if (name_cut != nullptr) *name_cut = decoder->decoder.name_cut() ? 1 : 0;
+  return decoder->decoder.name().c_str();
+}
+
+void hexloom_decoder_free(hexloom_decoder* decoder) { delete decoder; }
 
 const char* hexloom_name_refusal(const char* name, size_t size, int windows_rules) {
   const hexloom::api::Names rules = windows_rules < 0    ? hexloom::api::Names::this_system

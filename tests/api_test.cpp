@@ -90,6 +90,59 @@ TEST(ApiTest, EveryShapeAndHeaderAsTheReference) {
   }
 }
 
+// Fed in pieces, the bytes and the name are those of the whole text at once:
+// each text split at every offset into two pieces, and into pieces of
+// random sizes, one byte included.
+TEST(ApiTest, PiecesGiveWhatTheWholeGives) {
+  const std::string fixtures = HEXLOOM_FIXTURES;
+  std::vector<std::pair<std::string, lib::Text>> texts = {
+      {read_file(fixtures + "/syntax.dump").value_or(""), lib::Text::whole_dump},
+      {"Filename:\n\n  n.bin  \n\nx\ny\n41 42\r\n4\r3\n44", lib::Text::whole_dump},
+      {"Filename:a.bin\nx\ny\n41\x1a" "42\n", lib::Text::whole_dump},
+      {"filename:no header\nthrown\n41\n42", lib::Text::whole_dump},
+      {"Filename:", lib::Text::whole_dump},
+      {"41 -2 0x43 0x0x44 123456789A\n\n4\r\r1\n", lib::Text::data_lines},
+      {gen::generate(gen::Shape::messy, 3, 3000), lib::Text::whole_dump},
+  };
+  const auto feed = [](const std::string& text, lib::Text what,
+                       const std::vector<std::size_t>& cuts) {
+    lib::Decoder decoder(what);
+    lib::Decoded got;
+    std::size_t at = 0;
+    for (const std::size_t cut : cuts) {
+      decoder.feed(std::string_view(text).substr(at, cut - at), got.bytes);
+      at = cut;
+    }
+    decoder.feed(std::string_view(text).substr(at), got.bytes);
+    decoder.finish(got.bytes);
+    got.name = decoder.name();
+    got.has_name = decoder.has_name();
+    return got;
+  };
+  for (const auto& [text, what] : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const lib::Decoded whole = lib::decode(text, what);
+    // Where the program takes the name, its bytes.
+    const testing::ReferenceDump reference = testing::reference_convert(text);
+    if (what == lib::Text::whole_dump && reference.status == 0) {
+      EXPECT_EQ(as_string(whole.bytes),
+                std::string(reference.bytes.begin(), reference.bytes.end()));
+    }
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      const lib::Decoded got = feed(text, what, {cut});
+      ASSERT_EQ(got.bytes, whole.bytes) << "cut at " << cut;
+      ASSERT_EQ(got.name, whole.name) << "cut at " << cut;
+      ASSERT_EQ(got.has_name, whole.has_name) << "cut at " << cut;
+    }
+    gen::Random random(text.size());
+    for (const unsigned most : {1u, 7u, 300u}) {
+      std::vector<std::size_t> cuts;
+      for (std::size_t at = 0; at < text.size(); at += 1 + random.below(most)) cuts.push_back(at);
+      EXPECT_EQ(feed(text, what, cuts).bytes, whole.bytes) << "pieces up to " << most;
+    }
+  }
+}
+
 // The encoder writes hexloom-dump's form, which decodes to the same bytes
 // and name, for every size hexloom-dump's tests use.
 TEST(ApiTest, EncodeRoundTrips) {
@@ -142,6 +195,29 @@ TEST(ApiTest, CCalls) {
   EXPECT_EQ(std::string(text, size), "Filename:ab\r\nDump of ab (2 bytes)\r\n\r\n41 42\r\n");
   EXPECT_EQ(text[size], '\0');
   hexloom_free(text);
+
+  // A decoder fed in pieces.
+  hexloom_decoder* decoder = hexloom_decoder_new(0);
+  ASSERT_NE(decoder, nullptr);
+  std::string got;
+  unsigned char* piece = nullptr;
+  std::size_t count = 0;
+  for (const std::string part : {"Filename:p", ".bin\nx\ny\n41 4", "2\n43"}) {
+    ASSERT_EQ(hexloom_decoder_feed(decoder, part.data(), part.size(), &piece, &count), 0);
+    got.append(reinterpret_cast<char*>(piece), count);
+    hexloom_free(piece);
+  }
+  EXPECT_EQ(got, "AB");
+  ASSERT_EQ(hexloom_decoder_finish(decoder, &piece, &count), 0);
+  got.append(reinterpret_cast<char*>(piece), count);
+  hexloom_free(piece);
+  EXPECT_EQ(got, "ABC");
+  int has_name = 0;
+  int cut = 1;
+  EXPECT_STREQ(hexloom_decoder_name(decoder, &has_name, &cut), "p.bin");
+  EXPECT_EQ(has_name, 1);
+  EXPECT_EQ(cut, 0);
+  hexloom_decoder_free(decoder);
 
   EXPECT_EQ(hexloom_name_refusal("ok", 2, -1), nullptr);
   EXPECT_STREQ(hexloom_name_refusal("a b", 3, 0), "a dump name cannot hold white space");

@@ -26,6 +26,19 @@ int hexloom_decode(const char* text, size_t size, int data_lines_only,
                    hexloom_decoded* out);
 void hexloom_decoded_free(hexloom_decoded* decoded);
 
+/* A decoder fed in pieces, as hexloom::api::Decoder; NULL when memory ran
+ * out.  Each feed, and the finish, hands out the bytes it completed in
+ * *bytes (*count of them; free with hexloom_free()). */
+typedef struct hexloom_decoder hexloom_decoder;
+hexloom_decoder* hexloom_decoder_new(int data_lines_only);
+int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t size,
+                         unsigned char** bytes, size_t* count);
+int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size_t* count);
+/* The header's name once settled, NUL-terminated, "" when it gave none. */
+const char* hexloom_decoder_name(const hexloom_decoder* decoder, int* has_name,
+                                 int* name_cut);
+void hexloom_decoder_free(hexloom_decoder* decoder);
+
 /* The dump hexloom-dump writes of size bytes under name, with CR LF line ends
  * where crlf is not 0, into *text (NUL-terminated, *text_size bytes before
  * the NUL); free it with hexloom_free(). */

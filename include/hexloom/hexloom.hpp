@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,8 +28,37 @@ struct Decoded {
   bool name_cut = false;
 };
 
-// Decodes a text held in memory with the fastest kernels this CPU runs, as
-// the program does.
+// Decodes a text fed in pieces of any size, with the fastest kernels this
+// CPU runs, as the program does: the bytes of each line as soon as its line
+// end has come, the last line's at finish().  The pieces split the text
+// anywhere; the bytes are those of the whole text at once.  Memory holds
+// the line not yet ended (and, until it is settled, the header).
+class Decoder {
+ public:
+  explicit Decoder(Text what = Text::whole_dump);
+  ~Decoder();
+  Decoder(Decoder&&) noexcept;
+  Decoder& operator=(Decoder&&) noexcept;
+
+  // Appends to out the bytes of the lines that piece ends.  After a Ctrl-Z,
+  // which ends the text, pieces change nothing.
+  void feed(std::string_view piece, std::vector<std::uint8_t>& out);
+  // The text has ended: appends the bytes of what is left.  The decoder then
+  // takes no more.
+  void finish(std::vector<std::uint8_t>& out);
+
+  // The header's name, once the header is settled (at finish() at the
+  // latest); as Decoded has it.
+  bool has_name() const;
+  const std::string& name() const;
+  bool name_cut() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The whole of a text held in memory, through a Decoder.
 Decoded decode(std::string_view text, Text what = Text::whole_dump);
 
 enum class LineEnd { lf, crlf };

@@ -1,0 +1,47 @@
+// Fuzz target: the library's decoder fed in pieces of random sizes gives the
+// bytes and the name of the whole text at once, and, where the program takes
+// the name, the plain reference's bytes.  The first byte seeds the pieces'
+// sizes, the second chooses a whole dump or data lines.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hexloom/hexloom.hpp"
+#include "reference_dump.h"
+
+namespace lib = hexloom::api;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const lib::Text what = (data[1] & 1) != 0 ? lib::Text::data_lines : lib::Text::whole_dump;
+  const lib::Decoded whole = lib::decode(text, what);
+
+  lib::Decoder decoder(what);
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t state = data[0] * 2654435761u + 1;
+  for (std::size_t at = 0; at < text.size();) {
+    state = state * 1664525u + 1013904223u;
+    const std::size_t piece = 1 + (state >> 24) % (data[0] + 1u);
+    decoder.feed(text.substr(at, piece), bytes);
+    at += piece;
+  }
+  decoder.finish(bytes);
+  if (bytes != whole.bytes || decoder.name() != whole.name ||
+      decoder.has_name() != whole.has_name) {
+    std::fprintf(stderr, "pieces: %zu bytes, name '%s'; whole: %zu bytes, name '%s'\n",
+                 bytes.size(), decoder.name().c_str(), whole.bytes.size(), whole.name.c_str());
+    std::abort();
+  }
+  if (what == lib::Text::whole_dump) {
+    const hexloom::testing::ReferenceDump reference = hexloom::testing::reference_convert(text);
+    if (reference.status == 0 && reference.bytes != whole.bytes) {
+      std::fprintf(stderr, "library: %zu bytes; reference: %zu bytes\n", whole.bytes.size(),
+                   reference.bytes.size());
+      std::abort();
+    }
+  }
+  return 0;
+}
