@@ -249,6 +249,42 @@ else()
     "hexloom-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${HEXLOOM_TARGET_ARCH}")
 endif()
 
+# The library, for programs that link it: headers, libhexloom.a, a CMake
+# package (find_package(hexloom CONFIG) gives hexloom::hexloom) and a
+# pkg-config file.  Only with --component dev: the packages hold the
+# programs alone so far.
+include(CMakePackageConfigHelpers)
+set_target_properties(hexloom_library PROPERTIES EXPORT_NAME hexloom)
+target_include_directories(hexloom_library INTERFACE
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+install(TARGETS hexloom_library EXPORT hexloomTargets COMPONENT dev EXCLUDE_FROM_ALL
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES include/hexloom/hexloom.hpp include/hexloom/hexloom.h COMPONENT dev
+  EXCLUDE_FROM_ALL DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hexloom)
+set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/hexloom)
+install(EXPORT hexloomTargets NAMESPACE hexloom:: DESTINATION ${config_dir} COMPONENT dev
+  EXCLUDE_FROM_ALL)
+configure_package_config_file(cmake/library/hexloomConfig.cmake.in
+  ${generated}/hexloomConfig.cmake INSTALL_DESTINATION ${config_dir})
+write_basic_package_version_file(${generated}/hexloomConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${generated}/hexloomConfig.cmake ${generated}/hexloomConfigVersion.cmake
+  DESTINATION ${config_dir} COMPONENT dev EXCLUDE_FROM_ALL)
+# The prefix from where the file lies, so that a copy under DESTDIR works.
+file(RELATIVE_PATH HEXLOOM_PC_UP /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" HEXLOOM_PC_UP "${HEXLOOM_PC_UP}")
+# A C program links the C++ runtime the static library needs.
+set(HEXLOOM_PC_PRIVATE "")
+foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
+  if(library MATCHES "^(stdc\\+\\+|c\\+\\+|c\\+\\+abi|m)$")
+    string(APPEND HEXLOOM_PC_PRIVATE " -l${library}")
+  endif()
+endforeach()
+string(STRIP "${HEXLOOM_PC_PRIVATE}" HEXLOOM_PC_PRIVATE)
+configure_file(cmake/library/hexloom.pc.in ${generated}/hexloom.pc @ONLY)
+install(FILES ${generated}/hexloom.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT dev EXCLUDE_FROM_ALL)
+
 set(CPACK_PACKAGE_NAME hexloom)
 set(CPACK_PACKAGE_VENDOR "the hexloom developers")
 set(CPACK_PACKAGE_CONTACT "${HEXLOOM_MAINTAINER}")

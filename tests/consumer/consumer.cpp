@@ -1,0 +1,21 @@
+// Links the installed library: encodes, decodes in pieces, checks a name.
+#include <hexloom/hexloom.hpp>
+
+#include <cstdio>
+#include <vector>
+
+int main() {
+  namespace lib = hexloom::api;
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7));
+  const std::string dump = lib::encode(bytes, "data.bin", lib::LineEnd::crlf);
+  lib::Decoder decoder;
+  std::vector<std::uint8_t> got;
+  for (std::size_t at = 0; at < dump.size(); at += 100) decoder.feed(dump.substr(at, 100), got);
+  decoder.finish(got);
+  const bool ok = got == bytes && decoder.name() == "data.bin" &&
+                  lib::name_refusal(decoder.name()).empty() &&
+                  !lib::name_refusal("../x").empty();
+  std::puts(ok ? "consumer: ok" : "consumer: wrong");
+  return ok ? 0 : 1;
+}
