@@ -18,11 +18,21 @@ namespace hexloom {
 
 namespace {
 
-// Bytes in memory, read a block at a time: never lent, since the caller's
-// memory has no slack after its end.
+// Bytes in memory, the caller's: lent in place but for their last
+// ByteSource::kLendSlack bytes, which have no slack after them, and are read.
 class MemoryText : public ByteSource {
  public:
   explicit MemoryText(std::string_view text) : text_(text) {}
+
+  long lend(const char*& data) override {
+    constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+    const std::size_t left = text_.size() - at_;
+    if (left <= kLendSlack) return kCannotLend;
+    const std::size_t count = std::min(left - kLendSlack, kMostAtOnce);
+    data = text_.data() + at_;
+    at_ += count;
+    return static_cast<long>(count);
+  }
 
   long read(char* buffer, std::size_t size) override {
     constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
@@ -85,25 +95,34 @@ class LentText : public ByteSource {
 
 namespace api {
 
+namespace {
+
+// Decodes what source holds, with the header first until it is settled.
+void decode_from(ByteSource& source, Decoded& header, bool& header_settled,
+                 std::vector<std::uint8_t>& out) {
+  DumpInput input(source);
+  if (!header_settled) {
+    NameBuffer scanned;
+    header.has_name = scan_header(input, scanned) == 1;
+    header.name.assign(scanned.text());
+    header.name_cut = scanned.too_long();
+    input.skip_line();
+    input.skip_line();
+    header_settled = true;
+  }
+  AppendSink sink(out);
+  convert_data_lines(input, sink);
+}
+
+}  // namespace
+
 struct Decoder::State {
   explicit State(Text text) : what(text), header_settled(text == Text::data_lines) {}
 
-  // Decodes the first size bytes of the text, with the header first until
-  // it is settled.
+  // Decodes the first size bytes of the text.
   void decode(std::size_t size, std::vector<std::uint8_t>& out) {
     LentText source(text.data(), size);
-    DumpInput input(source);
-    if (!header_settled) {
-      NameBuffer scanned;
-      has_name = scan_header(input, scanned) == 1;
-      name.assign(scanned.text());
-      name_cut = scanned.too_long();
-      input.skip_line();
-      input.skip_line();
-      header_settled = true;
-    }
-    AppendSink sink(out);
-    convert_data_lines(input, sink);
+    decode_from(source, header, header_settled, out);
   }
 
   // Whether the header and its two lines end before the text does, so that
@@ -133,9 +152,7 @@ struct Decoder::State {
   bool header_settled;
   bool ended = false;    // a Ctrl-Z has come
   bool finished = false;
-  bool has_name = false;
-  bool name_cut = false;
-  std::string name;
+  Decoded header;        // its name, once settled
 };
 
 Decoder::Decoder(Text what) : state_(std::make_unique<State>(what)) {}
@@ -174,18 +191,19 @@ void Decoder::finish(std::vector<std::uint8_t>& out) {
   s.size = 0;
 }
 
-bool Decoder::has_name() const { return state_->has_name; }
-const std::string& Decoder::name() const { return state_->name; }
-bool Decoder::name_cut() const { return state_->name_cut; }
+bool Decoder::has_name() const { return state_->header.has_name; }
+const std::string& Decoder::name() const { return state_->header.name; }
+bool Decoder::name_cut() const { return state_->header.name_cut; }
 
+// In place, not through a Decoder, which would copy the text; the tests
+// hold the two to the same bytes.
 Decoded decode(std::string_view text, Text what) {
-  Decoder decoder(what);
   Decoded decoded;
-  decoder.feed(text, decoded.bytes);
-  decoder.finish(decoded.bytes);
-  decoded.has_name = decoder.has_name();
-  decoded.name = decoder.name();
-  decoded.name_cut = decoder.name_cut();
+  // Room for the bytes of most dumps, in address space only until written.
+  decoded.bytes.reserve(text.size() / 2);
+  bool header_settled = what == Text::data_lines;
+  MemoryText source(text);
+  decode_from(source, decoded, header_settled, decoded.bytes);
   return decoded;
 }
 

@@ -58,7 +58,8 @@ class Decoder {
   std::unique_ptr<State> state_;
 };
 
-// The whole of a text held in memory, through a Decoder.
+// The whole of a text held in memory, decoded in place: the bytes and name
+// a Decoder gives for it.
 Decoded decode(std::string_view text, Text what = Text::whole_dump);
 
 enum class LineEnd { lf, crlf };

@@ -1,0 +1,67 @@
+// The library's decoder on dumps held in memory, beside memcpy of the same
+// text: one call, and pieces of 4 KiB fed one by one.
+//   hexloom_library_bench [MB] [ROUNDS]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dump_gen.h"
+#include "hexloom/hexloom.hpp"
+
+namespace {
+
+template <class Run>
+double best_seconds(int rounds, Run run) {
+  double best = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t mb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  namespace lib = hexloom::api;
+  using hexloom::gen::Shape;
+  std::printf("| input | memcpy GB/s | decode GB/s | /memcpy | 4 KiB pieces GB/s | /one call |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  for (const auto& [shape, name] : {std::pair{Shape::canonical_lf, "canonical LF"},
+                                    std::pair{Shape::canonical_crlf, "canonical CR LF"},
+                                    std::pair{Shape::ragged, "ragged"},
+                                    std::pair{Shape::messy, "messy"}}) {
+    const std::string text = hexloom::gen::generate(shape, 1, mb * 1000000);
+    std::vector<char> copy(text.size());
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    const double copy_s = best_seconds(rounds, [&] {
+      std::memcpy(copy.data(), text.data(), text.size());
+      asm volatile("" : : "r"(copy.data()) : "memory");
+    });
+    std::size_t size = 0;
+    const double one_s = best_seconds(rounds, [&] { size = lib::decode(text).bytes.size(); });
+    const double pieces_s = best_seconds(rounds, [&] {
+      lib::Decoder decoder;
+      bytes.clear();
+      for (std::size_t at = 0; at < text.size(); at += 4096)
+        decoder.feed(std::string_view(text).substr(at, 4096), bytes);
+      decoder.finish(bytes);
+    });
+    if (bytes.size() != size) {
+      std::fprintf(stderr, "%s: pieces gave %zu bytes, one call %zu\n", name, bytes.size(), size);
+      return 1;
+    }
+    const double gb = static_cast<double>(text.size()) / 1e9;
+    std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f |\n", name, gb / copy_s, gb / one_s,
+                one_s / copy_s, gb / pieces_s, pieces_s / one_s);
+  }
+  return 0;
+}
