@@ -258,7 +258,8 @@ set_target_properties(hexloom_library PROPERTIES EXPORT_NAME hexloom)
 target_include_directories(hexloom_library INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS hexloom_library EXPORT hexloomTargets COMPONENT dev EXCLUDE_FROM_ALL
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES include/hexloom/hexloom.hpp include/hexloom/hexloom.h COMPONENT dev
   EXCLUDE_FROM_ALL DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hexloom)
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/hexloom)

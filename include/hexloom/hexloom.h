@@ -7,6 +7,19 @@
 
 #include <stddef.h>
 
+/* What the library exports: its calls alone, from a shared build. */
+#if defined(_WIN32) && defined(HEXLOOM_SHARED)
+#ifdef HEXLOOM_BUILDING
+#define HEXLOOM_API __declspec(dllexport)
+#else
+#define HEXLOOM_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define HEXLOOM_API __attribute__((visibility("default")))
+#else
+#define HEXLOOM_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -22,35 +35,35 @@ typedef struct hexloom_decoded {
 
 /* Decodes size bytes of text, a whole dump, or data lines only where
  * data_lines_only is not 0. */
-int hexloom_decode(const char* text, size_t size, int data_lines_only,
+HEXLOOM_API int hexloom_decode(const char* text, size_t size, int data_lines_only,
                    hexloom_decoded* out);
-void hexloom_decoded_free(hexloom_decoded* decoded);
+HEXLOOM_API void hexloom_decoded_free(hexloom_decoded* decoded);
 
 /* A decoder fed in pieces, as hexloom::api::Decoder; NULL when memory ran
  * out.  Each feed, and the finish, hands out the bytes it completed in
  * *bytes (*count of them; free with hexloom_free()). */
 typedef struct hexloom_decoder hexloom_decoder;
-hexloom_decoder* hexloom_decoder_new(int data_lines_only);
-int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t size,
+HEXLOOM_API hexloom_decoder* hexloom_decoder_new(int data_lines_only);
+HEXLOOM_API int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t size,
                          unsigned char** bytes, size_t* count);
-int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size_t* count);
+HEXLOOM_API int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size_t* count);
 /* The header's name once settled, NUL-terminated, "" when it gave none. */
-const char* hexloom_decoder_name(const hexloom_decoder* decoder, int* has_name,
+HEXLOOM_API const char* hexloom_decoder_name(const hexloom_decoder* decoder, int* has_name,
                                  int* name_cut);
-void hexloom_decoder_free(hexloom_decoder* decoder);
+HEXLOOM_API void hexloom_decoder_free(hexloom_decoder* decoder);
 
 /* The dump hexloom-dump writes of size bytes under name, with CR LF line ends
  * where crlf is not 0, into *text (NUL-terminated, *text_size bytes before
  * the NUL); free it with hexloom_free(). */
-int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
+HEXLOOM_API int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
                    size_t name_size, int crlf, char** text, size_t* text_size);
-void hexloom_free(void* memory);
+HEXLOOM_API void hexloom_free(void* memory);
 
 /* Why hexloom refuses the name from a dump's header, as a phrase, or NULL
  * when it takes it: under Windows' rules where windows_rules is 1, POSIX
  * systems' where it is 0, this system's where it is -1.  The text is
  * static. */
-const char* hexloom_name_refusal(const char* name, size_t size, int windows_rules);
+HEXLOOM_API const char* hexloom_name_refusal(const char* name, size_t size, int windows_rules);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hexloom/hexloom.h"
+
 namespace hexloom::api {
 
 // A whole dump (the header line, two lines thrown away, the data lines), or
@@ -33,7 +35,7 @@ struct Decoded {
 // end has come, the last line's at finish().  The pieces split the text
 // anywhere; the bytes are those of the whole text at once.  Memory holds
 // the line not yet ended (and, until it is settled, the header).
-class Decoder {
+class HEXLOOM_API Decoder {
  public:
   explicit Decoder(Text what = Text::whole_dump);
   ~Decoder();
@@ -60,14 +62,14 @@ class Decoder {
 
 // The whole of a text held in memory, decoded in place: the bytes and name
 // a Decoder gives for it.
-Decoded decode(std::string_view text, Text what = Text::whole_dump);
+HEXLOOM_API Decoded decode(std::string_view text, Text what = Text::whole_dump);
 
 enum class LineEnd { lf, crlf };
 
 // The dump hexloom-dump writes of bytes under name: "Filename:NAME", "Dump of
 // NAME (N bytes)", a blank line, then sixteen two-digit numbers a line.  The
 // name is written as given: check it with name_refusal() first.
-std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
+HEXLOOM_API std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
                    LineEnd end = LineEnd::lf);
 
 // Whose rules of names: POSIX systems', Windows', or this system's.
@@ -76,6 +78,6 @@ enum class Names { posix, windows, this_system };
 // Why the program refuses name when a dump's header gives it, as a phrase
 // ("a dump name cannot have a .. component"); empty when it takes it.  The
 // same rule hexloom-dump applies to the names it writes.
-std::string_view name_refusal(std::string_view name, Names rules = Names::this_system);
+HEXLOOM_API std::string_view name_refusal(std::string_view name, Names rules = Names::this_system);
 
 }  // namespace hexloom::api
