@@ -6,7 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "api_internal.h"
 #include "convert/convert.h"
+#include "convert/kernels.h"
 #include "dump/hex_dump.h"
 #include "dump_input.h"
 #include "hexloom/hexloom.h"
@@ -99,7 +101,7 @@ namespace {
 
 // Decodes what source holds, with the header first until it is settled.
 void decode_from(ByteSource& source, Decoded& header, bool& header_settled,
-                 std::vector<std::uint8_t>& out) {
+                 std::vector<std::uint8_t>& out, const KernelSet& kernels = best_kernel_set()) {
   DumpInput input(source);
   if (!header_settled) {
     NameBuffer scanned;
@@ -111,7 +113,7 @@ void decode_from(ByteSource& source, Decoded& header, bool& header_settled,
     header_settled = true;
   }
   AppendSink sink(out);
-  convert_data_lines(input, sink);
+  convert_data_lines(input, sink, kernels);
 }
 
 }  // namespace
@@ -198,12 +200,16 @@ bool Decoder::name_cut() const { return state_->header.name_cut; }
 // In place, not through a Decoder, which would copy the text; the tests
 // hold the two to the same bytes.
 Decoded decode(std::string_view text, Text what) {
+  return decode_with(text, what, best_kernel_set());
+}
+
+Decoded decode_with(std::string_view text, Text what, const KernelSet& kernels) {
   Decoded decoded;
   // Room for the bytes of most dumps, in address space only until written.
   decoded.bytes.reserve(text.size() / 2);
   bool header_settled = what == Text::data_lines;
   MemoryText source(text);
-  decode_from(source, decoded, header_settled, decoded.bytes);
+  decode_from(source, decoded, header_settled, decoded.bytes, kernels);
   return decoded;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "api_internal.h"
+#include "convert/kernels.h"
 #include "dump_gen.h"
 #include "hexloom/hexloom.h"
 #include "hexloom/hexloom.hpp"
@@ -22,7 +24,7 @@ std::string as_string(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The fixtures' .bin files are what the program writes for their dumps (the
-// end-to-end tests check it).
+// end-to-end tests check it); so for every kernel set the CPU runs.
 TEST(ApiTest, FixturesGiveTheProgramsBytesAndName) {
   struct Case {
     std::string dump;
@@ -41,11 +43,14 @@ TEST(ApiTest, FixturesGiveTheProgramsBytesAndName) {
     SCOPED_TRACE(c.dump);
     const std::optional<std::string> dump = read_file(c.dump);
     ASSERT_TRUE(dump.has_value());
-    const lib::Decoded decoded = lib::decode(*dump);
-    EXPECT_TRUE(decoded.has_name);
-    EXPECT_FALSE(decoded.name_cut);
-    EXPECT_EQ(decoded.name, c.name);
-    EXPECT_TRUE(same_bytes(as_string(decoded.bytes), read_file(c.bin).value_or("?")));
+    for (const KernelSet* kernels : runnable_kernel_sets()) {
+      SCOPED_TRACE(kernels->name);
+      const lib::Decoded decoded = lib::decode_with(*dump, lib::Text::whole_dump, *kernels);
+      EXPECT_TRUE(decoded.has_name);
+      EXPECT_FALSE(decoded.name_cut);
+      EXPECT_EQ(decoded.name, c.name);
+      EXPECT_TRUE(same_bytes(as_string(decoded.bytes), read_file(c.bin).value_or("?")));
+    }
   }
 }
 
@@ -56,10 +61,13 @@ TEST(ApiTest, EveryShapeAndHeaderAsTheReference) {
     SCOPED_TRACE(info.name);
     const std::string text = gen::generate(info.shape, 7, 200000);
     const testing::ReferenceDump reference = testing::reference_convert(text);
-    const lib::Decoded decoded = lib::decode(text);
-    EXPECT_TRUE(decoded.has_name);
-    EXPECT_TRUE(same_bytes(as_string(decoded.bytes),
-                           std::string(reference.bytes.begin(), reference.bytes.end())));
+    for (const KernelSet* kernels : runnable_kernel_sets()) {
+      SCOPED_TRACE(kernels->name);
+      const lib::Decoded decoded = lib::decode_with(text, lib::Text::whole_dump, *kernels);
+      EXPECT_TRUE(decoded.has_name);
+      EXPECT_TRUE(same_bytes(as_string(decoded.bytes),
+                             std::string(reference.bytes.begin(), reference.bytes.end())));
+    }
   }
   struct Case {
     std::string text;
