@@ -24,12 +24,11 @@ Result convert(const std::string& text, std::size_t chunk, std::size_t lend_unti
                std::size_t capacity, std::size_t fail_at,
                const hexloom::KernelSet& kernels) {
   hexloom::testing::MemorySource source(text, chunk, fail_at, lend_until);
-  hexloom::DumpInput input(source, capacity);
-  if (!hexloom::settle_output_name(input, nullptr).usable) return {1, {}};
-  input.skip_line();
-  input.skip_line();
+  hexloom::DumpReader reader(source, kernels, capacity);
+  if (!hexloom::settle_output_name(reader, nullptr).usable) return {1, {}};
+  reader.skip_header_lines();
   hexloom::testing::StringSink sink;
-  const hexloom::ConvertResult result = hexloom::convert_data_lines(input, sink, kernels);
+  const hexloom::ConvertResult result = reader.read_data(sink);
   return {result.read_failed ? 255 : 0, sink.bytes};
 }
 

@@ -9,6 +9,7 @@
 #include "api_internal.h"
 #include "convert/convert.h"
 #include "convert/kernels.h"
+#include "dump_reader.h"
 #include "dump/hex_dump.h"
 #include "dump_input.h"
 #include "hexloom/hexloom.h"
@@ -102,18 +103,17 @@ namespace {
 // Decodes what source holds, with the header first until it is settled.
 void decode_from(ByteSource& source, Decoded& header, bool& header_settled,
                  std::vector<std::uint8_t>& out, const KernelSet& kernels = best_kernel_set()) {
-  DumpInput input(source);
+  DumpReader reader(source, kernels);
   if (!header_settled) {
     NameBuffer scanned;
-    header.has_name = scan_header(input, scanned) == 1;
+    header.has_name = reader.read_header(scanned);
     header.name.assign(scanned.text());
     header.name_cut = scanned.too_long();
-    input.skip_line();
-    input.skip_line();
+    reader.skip_header_lines();
     header_settled = true;
   }
   AppendSink sink(out);
-  convert_data_lines(input, sink, kernels);
+  reader.read_data(sink);
 }
 
 }  // namespace
@@ -131,12 +131,11 @@ struct Decoder::State {
   // no text still to come could change them.
   bool header_ends() {
     LentText source(text.data(), size);
-    DumpInput input(source);
+    DumpReader reader(source, best_kernel_set());
     NameBuffer scanned;
-    scan_header(input, scanned);
-    input.skip_line();
-    input.skip_line();
-    return !input.buffered().empty();
+    reader.read_header(scanned);
+    reader.skip_header_lines();
+    return !reader.input().buffered().empty();
   }
 
   void append(std::string_view piece) {

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/convert.h"
 #include "convert/kernels.h"
-#include "dump_input.h"
+#include "dump_reader.h"
 #include "output_name.h"
 #include "platform.h"
 
@@ -37,8 +36,8 @@ int run(int argc, const char* const* argv, const KernelSet& kernels) {
 
   // 2-3. The name from the header, unless the first argument has a word.
   FdSource source(kStandardInput);
-  DumpInput input(source);
-  const OutputName output = settle_output_name(input, argc > 1 ? argv[1] : nullptr);
+  DumpReader reader(source, kernels);
+  const OutputName output = settle_output_name(reader, argc > 1 ? argv[1] : nullptr);
 
   // 4. The echo line; on a terminal, a name from the dump must not be able
   // to send it control sequences.
@@ -56,9 +55,8 @@ int run(int argc, const char* const* argv, const KernelSet& kernels) {
     return open_error();
 
   // 6-7. Two lines thrown away, then the data lines.
-  input.skip_line();
-  input.skip_line();
-  const ConvertResult result = convert_data_lines(input, out, kernels);
+  reader.skip_header_lines();
+  const ConvertResult result = reader.read_data(out);
 
   // 8. Any lost byte or unread input is a failure, as is a failed close.
   const bool closed = out.close();

@@ -4,9 +4,9 @@
 
 namespace hexloom {
 
-OutputName settle_output_name(DumpInput& input, const char* argument) {
+OutputName settle_output_name(DumpReader& reader, const char* argument) {
   OutputName out;
-  bool has_name = scan_header(input, out.name) == 1;
+  bool has_name = reader.read_header(out.name);
   out.from_dump = has_name;
   if (argument != nullptr) {
     const std::string_view word = first_word(argument);

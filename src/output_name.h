@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "dump_input.h"
+#include "dump_reader.h"
 #include "names.h"
 
 namespace hexloom {
@@ -18,9 +18,9 @@ struct OutputName {
   bool from_dump = false;
 };
 
-// Scans the header line and settles the name; argument is the first
+// Reads the header line and settles the name; argument is the first
 // command-line argument, or null when there is none.
-OutputName settle_output_name(DumpInput& input, const char* argument);
+OutputName settle_output_name(DumpReader& reader, const char* argument);
 
 // The first run of non-white-space characters of arg, or an empty view.
 std::string_view first_word(std::string_view arg);

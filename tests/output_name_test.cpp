@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/kernels.h"
 #include "memory_source.h"
 
 namespace hexloom {
@@ -73,8 +74,8 @@ TEST(SettleOutputNameTest, Cases) {
   };
   for (const Case& c : cases) {
     testing::MemorySource source(c.dump);
-    DumpInput input(source);
-    const OutputName got = settle_output_name(input, c.argument);
+    DumpReader reader(source, best_kernel_set());
+    const OutputName got = settle_output_name(reader, c.argument);
     EXPECT_EQ(got.name.text(), c.name) << c.dump;
     EXPECT_EQ(got.usable, c.usable) << c.dump;
     EXPECT_EQ(got.from_dump, c.from_dump) << c.dump;
