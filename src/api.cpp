@@ -40,6 +40,8 @@ class MemoryText : public ByteSource {
   long read(char* buffer, std::size_t size) override {
     constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
     const std::size_t count = std::min({size, text_.size() - at_, kMostAtOnce});
+    // An empty text may have no address at all.
+    if (count == 0) return 0;
     std::memcpy(buffer, text_.data() + at_, count);
     at_ += count;
     return static_cast<long>(count);
@@ -140,7 +142,7 @@ struct Decoder::State {
 
   void append(std::string_view piece) {
     text.resize(size + piece.size() + ByteSource::kLendSlack);
-    std::memcpy(text.data() + size, piece.data(), piece.size());
+    if (!piece.empty()) std::memcpy(text.data() + size, piece.data(), piece.size());
     std::memset(text.data() + size + piece.size(), 0, ByteSource::kLendSlack);
     size += piece.size();
   }
