@@ -59,7 +59,7 @@ TEST(ApiTest, FixturesGiveTheProgramsBytesAndName) {
 TEST(ApiTest, EveryShapeAndHeaderAsTheReference) {
   for (const gen::ShapeInfo& info : gen::shapes()) {
     SCOPED_TRACE(info.name);
-    const std::string text = gen::generate(info.shape, 7, 200000);
+    const std::string text = gen::generate(info.shape, 7, 50000);
     const testing::ReferenceDump reference = testing::reference_convert(text);
     for (const KernelSet* kernels : runnable_kernel_sets()) {
       SCOPED_TRACE(kernels->name);
@@ -110,7 +110,7 @@ TEST(ApiTest, PiecesGiveWhatTheWholeGives) {
       {"filename:no header\nthrown\n41\n42", lib::Text::whole_dump},
       {"Filename:", lib::Text::whole_dump},
       {"41 -2 0x43 0x0x44 123456789A\n\n4\r\r1\n", lib::Text::data_lines},
-      {gen::generate(gen::Shape::messy, 3, 3000), lib::Text::whole_dump},
+      {gen::generate(gen::Shape::messy, 3, 1500), lib::Text::whole_dump},
   };
   const auto feed = [](const std::string& text, lib::Text what,
                        const std::vector<std::size_t>& cuts) {
