@@ -1,6 +1,8 @@
 # Install rules and packages: the program, its man page and its documents,
 # and a .deb with a copyright file and a changelog made from NEWS.md.
 include(GNUInstallDirs)
+# The programs and what goes with them; the library's files are "dev".
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
 set(HEXLOOM_MAINTAINER "hexloom" CACHE STRING
   "The maintainer named in the .deb, as Name <address>")
@@ -251,18 +253,24 @@ endif()
 
 # The library, for programs that link it: headers, libhexloom.a, a CMake
 # package (find_package(hexloom CONFIG) gives hexloom::hexloom) and a
-# pkg-config file.  Only with --component dev: the packages hold the
-# programs alone so far.
+# pkg-config file, in the package hexloom-dev.  Only with --component dev
+# from cmake --install.
 include(CMakePackageConfigHelpers)
+# Debian's multiarch folder where the toolchain has one, whatever the prefix,
+# so that pkg-config and CMake find it in a package and cross builds too.
+set(HEXLOOM_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR})
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "${CMAKE_LIBRARY_ARCHITECTURE}")
+  set(HEXLOOM_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
 set_target_properties(hexloom_library PROPERTIES EXPORT_NAME hexloom)
 target_include_directories(hexloom_library INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS hexloom_library EXPORT hexloomTargets COMPONENT dev EXCLUDE_FROM_ALL
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${HEXLOOM_LIBRARY_DIR} LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES include/hexloom/hexloom.hpp include/hexloom/hexloom.h COMPONENT dev
   EXCLUDE_FROM_ALL DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hexloom)
-set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/hexloom)
+set(config_dir ${HEXLOOM_LIBRARY_DIR}/cmake/hexloom)
 install(EXPORT hexloomTargets NAMESPACE hexloom:: DESTINATION ${config_dir} COMPONENT dev
   EXCLUDE_FROM_ALL)
 configure_package_config_file(cmake/library/hexloomConfig.cmake.in
@@ -272,7 +280,7 @@ write_basic_package_version_file(${generated}/hexloomConfigVersion.cmake
 install(FILES ${generated}/hexloomConfig.cmake ${generated}/hexloomConfigVersion.cmake
   DESTINATION ${config_dir} COMPONENT dev EXCLUDE_FROM_ALL)
 # The prefix from where the file lies, so that a copy under DESTDIR works.
-file(RELATIVE_PATH HEXLOOM_PC_UP /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+file(RELATIVE_PATH HEXLOOM_PC_UP /${HEXLOOM_LIBRARY_DIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" HEXLOOM_PC_UP "${HEXLOOM_PC_UP}")
 # A C program links the C++ runtime the static library needs.
 set(HEXLOOM_PC_PRIVATE "")
@@ -283,8 +291,26 @@ foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
 endforeach()
 string(STRIP "${HEXLOOM_PC_PRIVATE}" HEXLOOM_PC_PRIVATE)
 configure_file(cmake/library/hexloom.pc.in ${generated}/hexloom.pc @ONLY)
-install(FILES ${generated}/hexloom.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+install(FILES ${generated}/hexloom.pc DESTINATION ${HEXLOOM_LIBRARY_DIR}/pkgconfig
   COMPONENT dev EXCLUDE_FROM_ALL)
+
+# The package's own copyright and changelog, as Debian's policy asks.
+if(NOT WIN32)
+  install(FILES ${generated}/copyright ${generated}/changelog.gz COMPONENT dev EXCLUDE_FROM_ALL
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/hexloom-dev)
+endif()
+# Two .deb packages, the programs and hexloom-dev; the tarballs and the ZIP
+# hold the programs.
+set(CPACK_COMPONENTS_ALL programs dev)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME hexloom)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME hexloom-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEV_DESCRIPTION "hexloom's decoder and encoder as a C++ and C library
+The headers, the static library, a CMake package and a pkg-config file of
+hexloom's library: decode a hexadecimal text dump held in memory or fed in
+pieces, with the bytes the hexloom program writes for it, encode bytes as
+hexloom-dump does, and check a name by the programs' rule.")
 
 set(CPACK_PACKAGE_NAME hexloom)
 set(CPACK_PACKAGE_VENDOR "the hexloom developers")
