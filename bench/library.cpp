@@ -1,6 +1,8 @@
 // The library's decoder on dumps held in memory, beside memcpy of the same
-// text: one call, and pieces of 4 KiB fed one by one.
-//   hexloom_library_bench [MB] [ROUNDS]
+// text: one call, pieces of 4 KiB fed one by one, and one call with each
+// kernel set the CPU runs.  With a folder, writes each text there too, as
+// NAME.dump, for the tools to be timed on.
+//   hexloom_library_bench [MB] [ROUNDS] [FOLDER]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "api_internal.h"
+#include "convert/kernels.h"
 #include "dump_gen.h"
 #include "hexloom/hexloom.hpp"
 
@@ -30,10 +34,13 @@ double best_seconds(int rounds, Run run) {
 int main(int argc, char** argv) {
   const std::size_t mb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const char* folder = argc > 3 ? argv[3] : nullptr;
+  std::string sets_header;
+  for (const hexloom::KernelSet* kernels : hexloom::runnable_kernel_sets())
+    sets_header += std::string(" | ") + kernels->name;
   namespace lib = hexloom::api;
   using hexloom::gen::Shape;
-  std::printf("| input | memcpy GB/s | decode GB/s | /memcpy | 4 KiB pieces GB/s | /one call |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  std::string per_set;
   for (const auto& [shape, name] : {std::pair{Shape::canonical_lf, "canonical LF"},
                                     std::pair{Shape::canonical_crlf, "canonical CR LF"},
                                     std::pair{Shape::ragged, "ragged"},
@@ -60,8 +67,32 @@ int main(int argc, char** argv) {
       return 1;
     }
     const double gb = static_cast<double>(text.size()) / 1e9;
+    if (per_set.empty()) {
+      std::printf("| input | memcpy GB/s | decode GB/s | /memcpy | 4 KiB pieces GB/s | /one call |\n");
+      std::printf("|---|---:|---:|---:|---:|---:|\n");
+    }
     std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f |\n", name, gb / copy_s, gb / one_s,
                 one_s / copy_s, gb / pieces_s, pieces_s / one_s);
+    per_set += std::string("| ") + name;
+    for (const hexloom::KernelSet* kernels : hexloom::runnable_kernel_sets()) {
+      const double set_s = best_seconds(rounds, [&] {
+        size = hexloom::api::decode_with(text, lib::Text::whole_dump, *kernels).bytes.size();
+      });
+      char cell[64];
+      std::snprintf(cell, sizeof cell, " | %.2f (%.1f)", gb / set_s, set_s / copy_s);
+      per_set += cell;
+    }
+    per_set += " |\n";
+    if (folder != nullptr) {
+      const std::string path = std::string(folder) + "/" + name + ".dump";
+      if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+      }
+    }
   }
+  std::printf("\nEach set, one call: GB/s (time over memcpy's)\n\n| input%s |\n|---", sets_header.c_str());
+  for (std::size_t i = 0; i < hexloom::runnable_kernel_sets().size(); ++i) std::printf("|---:");
+  std::printf("|\n%s", per_set.c_str());
   return 0;
 }
