@@ -21,24 +21,25 @@ namespace hexloom {
 
 namespace {
 
-// Bytes in memory, the caller's: lent in place but for their last
-// ByteSource::kLendSlack bytes, which have no slack after them, and are read.
+// Text in memory, lent in place.  The caller's text has no slack after it,
+// so its last ByteSource::kLendSlack bytes are read instead; the decoder's
+// own buffer keeps that slack, and is lent whole.
 class MemoryText : public ByteSource {
  public:
-  explicit MemoryText(std::string_view text) : text_(text) {}
+  enum class Slack { none, follows };
+  MemoryText(std::string_view text, Slack slack)
+      : text_(text), unlent_(slack == Slack::follows ? 0 : kLendSlack) {}
 
   long lend(const char*& data) override {
-    constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
     const std::size_t left = text_.size() - at_;
-    if (left <= kLendSlack) return kCannotLend;
-    const std::size_t count = std::min(left - kLendSlack, kMostAtOnce);
+    if (left <= unlent_) return left == 0 ? 0 : kCannotLend;
+    const std::size_t count = std::min(left - unlent_, kMostAtOnce);
     data = text_.data() + at_;
     at_ += count;
     return static_cast<long>(count);
   }
 
   long read(char* buffer, std::size_t size) override {
-    constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
     const std::size_t count = std::min({size, text_.size() - at_, kMostAtOnce});
     // An empty text may have no address at all.
     if (count == 0) return 0;
@@ -48,7 +49,10 @@ class MemoryText : public ByteSource {
   }
 
  private:
+  // What a long holds on every system.
+  static constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
   std::string_view text_;
+  std::size_t unlent_;
   std::size_t at_ = 0;
 };
 
@@ -74,27 +78,6 @@ T* copy_out(const T* data, std::size_t size) {
   copy[size] = T{};
   return copy;
 }
-
-// Text in the decoder's own buffer, lent in place: the buffer keeps
-// ByteSource::kLendSlack readable bytes after it.
-class LentText : public ByteSource {
- public:
-  LentText(const char* data, std::size_t size) : data_(data), left_(size) {}
-
-  long lend(const char*& data) override {
-    constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
-    const std::size_t count = std::min(left_, kMostAtOnce);
-    data = data_;
-    data_ += count;
-    left_ -= count;
-    return static_cast<long>(count);
-  }
-  long read(char*, std::size_t) override { return 0; }
-
- private:
-  const char* data_;
-  std::size_t left_;
-};
 
 }  // namespace
 
@@ -125,14 +108,14 @@ struct Decoder::State {
 
   // Decodes the first size bytes of the text.
   void decode(std::size_t size, std::vector<std::uint8_t>& out) {
-    LentText source(text.data(), size);
+    MemoryText source({text.data(), size}, MemoryText::Slack::follows);
     decode_from(source, header, header_settled, out);
   }
 
   // Whether the header and its two lines end before the text does, so that
   // no text still to come could change them.
   bool header_ends() {
-    LentText source(text.data(), size);
+    MemoryText source({text.data(), size}, MemoryText::Slack::follows);
     DumpReader reader(source, best_kernel_set());
     NameBuffer scanned;
     reader.read_header(scanned);
@@ -209,7 +192,7 @@ Decoded decode_with(std::string_view text, Text what, const KernelSet& kernels) 
   // Room for the bytes of most dumps, in address space only until written.
   decoded.bytes.reserve(text.size() / 2);
   bool header_settled = what == Text::data_lines;
-  MemoryText source(text);
+  MemoryText source(text, MemoryText::Slack::none);
   decode_from(source, decoded, header_settled, decoded.bytes, kernels);
   return decoded;
 }
@@ -218,7 +201,8 @@ std::string encode(std::span<const std::uint8_t> bytes, std::string_view name, L
   const hexloom::LineEnd line_end =
       end == LineEnd::crlf ? hexloom::LineEnd::crlf : hexloom::LineEnd::lf;
   std::string text = dump_header(name, static_cast<long long>(bytes.size()), line_end);
-  MemoryText source({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  MemoryText source({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                    MemoryText::Slack::none);
   AppendSink sink(text);
   write_data_lines(source, sink, line_end);
   return text;
