@@ -1,12 +1,14 @@
 // The library's public calls, over the decoder and the encoder the programs
 // use.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "api_internal.h"
+#include "buffer.h"
 #include "convert/convert.h"
 #include "convert/kernels.h"
 #include "dump_reader.h"
@@ -14,6 +16,7 @@
 #include "dump_input.h"
 #include "hexloom/hexloom.h"
 #include "hexloom/hexloom.hpp"
+#include "line_scanner.h"
 #include "names.h"
 #include "platform.h"
 
@@ -83,62 +86,181 @@ T* copy_out(const T* data, std::size_t size) {
 
 namespace api {
 
+Sink::~Sink() = default;
+
 namespace {
 
-// Decodes what source holds, with the header first until it is settled.
-void decode_from(ByteSource& source, Decoded& header, bool& header_settled,
-                 std::vector<std::uint8_t>& out, const KernelSet& kernels = best_kernel_set()) {
-  DumpReader reader(source, kernels);
-  if (!header_settled) {
-    NameBuffer scanned;
-    header.has_name = reader.read_header(scanned);
-    header.name.assign(scanned.text());
-    header.name_cut = scanned.too_long();
-    reader.skip_header_lines();
-    header_settled = true;
+// The library's sink as the decoder's.
+class ToSink : public ByteSink {
+ public:
+  explicit ToSink(Sink& sink) : sink_(sink) {}
+  bool write(const char* data, std::size_t size) override {
+    sink_.take({reinterpret_cast<const std::uint8_t*>(data), size});
+    return true;
   }
-  AppendSink sink(out);
-  reader.read_data(sink);
+
+ private:
+  Sink& sink_;
+};
+
+class ToVector : public Sink {
+ public:
+  explicit ToVector(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  void take(std::span<const std::uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+
+ private:
+  std::vector<std::uint8_t>& bytes_;
+};
+
+// Decodes the data lines that source holds.
+void decode_lines(ByteSource& source, ByteSink& out,
+                  const KernelSet& kernels = best_kernel_set()) {
+  DumpReader(source, kernels).read_data(out);
+}
+
+void settle(Decoded& decoded, const NameBuffer& name, int scanned) {
+  decoded.has_name = scanned == 1;
+  decoded.name.assign(decoded.has_name ? name.text() : std::string_view());
+  decoded.name_cut = decoded.has_name && name.too_long();
+}
+
+// Decodes a whole text held in memory, in place.
+Decoded decode_whole(std::string_view text, Text what, ByteSink& out,
+                     const KernelSet& kernels) {
+  Decoded decoded;
+  MemoryText source(text, MemoryText::Slack::none);
+  DumpReader reader(source, kernels);
+  if (what == Text::whole_dump) {
+    NameBuffer name;
+    settle(decoded, name, reader.read_header(name) ? 1 : 0);
+    reader.skip_header_lines();
+  }
+  reader.read_data(out);
+  return decoded;
 }
 
 }  // namespace
 
+// Text comes in pieces, so the header is taken a character at a time and
+// the two lines after it are skipped by their line ends; then the lines
+// that a piece ends are decoded in place, and the line it leaves open is
+// kept for the next piece.  Past kHeldMost, an open line goes through the
+// scanner as it comes instead, which holds a line of any length in a few
+// bytes and gives what the kernels give.
 struct Decoder::State {
-  explicit State(Text text) : what(text), header_settled(text == Text::data_lines) {}
+  static constexpr std::size_t kHeldMost = 16 * 1024;
 
-  // Decodes the first size bytes of the text.
-  void decode(std::size_t size, std::vector<std::uint8_t>& out) {
-    MemoryText source({text.data(), size}, MemoryText::Slack::follows);
-    decode_from(source, header, header_settled, out);
+  explicit State(Text what)
+      : header_scanned(what == Text::data_lines),
+        lines_to_skip(what == Text::data_lines ? 0 : 2) {}
+
+  void feed(std::string_view text, ByteSink& out) {
+    if (!header_scanned) {
+      std::size_t at = 0;
+      for (; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c != '\r' && !header.take(c)) break;
+      }
+      if (!header.done()) return;
+      text.remove_prefix(at);
+      settle_header();
+    }
+    for (; lines_to_skip > 0; --lines_to_skip) {
+      const std::size_t newline = text.find('\n');
+      if (newline == std::string_view::npos) return;
+      text.remove_prefix(newline + 1);
+    }
+    if (text.empty()) return;
+    const std::size_t first_end = text.find('\n');
+    if (open_line()) {
+      // The line left open ends with the first line end, if any.
+      const std::size_t part = first_end == std::string_view::npos ? text.size() : first_end + 1;
+      add_to_open_line(text.substr(0, part));
+      if (first_end == std::string_view::npos) return;
+      end_open_line(out);
+      text.remove_prefix(part);
+    } else if (first_end == std::string_view::npos) {
+      add_to_open_line(text);
+      return;
+    }
+    const std::size_t last_end = text.rfind('\n');
+    if (last_end != std::string_view::npos) {
+      MemoryText source(text.substr(0, last_end + 1), MemoryText::Slack::none);
+      decode_lines(source, out);
+      text.remove_prefix(last_end + 1);
+    }
+    add_to_open_line(text);
   }
 
-  // Whether the header and its two lines end before the text does, so that
-  // no text still to come could change them.
-  bool header_ends() {
-    MemoryText source({text.data(), size}, MemoryText::Slack::follows);
-    DumpReader reader(source, best_kernel_set());
-    NameBuffer scanned;
-    reader.read_header(scanned);
-    reader.skip_header_lines();
-    return !reader.input().buffered().empty();
+  void finish(ByteSink& out) {
+    if (!header_scanned) settle_header();
+    if (open_line()) end_open_line(out);
   }
 
-  void append(std::string_view piece) {
-    text.resize(size + piece.size() + ByteSource::kLendSlack);
-    if (!piece.empty()) std::memcpy(text.data() + size, piece.data(), piece.size());
-    std::memset(text.data() + size + piece.size(), 0, ByteSource::kLendSlack);
-    size += piece.size();
+  void settle_header() {
+    header_scanned = true;
+    settle(decoded, name, header.result());
   }
 
-  Text what;
-  // The text not yet decoded: the header until it is settled, then the
-  // line not yet ended; kLendSlack bytes follow it.
-  std::vector<char> text = std::vector<char>(ByteSource::kLendSlack);
-  std::size_t size = 0;
-  bool header_settled;
-  bool ended = false;    // a Ctrl-Z has come
-  bool finished = false;
-  Decoded header;        // its name, once settled
+  bool open_line() const { return held_size > 0 || scanning; }
+
+  void add_to_open_line(std::string_view text) {
+    if (text.empty()) return;
+    if (!scanning && held_size + text.size() <= kHeldMost) {
+      std::memcpy(held.get() + held_size, text.data(), text.size());
+      held_size += text.size();
+      return;
+    }
+    if (!scanning) {
+      scanner.reset();
+      scanning = true;
+      scan({held.get(), held_size});
+      held_size = 0;
+    }
+    scan(text);
+  }
+
+  // Feeds text to the scanner without its carriage returns, as a line
+  // through the program's input reaches it.
+  void scan(std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t cr = std::min(text.find('\r'), text.size());
+      if (cr > 0) scanner.feed(text.data(), text.data() + cr);
+      text.remove_prefix(std::min(cr + 1, text.size()));
+    }
+  }
+
+  // The open line has ended, with its line end or with the text.
+  void end_open_line(ByteSink& out) {
+    if (scanning) {
+      scanning = false;
+      const ByteGroup& group = scanner.finish();
+      std::array<char, kMaxFields> bytes;
+      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(group.slots[i]);
+      if (group.count > 0) out.write(bytes.data(), static_cast<std::size_t>(group.count));
+      return;
+    }
+    // The zeroed slack after the line lets it be lent whole.
+    std::memset(held.get() + held_size, 0, ByteSource::kLendSlack);
+    MemoryText source({held.get(), held_size}, MemoryText::Slack::follows);
+    decode_lines(source, out);
+    held_size = 0;
+  }
+
+  NameBuffer name;
+  HeaderScanner header{name};
+  bool header_scanned;
+  int lines_to_skip;
+  // The start of the open line, followed by room for ByteSource::kLendSlack.
+  std::unique_ptr<char[]> held = make_buffer(kHeldMost + ByteSource::kLendSlack);
+  std::size_t held_size = 0;
+  // The open line goes through it.
+  LineScanner scanner;
+  bool scanning = false;
+  bool ended = false;  // a Ctrl-Z has come, or finish(), or a sink threw
+  Decoded decoded;     // its name, once settled
 };
 
 Decoder::Decoder(Text what) : state_(std::make_unique<State>(what)) {}
@@ -146,54 +268,60 @@ Decoder::~Decoder() = default;
 Decoder::Decoder(Decoder&&) noexcept = default;
 Decoder& Decoder::operator=(Decoder&&) noexcept = default;
 
-void Decoder::feed(std::string_view piece, std::vector<std::uint8_t>& out) {
+void Decoder::feed(std::string_view piece, Sink& out) {
   State& s = *state_;
-  if (s.ended || s.finished) return;
-  if (const std::size_t ctrl_z = piece.find('\x1a'); ctrl_z != std::string_view::npos) {
-    piece = piece.substr(0, ctrl_z);
-    s.ended = true;
+  if (s.ended) return;
+  const std::size_t ctrl_z = piece.find('\x1a');
+  // Ended until the piece is through, so that one a sink threw in is the last.
+  s.ended = true;
+  ToSink sink(out);
+  s.feed(piece.substr(0, ctrl_z), sink);
+  s.ended = ctrl_z != std::string_view::npos;
+  if (s.ended) s.finish(sink);
+}
+
+void Decoder::finish(Sink& out) {
+  State& s = *state_;
+  if (s.ended) {
+    // Settled but where a sink threw.
+    if (!s.header_scanned) s.settle_header();
+    return;
   }
-  const std::size_t before = s.size;
-  s.append(piece);
-  if (!s.header_settled && !s.header_ends()) return;
-  // Before the new piece the text holds no line end once the header is
-  // settled, so the last one is in the piece, if anywhere; while the header
-  // was not, the whole text is searched.
-  const std::size_t from = s.header_settled ? before : 0;
-  const std::string_view searched(s.text.data() + from, s.size - from);
-  const std::size_t newline = searched.rfind('\n');
-  if (newline == std::string_view::npos) return;
-  const std::size_t lines = from + newline + 1;
-  s.decode(lines, out);
-  std::memmove(s.text.data(), s.text.data() + lines, s.size - lines + ByteSource::kLendSlack);
-  s.size -= lines;
+  s.ended = true;
+  ToSink sink(out);
+  s.finish(sink);
+}
+
+void Decoder::feed(std::string_view piece, std::vector<std::uint8_t>& out) {
+  ToVector sink(out);
+  feed(piece, sink);
 }
 
 void Decoder::finish(std::vector<std::uint8_t>& out) {
-  State& s = *state_;
-  if (s.finished) return;
-  s.finished = true;
-  if (s.size > 0 || !s.header_settled) s.decode(s.size, out);
-  s.size = 0;
+  ToVector sink(out);
+  finish(sink);
 }
 
-bool Decoder::has_name() const { return state_->header.has_name; }
-const std::string& Decoder::name() const { return state_->header.name; }
-bool Decoder::name_cut() const { return state_->header.name_cut; }
+bool Decoder::has_name() const { return state_->decoded.has_name; }
+const std::string& Decoder::name() const { return state_->decoded.name; }
+bool Decoder::name_cut() const { return state_->decoded.name_cut; }
 
-// In place, not through a Decoder, which would copy the text; the tests
-// hold the two to the same bytes.
 Decoded decode(std::string_view text, Text what) {
   return decode_with(text, what, best_kernel_set());
 }
 
+Decoded decode(std::string_view text, Sink& out, Text what) {
+  ToSink sink(out);
+  return decode_whole(text, what, sink, best_kernel_set());
+}
+
 Decoded decode_with(std::string_view text, Text what, const KernelSet& kernels) {
-  Decoded decoded;
+  std::vector<std::uint8_t> bytes;
   // Room for the bytes of most dumps, in address space only until written.
-  decoded.bytes.reserve(text.size() / 2);
-  bool header_settled = what == Text::data_lines;
-  MemoryText source(text, MemoryText::Slack::none);
-  decode_from(source, decoded, header_settled, decoded.bytes, kernels);
+  bytes.reserve(text.size() / 2);
+  AppendSink sink(bytes);
+  Decoded decoded = decode_whole(text, what, sink, kernels);
+  decoded.bytes = std::move(bytes);
   return decoded;
 }
 
@@ -216,6 +344,22 @@ std::string_view name_refusal(std::string_view name, Names rules) {
 }  // namespace api
 
 }  // namespace hexloom
+
+namespace {
+
+class CSink : public hexloom::api::Sink {
+ public:
+  CSink(hexloom_sink sink, void* context) : sink_(sink), context_(context) {}
+  void take(std::span<const std::uint8_t> bytes) override {
+    sink_(context_, bytes.data(), bytes.size());
+  }
+
+ private:
+  hexloom_sink sink_;
+  void* context_;
+};
+
+}  // namespace
 
 struct hexloom_decoder {
   explicit hexloom_decoder(hexloom::api::Text what) : decoder(what) {}
@@ -310,6 +454,27 @@ int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t siz
   return hand_out(decoder, bytes, count, [&](std::vector<std::uint8_t>& out) {
     decoder->decoder.feed({piece, size}, out);
   });
+}
+
+int hexloom_decoder_feed_to(hexloom_decoder* decoder, const char* piece, size_t size,
+                            hexloom_sink sink, void* context) {
+  try {
+    CSink out(sink, context);
+    decoder->decoder.feed({piece, size}, out);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int hexloom_decoder_finish_to(hexloom_decoder* decoder, hexloom_sink sink, void* context) {
+  try {
+    CSink out(sink, context);
+    decoder->decoder.finish(out);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
 }
 
 int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size_t* count) {

@@ -62,28 +62,56 @@ bool DumpInput::refill() {
   return false;
 }
 
+bool HeaderScanner::take(unsigned char c) {
+  static constexpr std::string_view kPrefix = "Filename:";
+  switch (state_) {
+    case State::prefix:
+      if (c != static_cast<unsigned char>(kPrefix[matched_])) {
+        state_ = State::done;
+        return false;
+      }
+      if (++matched_ == kPrefix.size()) state_ = State::space_before;
+      return true;
+    case State::space_before:
+      if (is_space(c)) return true;
+      name_.clear();
+      gave_name_ = true;
+      state_ = State::name;
+      [[fallthrough]];
+    case State::name:
+      if (is_space(c)) {
+        state_ = State::space_after;
+      } else {
+        name_.push(static_cast<char>(c));
+      }
+      return true;
+    case State::space_after:
+      // The white space after the name, blank lines included, is the header's too.
+      if (is_space(c)) return true;
+      state_ = State::done;
+      return false;
+    case State::done:
+      break;
+  }
+  return false;
+}
+
+int HeaderScanner::result() const {
+  if (gave_name_) return 1;
+  return state_ == State::done ? 0 : -1;
+}
+
 int scan_header(DumpInput& input, NameBuffer& name) {
-  for (char expected : std::string_view("Filename:")) {
+  HeaderScanner header(name);
+  for (;;) {
     const int c = input.get();
-    if (c == DumpInput::kEnd) return -1;
-    if (c != static_cast<unsigned char>(expected)) {
+    if (c == DumpInput::kEnd) break;
+    if (!header.take(static_cast<unsigned char>(c))) {
       input.unget();
-      return 0;
+      break;
     }
   }
-  int c = input.get();
-  while (c != DumpInput::kEnd && is_space(static_cast<unsigned char>(c))) c = input.get();
-  if (c == DumpInput::kEnd) return -1;
-
-  name.clear();
-  while (c != DumpInput::kEnd && !is_space(static_cast<unsigned char>(c))) {
-    name.push(static_cast<char>(c));
-    c = input.get();
-  }
-  // The white space after the name, blank lines included, is consumed too.
-  while (c != DumpInput::kEnd && is_space(static_cast<unsigned char>(c))) c = input.get();
-  if (c != DumpInput::kEnd) input.unget();
-  return 1;
+  return header.result();
 }
 
 }  // namespace hexloom

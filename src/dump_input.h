@@ -140,10 +140,32 @@ class DumpInput {
   bool clear_end_is_cr_ = false;
 };
 
-// Reads the header line "Filename:" NAME and the white space after it, which
-// may cross line ends.  Returns 1 when a name was read into name, 0 when the
-// text does not start with "Filename:" (the differing character stays
-// unread), and -1 when the text ends before a name.
+// The header line "Filename:" NAME and the white space after it, which may
+// cross line ends, taken a character at a time (carriage returns dropped),
+// so that it can be read from text that comes in pieces.
+class HeaderScanner {
+ public:
+  explicit HeaderScanner(NameBuffer& name) : name_(name) {}
+
+  // Takes the next character; false when it is not the header's, which has
+  // ended before it: the character stays unread, and result() is settled.
+  bool take(unsigned char c);
+  bool done() const { return state_ == State::done; }
+  // 1 when a name was read into name, 0 when the text does not start with
+  // "Filename:", and -1 when the text ends (here, if not done) before a name.
+  int result() const;
+
+ private:
+  enum class State : unsigned char { prefix, space_before, name, space_after, done };
+
+  NameBuffer& name_;
+  State state_ = State::prefix;
+  unsigned char matched_ = 0;  // of "Filename:"
+  bool gave_name_ = false;
+};
+
+// Reads the header from input, the character after it left unread; as
+// HeaderScanner::result().
 int scan_header(DumpInput& input, NameBuffer& name);
 
 }  // namespace hexloom

@@ -2,7 +2,11 @@
 // the dump of hexloom-dump, and the rule of names.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,10 +18,54 @@
 #include "reference_dump.h"
 #include "test_env.h"
 
+// Every allocation of this program counted, so that a test can see how much
+// memory a call holds at most.
+namespace {
+std::atomic<std::size_t> live_bytes{0};
+std::atomic<std::size_t> peak_bytes{0};
+constexpr std::size_t kCountRoom = alignof(std::max_align_t);
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size + kCountRoom);
+  if (block == nullptr) throw std::bad_alloc();
+  *static_cast<std::size_t*>(block) = size;
+  const std::size_t now = live_bytes += size;
+  std::size_t peak = peak_bytes;
+  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char*>(block) + kCountRoom;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* memory) noexcept {
+  if (memory == nullptr) return;
+  char* block = static_cast<char*>(memory) - kCountRoom;
+  live_bytes -= *reinterpret_cast<std::size_t*>(block);
+  std::free(block);
+}
+void operator delete[](void* memory) noexcept { operator delete(memory); }
+void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { operator delete(memory); }
+
 namespace hexloom {
 namespace {
 
 namespace lib = hexloom::api;
+
+// Counts the bytes it takes and keeps a digest of them, holding none.
+class CountingSink : public lib::Sink {
+ public:
+  void take(std::span<const std::uint8_t> bytes) override {
+    for (const std::uint8_t b : bytes) digest_ = (digest_ ^ b) * 1099511628211u;
+    count_ += bytes.size();
+  }
+  std::size_t count() const { return count_; }
+  std::uint64_t digest() const { return digest_; }
+
+ private:
+  std::size_t count_ = 0;
+  std::uint64_t digest_ = 14695981039346656037u;
+};
 
 std::string as_string(const std::vector<std::uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
@@ -107,6 +155,7 @@ TEST(ApiTest, PiecesGiveWhatTheWholeGives) {
       {read_file(fixtures + "/syntax.dump").value_or(""), lib::Text::whole_dump},
       {"Filename:\n\n  n.bin  \n\nx\ny\n41 42\r\n4\r3\n44", lib::Text::whole_dump},
       {"Filename:a.bin\nx\ny\n41\x1a" "42\n", lib::Text::whole_dump},
+      {"File\rname:\r n\r.bin\r\n\r\nx\r\ny\r\n41\r\n", lib::Text::whole_dump},
       {"filename:no header\nthrown\n41\n42", lib::Text::whole_dump},
       {"Filename:", lib::Text::whole_dump},
       {"41 -2 0x43 0x0x44 123456789A\n\n4\r\r1\n", lib::Text::data_lines},
@@ -149,6 +198,107 @@ TEST(ApiTest, PiecesGiveWhatTheWholeGives) {
       EXPECT_EQ(feed(text, what, cuts).bytes, whole.bytes) << "pieces up to " << most;
     }
   }
+}
+
+// Lines and header parts longer than what a decoder keeps of an open line,
+// fed in pieces of every kind of size, cut too right around what it keeps.
+TEST(ApiTest, LongLinesInPieces) {
+  const std::string spaces(40000, ' ');
+  const std::string digits(40000, '7');
+  std::string crs;
+  for (int i = 0; i < 10000; ++i) crs += "4\r1 ";
+  const std::vector<std::pair<std::string, lib::Text>> texts = {
+      {"41\n" + spaces + "42 43\n44\n" + spaces + "45", lib::Text::data_lines},
+      {"41 " + digits + " 42\r\n-" + digits + "3\n" + spaces, lib::Text::data_lines},
+      {crs + "\n" + crs, lib::Text::data_lines},
+      {"46\n" + crs + "\x1a" "47\n", lib::Text::data_lines},
+      {"Filename:" + spaces + "n.bin" + spaces + "\n\n" + spaces + "x\n" + spaces +
+           "\n41\n",
+       lib::Text::whole_dump},
+      {"Filename:" + digits + "\nDump of " + spaces + "\n" + spaces + "\n42 43\n",
+       lib::Text::whole_dump},
+      {spaces + "\n" + spaces, lib::Text::whole_dump},
+  };
+  for (const auto& [text, what] : texts) {
+    SCOPED_TRACE(text.substr(0, 20));
+    const lib::Decoded whole = lib::decode(text, what);
+    if (what == lib::Text::whole_dump) {
+      const testing::ReferenceDump reference = testing::reference_convert(text);
+      if (reference.status == 0) {
+        EXPECT_EQ(as_string(whole.bytes),
+                  std::string(reference.bytes.begin(), reference.bytes.end()));
+      }
+    }
+    std::vector<std::vector<std::size_t>> cuttings;
+    for (const std::size_t step : {std::size_t{1}, std::size_t{4096}, std::size_t{16383},
+                                   std::size_t{16385}, std::size_t{50000}}) {
+      std::vector<std::size_t> cuts;
+      for (std::size_t at = step; at < text.size(); at += step) cuts.push_back(at);
+      cuttings.push_back(cuts);
+    }
+    for (std::size_t at = 16380; at <= 16390; ++at) cuttings.push_back({3, at});
+    for (const std::vector<std::size_t>& cuts : cuttings) {
+      lib::Decoder decoder(what);
+      std::vector<std::uint8_t> bytes;
+      std::size_t from = 0;
+      for (const std::size_t cut : cuts) {
+        decoder.feed(std::string_view(text).substr(from, cut - from), bytes);
+        from = cut;
+      }
+      decoder.feed(std::string_view(text).substr(from), bytes);
+      decoder.finish(bytes);
+      ASSERT_EQ(bytes, whole.bytes) << cuts.size() << " cuts, the first at " << cuts[0];
+      ASSERT_EQ(decoder.name(), whole.name);
+      ASSERT_EQ(decoder.has_name(), whole.has_name);
+      ASSERT_EQ(decoder.name_cut(), whole.name_cut);
+    }
+  }
+}
+
+// Whatever the text and its pieces, a decoder holds little memory: a header
+// of blank lines, skipped lines and a data line of 16 MB each, fed in one
+// piece and in pieces of 1 MB, and decode() of the whole to a sink.
+TEST(ApiTest, MemoryStaysSmall) {
+  const std::size_t big = 16 << 20;
+  const std::vector<std::pair<std::string, lib::Text>> texts = {
+      {"Filename:x" + std::string(big, '\n') + "y\n", lib::Text::whole_dump},
+      {"Filename:x\n" + std::string(big, 'y') + "\n" + std::string(big, 'y') + "\n41\n",
+       lib::Text::whole_dump},
+      {"41" + std::string(big, ' ') + "42\n43\n" + std::string(big, '4'), lib::Text::data_lines},
+  };
+  for (const auto& [text, what] : texts) {
+    for (const std::size_t piece : {text.size(), std::size_t{1} << 20}) {
+      CountingSink sink;
+      const std::size_t before = live_bytes;
+      peak_bytes = before;
+      {
+        lib::Decoder decoder(what);
+        for (std::size_t at = 0; at < text.size(); at += piece)
+          decoder.feed(std::string_view(text).substr(at, piece), sink);
+        decoder.finish(sink);
+      }
+      EXPECT_LT(peak_bytes - before, std::size_t{1} << 20) << "pieces of " << piece;
+      CountingSink whole;
+      peak_bytes = before;
+      lib::decode(text, whole, what);
+      EXPECT_LT(peak_bytes - before, std::size_t{1} << 20) << "decode()";
+      EXPECT_EQ(sink.count(), whole.count());
+      EXPECT_EQ(sink.digest(), whole.digest());
+    }
+  }
+}
+
+// What a sink throws comes through, and the decoder then takes no more.
+TEST(ApiTest, SinkThatThrows) {
+  struct Throwing : lib::Sink {
+    void take(std::span<const std::uint8_t>) override { throw std::runtime_error("full"); }
+  } throwing;
+  lib::Decoder decoder(lib::Text::data_lines);
+  EXPECT_THROW(decoder.feed("41\n42", throwing), std::runtime_error);
+  std::vector<std::uint8_t> bytes;
+  decoder.feed("\n43\n", bytes);
+  decoder.finish(bytes);
+  EXPECT_TRUE(bytes.empty());
 }
 
 // The encoder writes hexloom-dump's form, which decodes to the same bytes
@@ -225,6 +375,19 @@ TEST(ApiTest, CCalls) {
   EXPECT_STREQ(hexloom_decoder_name(decoder, &has_name, &cut), "p.bin");
   EXPECT_EQ(has_name, 1);
   EXPECT_EQ(cut, 0);
+  hexloom_decoder_free(decoder);
+
+  // The same through a sink.
+  decoder = hexloom_decoder_new(1);
+  ASSERT_NE(decoder, nullptr);
+  got.clear();
+  const hexloom_sink append = [](void* context, const unsigned char* data, size_t size) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), size);
+  };
+  ASSERT_EQ(hexloom_decoder_feed_to(decoder, "41 42\n4", 8, append, &got), 0);
+  EXPECT_EQ(got, "AB");
+  ASSERT_EQ(hexloom_decoder_finish_to(decoder, append, &got), 0);
+  EXPECT_EQ(got, "AB\x04");
   hexloom_decoder_free(decoder);
 
   EXPECT_EQ(hexloom_name_refusal("ok", 2, -1), nullptr);

@@ -47,6 +47,13 @@ HEXLOOM_API hexloom_decoder* hexloom_decoder_new(int data_lines_only);
 HEXLOOM_API int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t size,
                          unsigned char** bytes, size_t* count);
 HEXLOOM_API int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size_t* count);
+/* The same with the bytes given to sink, a run at a time, in order: the
+ * decoder keeps no bytes.  A sink must return to the call, not jump out. */
+typedef void (*hexloom_sink)(void* context, const unsigned char* bytes, size_t count);
+HEXLOOM_API int hexloom_decoder_feed_to(hexloom_decoder* decoder, const char* piece,
+                                        size_t size, hexloom_sink sink, void* context);
+HEXLOOM_API int hexloom_decoder_finish_to(hexloom_decoder* decoder, hexloom_sink sink,
+                                          void* context);
 /* The header's name once settled, NUL-terminated, "" when it gave none. */
 HEXLOOM_API const char* hexloom_decoder_name(const hexloom_decoder* decoder, int* has_name,
                                  int* name_cut);

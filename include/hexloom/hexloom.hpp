@@ -30,11 +30,21 @@ struct Decoded {
   bool name_cut = false;
 };
 
+// Where decoded bytes go, a run at a time, in order.  An exception that
+// take() throws comes through the call that decoded them, and the decoder
+// takes nothing more.
+class HEXLOOM_API Sink {
+ public:
+  virtual ~Sink();
+  virtual void take(std::span<const std::uint8_t> bytes) = 0;
+};
+
 // Decodes a text fed in pieces of any size, with the fastest kernels this
 // CPU runs, as the program does: the bytes of each line as soon as its line
 // end has come, the last line's at finish().  The pieces split the text
-// anywhere; the bytes are those of the whole text at once.  Memory holds
-// the line not yet ended (and, until it is settled, the header).
+// anywhere; the bytes are those of the whole text at once.  The pieces are
+// read in place; memory stays small whatever the text, its lines or its
+// pieces (the start of a line not yet ended, at most 16 KiB of it, is kept).
 class HEXLOOM_API Decoder {
  public:
   explicit Decoder(Text what = Text::whole_dump);
@@ -42,11 +52,14 @@ class HEXLOOM_API Decoder {
   Decoder(Decoder&&) noexcept;
   Decoder& operator=(Decoder&&) noexcept;
 
-  // Appends to out the bytes of the lines that piece ends.  After a Ctrl-Z,
+  // Gives out the bytes of the lines that piece ends.  After a Ctrl-Z,
   // which ends the text, pieces change nothing.
+  void feed(std::string_view piece, Sink& out);
+  // The text has ended: gives out the bytes of what is left.  The decoder
+  // then takes no more.
+  void finish(Sink& out);
+  // The same, appending the bytes to out.
   void feed(std::string_view piece, std::vector<std::uint8_t>& out);
-  // The text has ended: appends the bytes of what is left.  The decoder then
-  // takes no more.
   void finish(std::vector<std::uint8_t>& out);
 
   // The header's name, once the header is settled (at finish() at the
@@ -63,6 +76,9 @@ class HEXLOOM_API Decoder {
 // The whole of a text held in memory, decoded in place: the bytes and name
 // a Decoder gives for it.
 HEXLOOM_API Decoded decode(std::string_view text, Text what = Text::whole_dump);
+// The same with the bytes given to out, in small constant memory; the
+// result holds the name and no bytes.
+HEXLOOM_API Decoded decode(std::string_view text, Sink& out, Text what = Text::whole_dump);
 
 enum class LineEnd { lf, crlf };
 
