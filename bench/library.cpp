@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,29 @@
 
 namespace {
 
-template <class Run>
-double best_seconds(int rounds, Run run) {
-  double best = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
+// The best time of each run over the rounds, the runs taken in turn in each
+// round, so that a machine whose speed drifts slows them alike.
+std::vector<double> best_seconds(int rounds, const std::vector<std::function<void()>>& runs) {
+  std::vector<double> best(runs.size(), 1e30);
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      runs[i]();
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      best[i] = std::min(best[i], took.count());
+    }
   }
   return best;
 }
+
+// Into the caller's buffer, written before, as memcpy's is.
+struct Into : hexloom::api::Sink {
+  std::uint8_t* at = nullptr;
+  void take(std::span<const std::uint8_t> bytes) override {
+    std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+  }
+};
 
 }  // namespace
 
@@ -47,39 +60,58 @@ int main(int argc, char** argv) {
                                     std::pair{Shape::messy, "messy"}}) {
     const std::string text = hexloom::gen::generate(shape, 1, mb * 1000000);
     std::vector<char> copy(text.size());
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    const double copy_s = best_seconds(rounds, [&] {
-      std::memcpy(copy.data(), text.data(), text.size());
-      asm volatile("" : : "r"(copy.data()) : "memory");
-    });
+    std::vector<std::uint8_t> buffer(text.size() / 2);
     std::size_t size = 0;
-    const double one_s = best_seconds(rounds, [&] { size = lib::decode(text).bytes.size(); });
-    const double pieces_s = best_seconds(rounds, [&] {
-      lib::Decoder decoder;
-      bytes.clear();
-      for (std::size_t at = 0; at < text.size(); at += 4096)
-        decoder.feed(std::string_view(text).substr(at, 4096), bytes);
-      decoder.finish(bytes);
-    });
-    if (bytes.size() != size) {
-      std::fprintf(stderr, "%s: pieces gave %zu bytes, one call %zu\n", name, bytes.size(), size);
+    std::size_t pieces_size = 0;
+    Into into;
+    std::vector<std::function<void()>> runs = {
+        [&] {
+          std::memcpy(copy.data(), text.data(), text.size());
+          asm volatile("" : : "r"(copy.data()) : "memory");
+        },
+        [&] {
+          into.at = buffer.data();
+          lib::decode(text, into);
+          size = static_cast<std::size_t>(into.at - buffer.data());
+        },
+        [&] { (void)lib::decode(text).bytes.size(); },
+        [&] {
+          lib::Decoder decoder;
+          into.at = buffer.data();
+          for (std::size_t at = 0; at < text.size(); at += 4096)
+            decoder.feed(std::string_view(text).substr(at, 4096), into);
+          decoder.finish(into);
+          pieces_size = static_cast<std::size_t>(into.at - buffer.data());
+        },
+    };
+    for (const hexloom::KernelSet* kernels : hexloom::runnable_kernel_sets()) {
+      runs.push_back([&, kernels] {
+        into.at = buffer.data();
+        hexloom::api::decode_with(text, lib::Text::whole_dump, into, *kernels);
+      });
+    }
+    const std::vector<double> seconds = best_seconds(rounds, runs);
+    if (pieces_size != size) {
+      std::fprintf(stderr, "%s: pieces gave other bytes than one call\n", name);
       return 1;
     }
+    const double copy_s = seconds[0];
+    const double one_s = seconds[1];
+    const double vector_s = seconds[2];
+    const double pieces_s = seconds[3];
     const double gb = static_cast<double>(text.size()) / 1e9;
     if (per_set.empty()) {
-      std::printf("| input | memcpy GB/s | decode GB/s | /memcpy | 4 KiB pieces GB/s | /one call |\n");
-      std::printf("|---|---:|---:|---:|---:|---:|\n");
+      std::printf("| input | memcpy GB/s | into a buffer GB/s | /memcpy | new vector GB/s "
+                  "| /memcpy | 4 KiB pieces GB/s | /one call |\n");
+      std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
     }
-    std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f |\n", name, gb / copy_s, gb / one_s,
-                one_s / copy_s, gb / pieces_s, pieces_s / one_s);
+    std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", name, gb / copy_s,
+                gb / one_s, one_s / copy_s, gb / vector_s, vector_s / copy_s, gb / pieces_s,
+                pieces_s / one_s);
     per_set += std::string("| ") + name;
-    for (const hexloom::KernelSet* kernels : hexloom::runnable_kernel_sets()) {
-      const double set_s = best_seconds(rounds, [&] {
-        size = hexloom::api::decode_with(text, lib::Text::whole_dump, *kernels).bytes.size();
-      });
+    for (std::size_t set = 4; set < seconds.size(); ++set) {
       char cell[64];
-      std::snprintf(cell, sizeof cell, " | %.2f (%.1f)", gb / set_s, set_s / copy_s);
+      std::snprintf(cell, sizeof cell, " | %.2f (%.1f)", gb / seconds[set], seconds[set] / copy_s);
       per_set += cell;
     }
     per_set += " |\n";

@@ -9,6 +9,7 @@
 
 #include "api_internal.h"
 #include "buffer.h"
+#include "convert/byte_writer.h"
 #include "convert/convert.h"
 #include "convert/kernels.h"
 #include "dump_reader.h"
@@ -103,6 +104,13 @@ class ToSink : public ByteSink {
   Sink& sink_;
 };
 
+// Passes bytes on to the sink of the call under way.
+class ForwardSink : public ByteSink {
+ public:
+  bool write(const char* data, std::size_t size) override { return to->write(data, size); }
+  ByteSink* to = nullptr;
+};
+
 class ToVector : public Sink {
  public:
   explicit ToVector(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
@@ -113,12 +121,6 @@ class ToVector : public Sink {
  private:
   std::vector<std::uint8_t>& bytes_;
 };
-
-// Decodes the data lines that source holds.
-void decode_lines(ByteSource& source, ByteSink& out,
-                  const KernelSet& kernels = best_kernel_set()) {
-  DumpReader(source, kernels).read_data(out);
-}
 
 void settle(Decoded& decoded, const NameBuffer& name, int scanned) {
   decoded.has_name = scanned == 1;
@@ -144,19 +146,20 @@ Decoded decode_whole(std::string_view text, Text what, ByteSink& out,
 }  // namespace
 
 // Text comes in pieces, so the header is taken a character at a time and
-// the two lines after it are skipped by their line ends; then the lines
-// that a piece ends are decoded in place, and the line it leaves open is
-// kept for the next piece.  Past kHeldMost, an open line goes through the
-// scanner as it comes instead, which holds a line of any length in a few
-// bytes and gives what the kernels give.
+// the two lines after it are skipped by their line ends.  Data lines are
+// gathered from small pieces to kHeld bytes, so that each pass of the
+// kernels is long, and decoded in place from large ones; the line left open
+// waits for the next piece.  An open line that fills what is held goes
+// through the scanner as it comes instead, which holds a line of any length
+// in a few bytes and gives what the kernels give.
 struct Decoder::State {
-  static constexpr std::size_t kHeldMost = 16 * 1024;
+  static constexpr std::size_t kHeld = 64 * 1024;
 
   explicit State(Text what)
       : header_scanned(what == Text::data_lines),
         lines_to_skip(what == Text::data_lines ? 0 : 2) {}
 
-  void feed(std::string_view text, ByteSink& out) {
+  void feed(std::string_view text) {
     if (!header_scanned) {
       std::size_t at = 0;
       for (; at < text.size(); ++at) {
@@ -172,31 +175,51 @@ struct Decoder::State {
       if (newline == std::string_view::npos) return;
       text.remove_prefix(newline + 1);
     }
-    if (text.empty()) return;
-    const std::size_t first_end = text.find('\n');
-    if (open_line()) {
-      // The line left open ends with the first line end, if any.
-      const std::size_t part = first_end == std::string_view::npos ? text.size() : first_end + 1;
-      add_to_open_line(text.substr(0, part));
-      if (first_end == std::string_view::npos) return;
-      end_open_line(out);
-      text.remove_prefix(part);
-    } else if (first_end == std::string_view::npos) {
-      add_to_open_line(text);
-      return;
+    while (!text.empty()) {
+      if (scanning) {
+        const std::size_t newline = std::min(text.find('\n'), text.size());
+        scan(text.substr(0, newline));
+        if (newline == text.size()) return;
+        end_scanned_line();
+        text.remove_prefix(newline + 1);
+      } else if (text.size() < kHeld) {
+        const std::size_t part = std::min(kHeld - held_size, text.size());
+        std::memcpy(held.get() + held_size, text.data(), part);
+        held_size += part;
+        text.remove_prefix(part);
+        if (held_size == kHeld) decode_held(false);
+      } else if (held_size > 0) {
+        // Decodes the lines held, ends the open line, then goes on in place.
+        decode_held(false);
+        if (held_size == 0) continue;
+        const std::size_t newline = text.find('\n');
+        if (newline == std::string_view::npos || held_size + newline + 1 > kHeld) {
+          scan_held();
+        } else {
+          std::memcpy(held.get() + held_size, text.data(), newline + 1);
+          held_size += newline + 1;
+          text.remove_prefix(newline + 1);
+          decode_held(true);
+        }
+      } else {
+        const std::size_t lines = text.rfind('\n') + 1;
+        if (lines > 0) {
+          MemoryText source(text.substr(0, lines), MemoryText::Slack::none);
+          DumpReader(source, best_kernel_set()).read_data(writer);
+          text.remove_prefix(lines);
+        }
+        if (text.size() >= kHeld) {
+          scanner.reset();
+          scanning = true;
+        }
+      }
     }
-    const std::size_t last_end = text.rfind('\n');
-    if (last_end != std::string_view::npos) {
-      MemoryText source(text.substr(0, last_end + 1), MemoryText::Slack::none);
-      decode_lines(source, out);
-      text.remove_prefix(last_end + 1);
-    }
-    add_to_open_line(text);
   }
 
-  void finish(ByteSink& out) {
+  void finish() {
     if (!header_scanned) settle_header();
-    if (open_line()) end_open_line(out);
+    if (scanning) end_scanned_line();
+    decode_held(true);
   }
 
   void settle_header() {
@@ -204,22 +227,30 @@ struct Decoder::State {
     settle(decoded, name, header.result());
   }
 
-  bool open_line() const { return held_size > 0 || scanning; }
-
-  void add_to_open_line(std::string_view text) {
-    if (text.empty()) return;
-    if (!scanning && held_size + text.size() <= kHeldMost) {
-      std::memcpy(held.get() + held_size, text.data(), text.size());
-      held_size += text.size();
+  // Decodes the lines held, through the last line end, or all of them at
+  // the end of the text; keeps the rest.  A whole hold with no line end in
+  // it is the start of a long line, which goes to the scanner.
+  void decode_held(bool all) {
+    const std::string_view text(held.get(), held_size);
+    const std::size_t lines = all ? held_size : text.rfind('\n') + 1;
+    if (lines == 0) {
+      if (held_size == kHeld) scan_held();
       return;
     }
-    if (!scanning) {
-      scanner.reset();
-      scanning = true;
-      scan({held.get(), held_size});
-      held_size = 0;
-    }
-    scan(text);
+    // The zeroed slack after the lines lets them be lent whole; the text
+    // after them is read past end too, and never matters.
+    std::memset(held.get() + held_size, 0, ByteSource::kLendSlack);
+    MemoryText source(text.substr(0, lines), MemoryText::Slack::follows);
+    DumpReader(source, best_kernel_set(), kNoBlock).read_data(writer);
+    held_size -= lines;
+    std::memmove(held.get(), held.get() + lines, held_size);
+  }
+
+  void scan_held() {
+    scanner.reset();
+    scanning = true;
+    scan({held.get(), held_size});
+    held_size = 0;
   }
 
   // Feeds text to the scanner without its carriage returns, as a line
@@ -232,33 +263,29 @@ struct Decoder::State {
     }
   }
 
-  // The open line has ended, with its line end or with the text.
-  void end_open_line(ByteSink& out) {
-    if (scanning) {
-      scanning = false;
-      const ByteGroup& group = scanner.finish();
-      std::array<char, kMaxFields> bytes;
-      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(group.slots[i]);
-      if (group.count > 0) out.write(bytes.data(), static_cast<std::size_t>(group.count));
-      return;
-    }
-    // The zeroed slack after the line lets it be lent whole.
-    std::memset(held.get() + held_size, 0, ByteSource::kLendSlack);
-    MemoryText source({held.get(), held_size}, MemoryText::Slack::follows);
-    decode_lines(source, out);
-    held_size = 0;
+  void end_scanned_line() {
+    scanning = false;
+    writer.put(scanner.finish());
+    writer.flush();
   }
+
+  // A source lent whole needs no block of its own.
+  static constexpr std::size_t kNoBlock = 1;
 
   NameBuffer name;
   HeaderScanner header{name};
   bool header_scanned;
   int lines_to_skip;
-  // The start of the open line, followed by room for ByteSource::kLendSlack.
-  std::unique_ptr<char[]> held = make_buffer(kHeldMost + ByteSource::kLendSlack);
+  // Data lines and the open line, followed by room for
+  // ByteSource::kLendSlack.
+  std::unique_ptr<char[]> held = make_buffer(kHeld + ByteSource::kLendSlack);
   std::size_t held_size = 0;
-  // The open line goes through it.
+  // The open line, once it is long, goes through it.
   LineScanner scanner;
   bool scanning = false;
+  // The sink of the call under way.
+  ForwardSink out;
+  ByteWriter writer{out};
   bool ended = false;  // a Ctrl-Z has come, or finish(), or a sink threw
   Decoded decoded;     // its name, once settled
 };
@@ -275,9 +302,11 @@ void Decoder::feed(std::string_view piece, Sink& out) {
   // Ended until the piece is through, so that one a sink threw in is the last.
   s.ended = true;
   ToSink sink(out);
-  s.feed(piece.substr(0, ctrl_z), sink);
+  s.out.to = &sink;
+  s.feed(piece.substr(0, ctrl_z));
   s.ended = ctrl_z != std::string_view::npos;
-  if (s.ended) s.finish(sink);
+  if (s.ended) s.finish();
+  s.writer.flush();
 }
 
 void Decoder::finish(Sink& out) {
@@ -289,7 +318,25 @@ void Decoder::finish(Sink& out) {
   }
   s.ended = true;
   ToSink sink(out);
-  s.finish(sink);
+  s.out.to = &sink;
+  s.finish();
+  s.writer.flush();
+}
+
+void Decoder::flush(Sink& out) {
+  State& s = *state_;
+  if (s.ended) return;
+  s.ended = true;
+  ToSink sink(out);
+  s.out.to = &sink;
+  if (s.header_scanned && s.lines_to_skip == 0) s.decode_held(false);
+  s.writer.flush();
+  s.ended = false;
+}
+
+void Decoder::flush(std::vector<std::uint8_t>& out) {
+  ToVector sink(out);
+  flush(sink);
 }
 
 void Decoder::feed(std::string_view piece, std::vector<std::uint8_t>& out) {
@@ -311,8 +358,12 @@ Decoded decode(std::string_view text, Text what) {
 }
 
 Decoded decode(std::string_view text, Sink& out, Text what) {
+  return decode_with(text, what, out, best_kernel_set());
+}
+
+Decoded decode_with(std::string_view text, Text what, Sink& out, const KernelSet& kernels) {
   ToSink sink(out);
-  return decode_whole(text, what, sink, best_kernel_set());
+  return decode_whole(text, what, sink, kernels);
 }
 
 Decoded decode_with(std::string_view text, Text what, const KernelSet& kernels) {
@@ -380,6 +431,18 @@ int hand_out(hexloom_decoder* decoder, unsigned char** bytes, size_t* count, Ste
     *bytes = hexloom::copy_out(decoder->bytes.data(), decoder->bytes.size());
     if (*bytes == nullptr) return -1;
     *count = decoder->bytes.size();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+// Runs a step of the decoder with its bytes given to sink.
+template <class Step>
+int give_out(hexloom_sink sink, void* context, Step step) {
+  try {
+    CSink out(sink, context);
+    step(out);
     return 0;
   } catch (const std::bad_alloc&) {
     return -1;
@@ -458,23 +521,21 @@ int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t siz
 
 int hexloom_decoder_feed_to(hexloom_decoder* decoder, const char* piece, size_t size,
                             hexloom_sink sink, void* context) {
-  try {
-    CSink out(sink, context);
-    decoder->decoder.feed({piece, size}, out);
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
+  return give_out(sink, context,
+                  [&](hexloom::api::Sink& out) { decoder->decoder.feed({piece, size}, out); });
+}
+
+int hexloom_decoder_flush_to(hexloom_decoder* decoder, hexloom_sink sink, void* context) {
+  return give_out(sink, context, [&](hexloom::api::Sink& out) { decoder->decoder.flush(out); });
 }
 
 int hexloom_decoder_finish_to(hexloom_decoder* decoder, hexloom_sink sink, void* context) {
-  try {
-    CSink out(sink, context);
-    decoder->decoder.finish(out);
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
+  return give_out(sink, context, [&](hexloom::api::Sink& out) { decoder->decoder.finish(out); });
+}
+
+int hexloom_decoder_flush(hexloom_decoder* decoder, unsigned char** bytes, size_t* count) {
+  return hand_out(decoder, bytes, count,
+                  [&](std::vector<std::uint8_t>& out) { decoder->decoder.flush(out); });
 }
 
 int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size_t* count) {

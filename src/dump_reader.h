@@ -27,6 +27,7 @@ class DumpReader {
   }
   // Writes every data line's bytes to out, to the end of the text.
   ConvertResult read_data(ByteSink& out) { return convert_data_lines(input_, out, kernels_); }
+  ConvertResult read_data(ByteWriter& out) { return convert_data_lines(input_, out, kernels_); }
 
   DumpInput& input() { return input_; }
 

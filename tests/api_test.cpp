@@ -200,18 +200,24 @@ TEST(ApiTest, PiecesGiveWhatTheWholeGives) {
   }
 }
 
-// Lines and header parts longer than what a decoder keeps of an open line,
-// fed in pieces of every kind of size, cut too right around what it keeps.
+// Lines and header parts longer than what a decoder holds, fed in pieces
+// of every kind of size, cut too right around what it holds.
 TEST(ApiTest, LongLinesInPieces) {
-  const std::string spaces(40000, ' ');
-  const std::string digits(40000, '7');
+  const std::string spaces(70000, ' ');
+  const std::string digits(70000, '7');
   std::string crs;
-  for (int i = 0; i < 10000; ++i) crs += "4\r1 ";
+  for (int i = 0; i < 20000; ++i) crs += "4\r1 ";
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) {
+    lines += static_cast<char>('0' + i % 10);
+    lines += i % 3 != 0 ? " 4" : "\n4";
+  }
   const std::vector<std::pair<std::string, lib::Text>> texts = {
       {"41\n" + spaces + "42 43\n44\n" + spaces + "45", lib::Text::data_lines},
       {"41 " + digits + " 42\r\n-" + digits + "3\n" + spaces, lib::Text::data_lines},
       {crs + "\n" + crs, lib::Text::data_lines},
       {"46\n" + crs + "\x1a" "47\n", lib::Text::data_lines},
+      {lines + spaces + lines + "4", lib::Text::data_lines},
       {"Filename:" + spaces + "n.bin" + spaces + "\n\n" + spaces + "x\n" + spaces +
            "\n41\n",
        lib::Text::whole_dump},
@@ -230,13 +236,13 @@ TEST(ApiTest, LongLinesInPieces) {
       }
     }
     std::vector<std::vector<std::size_t>> cuttings;
-    for (const std::size_t step : {std::size_t{1}, std::size_t{4096}, std::size_t{16383},
-                                   std::size_t{16385}, std::size_t{50000}}) {
+    for (const std::size_t step : {std::size_t{1}, std::size_t{4096}, std::size_t{65535},
+                                   std::size_t{65537}, std::size_t{100000}, text.size()}) {
       std::vector<std::size_t> cuts;
       for (std::size_t at = step; at < text.size(); at += step) cuts.push_back(at);
       cuttings.push_back(cuts);
     }
-    for (std::size_t at = 16380; at <= 16390; ++at) cuttings.push_back({3, at});
+    for (std::size_t at = 65530; at <= 65540; ++at) cuttings.push_back({3, at});
     for (const std::vector<std::size_t>& cuts : cuttings) {
       lib::Decoder decoder(what);
       std::vector<std::uint8_t> bytes;
@@ -247,7 +253,8 @@ TEST(ApiTest, LongLinesInPieces) {
       }
       decoder.feed(std::string_view(text).substr(from), bytes);
       decoder.finish(bytes);
-      ASSERT_EQ(bytes, whole.bytes) << cuts.size() << " cuts, the first at " << cuts[0];
+      ASSERT_EQ(bytes, whole.bytes) << cuts.size() << " cuts, the last at "
+                                    << (cuts.empty() ? 0 : cuts.back());
       ASSERT_EQ(decoder.name(), whole.name);
       ASSERT_EQ(decoder.has_name(), whole.has_name);
       ASSERT_EQ(decoder.name_cut(), whole.name_cut);
@@ -294,7 +301,8 @@ TEST(ApiTest, SinkThatThrows) {
     void take(std::span<const std::uint8_t>) override { throw std::runtime_error("full"); }
   } throwing;
   lib::Decoder decoder(lib::Text::data_lines);
-  EXPECT_THROW(decoder.feed("41\n42", throwing), std::runtime_error);
+  decoder.feed("41\n42", throwing);
+  EXPECT_THROW(decoder.flush(throwing), std::runtime_error);
   std::vector<std::uint8_t> bytes;
   decoder.feed("\n43\n", bytes);
   decoder.finish(bytes);
@@ -365,6 +373,9 @@ TEST(ApiTest, CCalls) {
     got.append(reinterpret_cast<char*>(piece), count);
     hexloom_free(piece);
   }
+  ASSERT_EQ(hexloom_decoder_flush(decoder, &piece, &count), 0);
+  got.append(reinterpret_cast<char*>(piece), count);
+  hexloom_free(piece);
   EXPECT_EQ(got, "AB");
   ASSERT_EQ(hexloom_decoder_finish(decoder, &piece, &count), 0);
   got.append(reinterpret_cast<char*>(piece), count);
@@ -384,7 +395,8 @@ TEST(ApiTest, CCalls) {
   const hexloom_sink append = [](void* context, const unsigned char* data, size_t size) {
     static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), size);
   };
-  ASSERT_EQ(hexloom_decoder_feed_to(decoder, "41 42\n4", 8, append, &got), 0);
+  ASSERT_EQ(hexloom_decoder_feed_to(decoder, "41 42\n4", 7, append, &got), 0);
+  ASSERT_EQ(hexloom_decoder_flush_to(decoder, append, &got), 0);
   EXPECT_EQ(got, "AB");
   ASSERT_EQ(hexloom_decoder_finish_to(decoder, append, &got), 0);
   EXPECT_EQ(got, "AB\x04");

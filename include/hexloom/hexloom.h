@@ -40,18 +40,23 @@ HEXLOOM_API int hexloom_decode(const char* text, size_t size, int data_lines_onl
 HEXLOOM_API void hexloom_decoded_free(hexloom_decoded* decoded);
 
 /* A decoder fed in pieces, as hexloom::api::Decoder; NULL when memory ran
- * out.  Each feed, and the finish, hands out the bytes it completed in
+ * out.  Each feed, flush and the finish hands out the bytes it decoded in
  * *bytes (*count of them; free with hexloom_free()). */
 typedef struct hexloom_decoder hexloom_decoder;
 HEXLOOM_API hexloom_decoder* hexloom_decoder_new(int data_lines_only);
 HEXLOOM_API int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t size,
-                         unsigned char** bytes, size_t* count);
-HEXLOOM_API int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size_t* count);
+                                     unsigned char** bytes, size_t* count);
+HEXLOOM_API int hexloom_decoder_flush(hexloom_decoder* decoder, unsigned char** bytes,
+                                      size_t* count);
+HEXLOOM_API int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes,
+                                       size_t* count);
 /* The same with the bytes given to sink, a run at a time, in order: the
  * decoder keeps no bytes.  A sink must return to the call, not jump out. */
 typedef void (*hexloom_sink)(void* context, const unsigned char* bytes, size_t count);
 HEXLOOM_API int hexloom_decoder_feed_to(hexloom_decoder* decoder, const char* piece,
                                         size_t size, hexloom_sink sink, void* context);
+HEXLOOM_API int hexloom_decoder_flush_to(hexloom_decoder* decoder, hexloom_sink sink,
+                                         void* context);
 HEXLOOM_API int hexloom_decoder_finish_to(hexloom_decoder* decoder, hexloom_sink sink,
                                           void* context);
 /* The header's name once settled, NUL-terminated, "" when it gave none. */

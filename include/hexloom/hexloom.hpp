@@ -40,11 +40,12 @@ class HEXLOOM_API Sink {
 };
 
 // Decodes a text fed in pieces of any size, with the fastest kernels this
-// CPU runs, as the program does: the bytes of each line as soon as its line
-// end has come, the last line's at finish().  The pieces split the text
-// anywhere; the bytes are those of the whole text at once.  The pieces are
-// read in place; memory stays small whatever the text, its lines or its
-// pieces (the start of a line not yet ended, at most 16 KiB of it, is kept).
+// CPU runs, as the program does.  The pieces split the text anywhere; the
+// bytes are those of the whole text at once.  Small pieces are gathered to
+// 64 KiB of text and large ones read in place, so that each pass of the
+// kernels is long: the bytes of a line come out once a pass has taken it,
+// at flush() or at finish() at the latest.  Memory stays small whatever the
+// text, its lines or its pieces.
 class HEXLOOM_API Decoder {
  public:
   explicit Decoder(Text what = Text::whole_dump);
@@ -52,14 +53,17 @@ class HEXLOOM_API Decoder {
   Decoder(Decoder&&) noexcept;
   Decoder& operator=(Decoder&&) noexcept;
 
-  // Gives out the bytes of the lines that piece ends.  After a Ctrl-Z,
-  // which ends the text, pieces change nothing.
+  // Takes the next piece, and gives out the bytes of the lines decoded.
+  // After a Ctrl-Z, which ends the text, pieces change nothing.
   void feed(std::string_view piece, Sink& out);
+  // Gives out the bytes of every line ended so far.
+  void flush(Sink& out);
   // The text has ended: gives out the bytes of what is left.  The decoder
   // then takes no more.
   void finish(Sink& out);
   // The same, appending the bytes to out.
   void feed(std::string_view piece, std::vector<std::uint8_t>& out);
+  void flush(std::vector<std::uint8_t>& out);
   void finish(std::vector<std::uint8_t>& out);
 
   // The header's name, once the header is settled (at finish() at the

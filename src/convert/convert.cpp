@@ -50,6 +50,11 @@ ConvertResult convert_data_lines(DumpInput& input, ByteSink& out) {
 ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
                                  const KernelSet& kernels) {
   ByteWriter writer(out);
+  return convert_data_lines(input, writer, kernels);
+}
+
+ConvertResult convert_data_lines(DumpInput& input, ByteWriter& writer,
+                                 const KernelSet& kernels) {
   LineScanner scanner;
   Backoff canonical;
   const auto feed = [&scanner](const char* data, std::size_t size) {

@@ -8,6 +8,7 @@
 
 namespace hexloom {
 
+class ByteWriter;
 struct KernelSet;
 
 struct ConvertResult {
@@ -19,6 +20,10 @@ struct ConvertResult {
 ConvertResult convert_data_lines(DumpInput& input, ByteSink& out);
 // With the given kernels; an empty set leaves every line to the scanner.
 ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
+                                 const KernelSet& kernels);
+// Through a writer of the caller's, which keeps its block from one call to
+// the next, flushed at the end of each.
+ConvertResult convert_data_lines(DumpInput& input, ByteWriter& writer,
                                  const KernelSet& kernels);
 
 }  // namespace hexloom
