@@ -204,8 +204,9 @@ struct Decoder::State {
       } else {
         const std::size_t lines = text.rfind('\n') + 1;
         if (lines > 0) {
+          // Only the unlent end of it is read into a block.
           MemoryText source(text.substr(0, lines), MemoryText::Slack::none);
-          DumpReader(source, best_kernel_set()).read_data(writer);
+          DumpReader(source, best_kernel_set(), ByteSource::kLendSlack).read_data(writer);
           text.remove_prefix(lines);
         }
         if (text.size() >= kHeld) {

@@ -262,11 +262,14 @@ TEST(ApiTest, LongLinesInPieces) {
   }
 }
 
-// Whatever the text and its pieces, a decoder holds little memory: a header
+// Whatever the text and its pieces, a decoder holds the same small memory: a header
 // of blank lines, skipped lines and a data line of 16 MB each, fed in one
 // piece and in pieces of 1 MB, and decode() of the whole to a sink.
 TEST(ApiTest, MemoryStaysSmall) {
   const std::size_t big = 16 << 20;
+  // What the decoder holds (64 KiB of text, a block of bytes of 128 KiB), and
+  // a little more.
+  const std::size_t kMost = 256 << 10;
   const std::vector<std::pair<std::string, lib::Text>> texts = {
       {"Filename:x" + std::string(big, '\n') + "y\n", lib::Text::whole_dump},
       {"Filename:x\n" + std::string(big, 'y') + "\n" + std::string(big, 'y') + "\n41\n",
@@ -284,11 +287,11 @@ TEST(ApiTest, MemoryStaysSmall) {
           decoder.feed(std::string_view(text).substr(at, piece), sink);
         decoder.finish(sink);
       }
-      EXPECT_LT(peak_bytes - before, std::size_t{1} << 20) << "pieces of " << piece;
+      EXPECT_LT(peak_bytes - before, kMost) << "pieces of " << piece;
       CountingSink whole;
       peak_bytes = before;
       lib::decode(text, whole, what);
-      EXPECT_LT(peak_bytes - before, std::size_t{1} << 20) << "decode()";
+      EXPECT_LT(peak_bytes - before, kMost) << "decode()";
       EXPECT_EQ(sink.count(), whole.count());
       EXPECT_EQ(sink.digest(), whole.digest());
     }
