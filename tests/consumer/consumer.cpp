@@ -2,6 +2,8 @@
 #include <hexloom/hexloom.hpp>
 
 #include <cstdio>
+#include <span>
+#include <string_view>
 #include <vector>
 
 int main() {
@@ -13,7 +15,20 @@ int main() {
   std::vector<std::uint8_t> got;
   for (std::size_t at = 0; at < dump.size(); at += 100) decoder.feed(dump.substr(at, 100), got);
   decoder.finish(got);
-  const bool ok = got == bytes && decoder.name() == "data.bin" &&
+  // Again through a sink of its own, flushed half way.
+  struct Append : lib::Sink {
+    std::vector<std::uint8_t> bytes;
+    void take(std::span<const std::uint8_t> run) override {
+      bytes.insert(bytes.end(), run.begin(), run.end());
+    }
+  } sink;
+  lib::Decoder again;
+  again.feed(std::string_view(dump).substr(0, dump.size() / 2), sink);
+  again.flush(sink);
+  const bool flushed = !sink.bytes.empty() && sink.bytes.size() < bytes.size();
+  again.feed(std::string_view(dump).substr(dump.size() / 2), sink);
+  again.finish(sink);
+  const bool ok = got == bytes && flushed && sink.bytes == bytes && decoder.name() == "data.bin" &&
                   lib::name_refusal(decoder.name()).empty() &&
                   !lib::name_refusal("../x").empty();
   std::puts(ok ? "consumer: ok" : "consumer: wrong");
