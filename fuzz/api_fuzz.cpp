@@ -1,7 +1,9 @@
 // Fuzz target: the library's decoder fed in pieces of random sizes gives the
 // bytes and the name of the whole text at once, and, where the program takes
 // the name, the plain reference's bytes.  The first byte seeds the pieces'
-// sizes, the second chooses a whole dump or data lines.
+// sizes, the second chooses a whole dump or data lines, and whether a stretch
+// of one byte longer than a decoder holds goes into the text (its third
+// byte, at a place the first chooses), with a piece as large now and then.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +15,16 @@
 
 namespace lib = hexloom::api;
 
+// Longer than the text a decoder holds.
+constexpr std::size_t kStretch = 70000;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
-  const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  if (size < 3) return 0;
+  std::string stretched(reinterpret_cast<const char*>(data) + 3, size - 3);
+  if ((data[1] & 2) != 0) {
+    stretched.insert(data[0] % (stretched.size() + 1), kStretch, static_cast<char>(data[2]));
+  }
+  const std::string_view text(stretched);
   const lib::Text what = (data[1] & 1) != 0 ? lib::Text::data_lines : lib::Text::whole_dump;
   const lib::Decoded whole = lib::decode(text, what);
 
@@ -24,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t state = data[0] * 2654435761u + 1;
   for (std::size_t at = 0; at < text.size();) {
     state = state * 1664525u + 1013904223u;
-    const std::size_t piece = 1 + (state >> 24) % (data[0] + 1u);
+    const std::size_t piece =
+        (state & 0xF0) == 0 ? kStretch : 1 + (state >> 24) % (data[0] + 1u);
     decoder.feed(text.substr(at, piece), bytes);
     at += piece;
   }
