@@ -45,7 +45,8 @@ class HEXLOOM_API Sink {
 // 64 KiB of text and large ones read in place, so that each pass of the
 // kernels is long: the bytes of a line come out once a pass has taken it,
 // at flush() or at finish() at the latest.  Memory stays small whatever the
-// text, its lines or its pieces.
+// text, its lines or its pieces (about 200 KiB).  A decoder moved from takes
+// only assignment and destruction.
 class HEXLOOM_API Decoder {
  public:
   explicit Decoder(Text what = Text::whole_dump);
@@ -90,7 +91,7 @@ enum class LineEnd { lf, crlf };
 // NAME (N bytes)", a blank line, then sixteen two-digit numbers a line.  The
 // name is written as given: check it with name_refusal() first.
 HEXLOOM_API std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
-                   LineEnd end = LineEnd::lf);
+                               LineEnd end = LineEnd::lf);
 
 // Whose rules of names: POSIX systems', Windows', or this system's.
 enum class Names { posix, windows, this_system };
