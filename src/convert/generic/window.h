@@ -200,11 +200,10 @@ class OpenLine {
 
   // After a window: lf its taken line feeds, fields its counted fields.
   void next(std::uint64_t lf, std::uint64_t fields) {
-    if (lf != 0) {
-      fields_ = std::popcount(fields & ~(~std::uint64_t{0} >> std::countl_zero(lf)));
-    } else {
-      fields_ += std::popcount(fields);
-    }
+    // Without a branch: whether a window ends a line is a coin toss in
+    // ragged dumps.
+    const std::uint64_t upto_lf = lf != 0 ? ~std::uint64_t{0} >> std::countl_zero(lf) : 0;
+    fields_ = std::popcount(fields & ~upto_lf) + (lf != 0 ? 0 : fields_);
   }
 
  private:
@@ -528,7 +527,9 @@ HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* 
       if (kAny && left < kFresh) take = kContext + static_cast<int>(left);
     }
     bool rebuilt = false;
-    if (raw && (m.cr & kNew) != 0 && crs_join(solid_of(set, m), m.cr, q - kContext)) {
+    // Most CRs stand after white space and join nothing: one test for them.
+    if (raw && (m.cr & kNew & solid_of(set, m) << 1) != 0 &&
+        crs_join(solid_of(set, m), m.cr, q - kContext)) {
       if (kPlain) break;
       raw = false;
       if (!kAny) {
@@ -605,7 +606,12 @@ HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* 
     if (long_runs) patch_pieces(splits, fields, at);
     // Raw positions: byte i of a rebuilt window is the text's i-th kept byte.
     const auto raw_at = [&](int i) { return rebuilt ? nth_bit<W>(keep, i) : i; };
-    if (lf != 0) {
+    if (kKind != Windows::any && !rebuilt) {
+      // Without a branch, as in OpenLine::next().
+      const char* const after_lf = q + (63 - std::countl_zero(lf | 1) - kContext) + 1;
+      line = lf != 0 ? after_lf : line;
+      line_out = lf != 0 ? o - open.fields() : line_out;
+    } else if (lf != 0) {
       line = q + raw_at(63 - std::countl_zero(lf) - kContext) + 1;
       line_out = o - open.fields();
     }
@@ -615,15 +621,15 @@ HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* 
     // no CR was dropped there.
     raw_before = raw || (!kAny && !has_cr8(q - kContext));
     if (!raw_before) run.context = context_of<W>(w, take - kContext);
-    if (lf != 0) {
-      const auto ended = static_cast<std::size_t>(std::popcount(lf));
-      if (ended >= lines_left) {
-        lines_left = 0;
-        stop_at(WindowStop::limit);
-        break;
-      }
-      lines_left -= ended;
-    } else if (q - line > static_cast<std::ptrdiff_t>(kWindowLineMax)) {
+    // Both tests rarely pass; a line that ended here is not too long.
+    const auto ended = static_cast<std::size_t>(std::popcount(lf));
+    if (ended >= lines_left && lf != 0) {
+      lines_left = 0;
+      stop_at(WindowStop::limit);
+      break;
+    }
+    lines_left -= ended;
+    if (q - line > static_cast<std::ptrdiff_t>(kWindowLineMax)) {
       stop_at(WindowStop::too_long);
       break;
     }
