@@ -579,8 +579,12 @@ HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* 
                              : field_masks(set, m, minus_after, taken, beyond, prefixes);
     std::uint64_t negated = f.negated;
     RunSplits splits;
+    // A window with an x or a sign, whose rare masks are there, goes through
+    // the runs' masks whether it has a long run or not (they then give
+    // nothing): in messy dumps half the windows have one, and a branch on
+    // it would miss as often.
     const bool long_runs =
-        !kPlain && (nine | static_cast<std::uint64_t>(runs.carrying())) != 0;
+        !kPlain && (f.rare || (nine | static_cast<std::uint64_t>(runs.carrying())) != 0);
     if (long_runs) {
       if (!f.rare) set.classify_rare(m);
       LongRun runs_after = runs;
