@@ -125,12 +125,11 @@ class Avx512Window {
   }
   static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
                           std::uint8_t* out) {
-    if (negated != 0)
-      pairs = _mm512_mask_sub_epi8(pairs, negated, _mm512_setzero_si512(), pairs);
-    const int count = std::popcount(at);
-    _mm512_mask_storeu_epi8(out, (std::uint64_t{1} << count) - 1,
-                            _mm512_maskz_compress_epi8(at, pairs));
-    return static_cast<std::size_t>(count);
+    // One instruction, cheaper than a branch on whether a field has a minus.
+    pairs = _mm512_mask_sub_epi8(pairs, negated, _mm512_setzero_si512(), pairs);
+    // The whole register: kWindowWrite bytes may be written.
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(at, pairs));
+    return static_cast<std::size_t>(std::popcount(at));
   }
   static std::uint64_t extract(std::uint64_t v, std::uint64_t m) {
     return _pext_u64(v, m);
