@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "compiler.h"
 #include "convert/avx2/target.h"
 #include "convert/kernels.h"
 
@@ -158,7 +159,9 @@ class Avx2Window {
   }
   static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
                           std::uint8_t* out) {
-    if (negated != 0) {
+    // Without a branch on whether a field has a minus, which misses often,
+    // but not at all where no field can have one.
+    if (!HEXLOOM_KNOWN_ZERO(negated)) {
       const __m256i m0 = expand32(static_cast<std::uint32_t>(negated));
       const __m256i m1 = expand32(static_cast<std::uint32_t>(negated >> 32));
       pairs = {_mm256_sub_epi8(_mm256_xor_si256(pairs.lo, m0), m0),
