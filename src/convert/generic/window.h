@@ -50,6 +50,7 @@
 //   static std::uint64_t extract(std::uint64_t, std::uint64_t);   pext,
 //   static std::uint64_t deposit(std::uint64_t, std::uint64_t);   pdep,
 //       where kFastPdep
+// and, where it pays, static void patch(out, ff, zero, low) (PatchesBytes).
 #pragma once
 
 // Included before the namespace is opened, so these only say what is used.
@@ -359,6 +360,12 @@ inline void patch_pieces(const RunSplits& splits, std::uint64_t fields,
   patch(splits.low, [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 15); });
 }
 
+// A set that can patch the bytes a window wrote without a loop: at the
+// bits of ff FF, of zero 00, and of low the low nibble alone, in the 64
+// bytes at out.
+template <class W>
+concept PatchesBytes = requires(std::uint8_t* out, std::uint64_t m) { W::patch(out, m, m, m); };
+
 // Whether a CR of the raw window at p (its first byte the context's), among
 // the window's bytes that are no white space (solid), joins
 // what stands on either side of it, or may: one or two between bytes that
@@ -607,7 +614,16 @@ HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* 
     open.next(lf, fields);
     std::uint8_t* const at = o;
     o += W::emit(set.pairs(), fields, negated & fields, at);
-    if (long_runs) patch_pieces(splits, fields, at);
+    if (long_runs) {
+      if constexpr (PatchesBytes<W> && W::kFastPdep) {
+        // The marks' places among the fields are the bytes' places.
+        W::patch(at, W::extract(splits.ff & fields, fields),
+                 W::extract(splits.zero & fields, fields),
+                 W::extract(splits.low & fields, fields));
+      } else {
+        patch_pieces(splits, fields, at);
+      }
+    }
     // Raw positions: byte i of a rebuilt window is the text's i-th kept byte.
     const auto raw_at = [&](int i) { return rebuilt ? nth_bit<W>(keep, i) : i; };
     if (kKind != Windows::any && !rebuilt) {
