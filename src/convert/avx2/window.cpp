@@ -182,6 +182,20 @@ class Avx2Window {
     }
     return static_cast<std::size_t>(o - out);
   }
+  static void patch(std::uint8_t* out, std::uint64_t ff, std::uint64_t zero,
+                    std::uint64_t low) {
+    // Each half: FF or-ed in, zeros and-ed out, high nibbles cleared.
+    for (int half = 0; half < 2; ++half) {
+      const auto bits = [half](std::uint64_t m) {
+        return expand32(static_cast<std::uint32_t>(m >> 32 * half));
+      };
+      auto* p = reinterpret_cast<__m256i*>(out + 32 * half);
+      __m256i v = _mm256_or_si256(_mm256_loadu_si256(p), bits(ff));
+      v = _mm256_andnot_si256(bits(zero), v);
+      v = _mm256_andnot_si256(_mm256_and_si256(bits(low), _mm256_set1_epi8(-16)), v);
+      _mm256_storeu_si256(p, v);
+    }
+  }
   static std::uint64_t extract(std::uint64_t v, std::uint64_t m) {
     return _pext_u64(v, m);
   }
