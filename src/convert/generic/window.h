@@ -349,15 +349,15 @@ class LongRun {
 // the bytes a window wrote at out for fields.
 inline void patch_pieces(const RunSplits& splits, std::uint64_t fields,
                          std::uint8_t* out) {
-  const auto patch = [&](std::uint64_t marks, auto change) {
+  const auto each = [&](std::uint64_t marks, auto change) {
     for (marks &= fields; marks != 0; marks &= marks - 1) {
       std::uint8_t& byte = out[std::popcount(fields & ((marks & (0 - marks)) - 1))];
       byte = change(byte);
     }
   };
-  patch(splits.ff, [](std::uint8_t) { return std::uint8_t{0xFF}; });
-  patch(splits.zero, [](std::uint8_t) { return std::uint8_t{0}; });
-  patch(splits.low, [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 15); });
+  each(splits.ff, [](std::uint8_t) { return std::uint8_t{0xFF}; });
+  each(splits.zero, [](std::uint8_t) { return std::uint8_t{0}; });
+  each(splits.low, [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 15); });
 }
 
 // A set that can patch the bytes a window wrote without a loop: at the
