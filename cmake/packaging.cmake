@@ -12,9 +12,9 @@ set(HEXLOOM_MAINTAINER "hexloom" CACHE STRING
 # the release date.
 set(month_names January February March April May June July August September October
   November December)
-# Sets out_var to a date as a Debian changelog's trailer writes it; the day
-# of the week by Sakamoto's method.
-function(changelog_date year month day out_var)
+# Sets out_var to a date as a Debian changelog's trailer writes it, at
+# minute minute of the day; the day of the week by Sakamoto's method.
+function(changelog_date year month day minute out_var)
   set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
   math(EXPR month_index "${month} - 1")
   list(GET month_names ${month_index} month_name)
@@ -27,10 +27,29 @@ function(changelog_date year month day out_var)
   math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${month_offset} + ${day}) % 7")
   set(day_names Sun Mon Tue Wed Thu Fri Sat)
   list(GET day_names ${weekday} day_short)
-  set(${out_var} "${day_short}, ${day} ${month_short} ${year} 00:00:00 +0000" PARENT_SCOPE)
+  math(EXPR hours "${minute} / 60")
+  math(EXPR minutes "${minute} % 60")
+  string(LENGTH "${hours}" length)
+  if(length LESS 2)
+    set(hours "0${hours}")
+  endif()
+  string(LENGTH "${minutes}" length)
+  if(length LESS 2)
+    set(minutes "0${minutes}")
+  endif()
+  set(${out_var} "${day_short}, ${day} ${month_short} ${year} ${hours}:${minutes}:00 +0000"
+    PARENT_SCOPE)
 endfunction()
 
 file(STRINGS ${PROJECT_SOURCE_DIR}/NEWS.md news_lines)
+# Each entry a minute after the one before it, so that releases of one day
+# are in order too, as Debian wants of a changelog's dates.
+set(entries_left 0)
+foreach(line IN LISTS news_lines)
+  if(line MATCHES "^## [0-9]")
+    math(EXPR entries_left "${entries_left} + 1")
+  endif()
+endforeach()
 set(changelog "")
 set(entry_version "")
 set(entry_changes "")
@@ -56,7 +75,8 @@ foreach(line IN LISTS news_lines ITEMS "## ")
     set(day ${CMAKE_MATCH_4})
     string(REGEX REPLACE "^0" "" month "${month}")
     string(REGEX REPLACE "^0" "" day "${day}")
-    changelog_date(${year} ${month} ${day} entry_date)
+    changelog_date(${year} ${month} ${day} ${entries_left} entry_date)
+    math(EXPR entries_left "${entries_left} - 1")
     if(NOT HEXLOOM_DATE)
       # The release date in seconds since 1970, for reproducible packages
       # (days from the civil date, as Howard Hinnant gives it).
