@@ -111,19 +111,8 @@ class ForwardSink : public ByteSink {
   ByteSink* to = nullptr;
 };
 
-class ToVector : public Sink {
- public:
-  explicit ToVector(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  void take(std::span<const std::uint8_t> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-  }
-
- private:
-  std::vector<std::uint8_t>& bytes_;
-};
-
-void settle(Decoded& decoded, const NameBuffer& name, int scanned) {
-  decoded.has_name = scanned == 1;
+void settle(Decoded& decoded, const NameBuffer& name, bool has_name) {
+  decoded.has_name = has_name;
   decoded.name.assign(decoded.has_name ? name.text() : std::string_view());
   decoded.name_cut = decoded.has_name && name.too_long();
 }
@@ -136,7 +125,7 @@ Decoded decode_whole(std::string_view text, Text what, ByteSink& out,
   DumpReader reader(source, kernels);
   if (what == Text::whole_dump) {
     NameBuffer name;
-    settle(decoded, name, reader.read_header(name) ? 1 : 0);
+    settle(decoded, name, reader.read_header(name));
     reader.skip_header_lines();
   }
   reader.read_data(out);
@@ -223,9 +212,47 @@ struct Decoder::State {
     decode_held(true);
   }
 
+  // The public calls, their bytes going to sink.  A piece's Ctrl-Z ends the
+  // text; a sink that throws ends the decoder for good, since ended is set
+  // while a call runs.
+  void take_piece(std::string_view piece, ByteSink& sink) {
+    with_sink(sink, [&] {
+      const std::size_t ctrl_z = piece.find('\x1a');
+      feed(piece.substr(0, ctrl_z));
+      if (ctrl_z == std::string_view::npos) return false;
+      finish();
+      return true;
+    });
+  }
+  void flush_to(ByteSink& sink) {
+    with_sink(sink, [&] {
+      if (header_scanned && lines_to_skip == 0) decode_held(false);
+      return false;
+    });
+  }
+  void finish_to(ByteSink& sink) {
+    // Where a sink threw, the name is still settled.
+    if (ended && !header_scanned) settle_header();
+    with_sink(sink, [&] {
+      finish();
+      return true;
+    });
+  }
+
+  // Runs a step with its bytes going to sink; ended after it if it says so.
+  template <class Step>
+  void with_sink(ByteSink& sink, Step step) {
+    if (ended) return;
+    ended = true;
+    out.to = &sink;
+    const bool done = step();
+    writer.flush();
+    ended = done;
+  }
+
   void settle_header() {
     header_scanned = true;
-    settle(decoded, name, header.result());
+    settle(decoded, name, header.result() == 1);
   }
 
   // Decodes the lines held, through the last line end, or all of them at
@@ -238,9 +265,8 @@ struct Decoder::State {
       if (held_size == kHeld) scan_held();
       return;
     }
-    // The zeroed slack after the lines lets them be lent whole; the text
-    // after them is read past end too, and never matters.
-    std::memset(held.get() + held_size, 0, ByteSource::kLendSlack);
+    // The slack after the lines lets them be lent whole; the text after
+    // them is read past end too, and never matters.
     MemoryText source(text.substr(0, lines), MemoryText::Slack::follows);
     DumpReader(source, best_kernel_set(), kNoBlock).read_data(writer);
     held_size -= lines;
@@ -267,7 +293,6 @@ struct Decoder::State {
   void end_scanned_line() {
     scanning = false;
     writer.put(scanner.finish());
-    writer.flush();
   }
 
   // A source lent whole needs no block of its own.
@@ -278,8 +303,9 @@ struct Decoder::State {
   bool header_scanned;
   int lines_to_skip;
   // Data lines and the open line, followed by room for
-  // ByteSource::kLendSlack.
-  std::unique_ptr<char[]> held = make_buffer(kHeld + ByteSource::kLendSlack);
+  // ByteSource::kLendSlack; zeroed once, so that what is read past the
+  // text always holds values.
+  std::unique_ptr<char[]> held = std::make_unique<char[]>(kHeld + ByteSource::kLendSlack);
   std::size_t held_size = 0;
   // The open line, once it is long, goes through it.
   LineScanner scanner;
@@ -297,57 +323,33 @@ Decoder::Decoder(Decoder&&) noexcept = default;
 Decoder& Decoder::operator=(Decoder&&) noexcept = default;
 
 void Decoder::feed(std::string_view piece, Sink& out) {
-  State& s = *state_;
-  if (s.ended) return;
-  const std::size_t ctrl_z = piece.find('\x1a');
-  // Ended until the piece is through, so that one a sink threw in is the last.
-  s.ended = true;
   ToSink sink(out);
-  s.out.to = &sink;
-  s.feed(piece.substr(0, ctrl_z));
-  s.ended = ctrl_z != std::string_view::npos;
-  if (s.ended) s.finish();
-  s.writer.flush();
-}
-
-void Decoder::finish(Sink& out) {
-  State& s = *state_;
-  if (s.ended) {
-    // Settled but where a sink threw.
-    if (!s.header_scanned) s.settle_header();
-    return;
-  }
-  s.ended = true;
-  ToSink sink(out);
-  s.out.to = &sink;
-  s.finish();
-  s.writer.flush();
+  state_->take_piece(piece, sink);
 }
 
 void Decoder::flush(Sink& out) {
-  State& s = *state_;
-  if (s.ended) return;
-  s.ended = true;
   ToSink sink(out);
-  s.out.to = &sink;
-  if (s.header_scanned && s.lines_to_skip == 0) s.decode_held(false);
-  s.writer.flush();
-  s.ended = false;
+  state_->flush_to(sink);
 }
 
-void Decoder::flush(std::vector<std::uint8_t>& out) {
-  ToVector sink(out);
-  flush(sink);
+void Decoder::finish(Sink& out) {
+  ToSink sink(out);
+  state_->finish_to(sink);
 }
 
 void Decoder::feed(std::string_view piece, std::vector<std::uint8_t>& out) {
-  ToVector sink(out);
-  feed(piece, sink);
+  AppendSink sink(out);
+  state_->take_piece(piece, sink);
+}
+
+void Decoder::flush(std::vector<std::uint8_t>& out) {
+  AppendSink sink(out);
+  state_->flush_to(sink);
 }
 
 void Decoder::finish(std::vector<std::uint8_t>& out) {
-  ToVector sink(out);
-  finish(sink);
+  AppendSink sink(out);
+  state_->finish_to(sink);
 }
 
 bool Decoder::has_name() const { return state_->decoded.has_name; }
