@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   hexloom::prepare_process(hexloom::BrokenPipe::fails_the_write);
   hexloom::OutputFile out;
   if (!out.open(argv[1], hexloom::kStandardInput, true)) return 1;
-  hexloom::FdSource source(hexloom::kStandardInput);
+  hexloom::FdSource source(hexloom::kStandardInput, hexloom::Reach::to_its_first_size);
   hexloom::DumpInput input(source);
   std::vector<char> block(hexloom::ByteWriter::kCapacity);
   std::uint64_t sum = 0;

@@ -125,6 +125,12 @@ endif()
 # What the manuals say that differs between Windows and the others: the
 # commands of the examples above all.
 if(WIN32)
+  set(HEXLOOM_MAN_TOOLS "These tools of Unix systems (on Windows, in WSL or a Unix tool set)
+")
+  set(HEXLOOM_MAN_SIZE_LIMIT "")
+  set(HEXLOOM_MAN_KILLED "that is stopped (Ctrl-C, or ended by Task Manager)")
+  set(HEXLOOM_MAN_SEE_ALSO "hexloom-dump.txt and README.txt, beside this file.")
+  set(HEXLOOM_MAN_DUMP_SEE_ALSO "hexloom.txt and README.txt, beside this file.")
   set(HEXLOOM_MAN_NO_SIZE "")
   set(HEXLOOM_MAN_SELF_FORMS "")
   set(HEXLOOM_MAN_BROKEN_PIPE
@@ -158,6 +164,17 @@ for programs, through the Command Prompt:
 .B cmd /c \\(dqhexloom out.bin < dump.txt\\(dq
 .RE")
 else()
+  set(HEXLOOM_MAN_TOOLS "These tools
+")
+  set(HEXLOOM_MAN_SIZE_LIMIT ", a file-size limit")
+  set(HEXLOOM_MAN_KILLED "killed by a signal")
+  set(HEXLOOM_MAN_SEE_ALSO ".BR hexloom-dump (1),
+.BR xxd (1),
+.BR od (1),
+.BR hexdump (1)")
+  set(HEXLOOM_MAN_DUMP_SEE_ALSO ".BR hexloom (1),
+.BR xxd (1),
+.BR od (1)")
   set(HEXLOOM_MAN_NO_SIZE ", nor for a file that
 reports no size, as those of
 .I /proc

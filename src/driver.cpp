@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "convert/kernels.h"
 #include "dump_reader.h"
@@ -12,9 +13,25 @@ namespace hexloom {
 
 namespace {
 
-int open_error() {
-  std::fflush(stdout);
-  std::fputs("file open error\n", stderr);
+// Standard output and standard error, each left unwritten where it is the
+// very file the dump is read from: appended to it, a console line would be
+// read back as a data line, and written over its start, it would destroy
+// what is still unread.  So the dump is left as it was.
+struct Console {
+  bool out = true;
+  bool err = true;
+
+  void write(std::string_view text) const {
+    if (out) std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  void flush() const {
+    if (out) std::fflush(stdout);
+  }
+};
+
+int open_error(const Console& console) {
+  console.flush();
+  if (console.err) std::fputs("file open error\n", stderr);
   return kExitOpenError;
 }
 
@@ -26,33 +43,38 @@ int run(int argc, const char* const* argv, const KernelSet& kernels) {
   prepare_process(BrokenPipe::fails_the_write);
   // Every console line is flushed when it is whole; a buffer of our own
   // spares the C library's allocation and its terminal check.
-  static char console[256];
-  std::setvbuf(stdout, console, _IOFBF, sizeof console);
+  static char console_buffer[256];
+  std::setvbuf(stdout, console_buffer, _IOFBF, sizeof console_buffer);
+
+  const Console console{!may_be_standard_output(kStandardInput),
+                        !may_be_standard_error(kStandardInput)};
 
   // 1. The credit line, before anything is read.  A console write that
   // fails changes nothing: the status tells about the output file.
-  std::fwrite(kCreditLine.data(), 1, kCreditLine.size(), stdout);
-  std::fflush(stdout);
+  console.write(kCreditLine);
+  console.flush();
 
   // 2-3. The name from the header, unless the first argument has a word.
-  FdSource source(kStandardInput);
+  // Only what the dump held at the start is read, so that nothing written
+  // into it meanwhile becomes data.
+  FdSource source(kStandardInput, Reach::to_its_first_size);
   DumpReader reader(source, kernels);
   const OutputName output = settle_output_name(reader, argc > 1 ? argv[1] : nullptr);
 
   // 4. The echo line; on a terminal, a name from the dump must not be able
   // to send it control sequences.
   const std::string shown = echoed_name(output.name.text(), stdout_is_terminal());
-  std::fputs("Filename:", stdout);
-  std::fwrite(shown.data(), 1, shown.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  console.write("Filename:");
+  console.write(shown);
+  console.write("\n");
+  console.flush();
 
   // 5. The output file; a name is never cut, and one from the dump stays here.
-  if (!output.usable) return open_error();
+  if (!output.usable) return open_error(console);
   OutputFile out;
   // A name from the dump is outside input: no symlink of it is followed.
   if (!out.open(output.name.c_str(), kStandardInput, !output.from_dump))
-    return open_error();
+    return open_error(console);
 
   // 6-7. Two lines thrown away, then the data lines.
   reader.skip_header_lines();

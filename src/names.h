@@ -35,8 +35,9 @@ class NameBuffer {
 };
 
 // The name as the echo line shows it: as it is, or, for a terminal, with each
-// control character (0x00 to 0x1F and 0x7F) shown as '?', and each byte from
-// 0x80 to 0x9F that is no part of a UTF-8 character; UTF-8 stays as it is.
+// control character shown as one '?': 0x00 to 0x1F and 0x7F, each byte from
+// 0x80 to 0x9F that is no part of a UTF-8 character, and U+0080 to U+009F in
+// UTF-8.  Other UTF-8 stays as it is.
 std::string echoed_name(std::string_view name, bool terminal);
 
 // A name that would reach outside the current directory: absolute, with a

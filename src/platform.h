@@ -25,8 +25,10 @@ inline constexpr bool kCrLfLineEnds = kWindowsNames;
 inline constexpr int kStandardInput = 0;
 
 // Opens a file for reading, in binary; returns its descriptor, or -1 (a
-// directory included) with last_error_text() telling why.  On Windows the
-// name is UTF-8 (or, where it is not valid UTF-8, in the ANSI code page).
+// directory included) with last_error_text() telling why.  Never descriptor
+// 0, 1 or 2, so that a closed standard stream does not become the input.
+// On Windows the name is UTF-8 (or, where it is not valid UTF-8, in the
+// ANSI code page).
 int open_for_reading(const char* name);
 
 #ifdef _WIN32
@@ -46,6 +48,11 @@ class StandardOutput : public ByteSink {
   bool write(const char* data, std::size_t size) override;
 };
 
+// How far a regular file is read: to wherever its end is when reading gets
+// there, or only as far as it reached when it was opened, so that what is
+// appended meanwhile (by the reader's own console, say) is never read.
+enum class Reach { to_its_end, to_its_first_size };
+
 // Reads a file descriptor, retrying interrupted reads.  On POSIX systems a
 // regular file is lent in place instead, a mapped window at a time, which
 // spares the kernel's copy; the part of it too short for a window is read.  A regular
@@ -58,7 +65,7 @@ class FdSource : public ByteSource {
   static constexpr std::size_t kPiece = 128 * 1024;
   static_assert(kWindow % kPiece == 0);
 
-  explicit FdSource(int fd);
+  explicit FdSource(int fd, Reach reach = Reach::to_its_end);
   FdSource(const FdSource&) = delete;
   FdSource& operator=(const FdSource&) = delete;
   // Leaves the file offset after the text lent, as reading would.
@@ -77,6 +84,7 @@ class FdSource : public ByteSource {
   long stop_lending();
 
   int fd_;
+  bool stops_at_size_;
   // The rest serves POSIX mapping, but for these three.
   bool regular_ = false;
   bool mappable_ = false;
@@ -96,10 +104,15 @@ enum class BrokenPipe { fails_the_write, ends_the_process };
 // reads, unless pipe says that the signal ends it (its default).
 void prepare_process(BrokenPipe pipe);
 
-// Whether fd reads a regular file that standard output writes: the same
-// file, or on Windows, where identity cannot be had, one of standard
-// output's size that is not empty, which may be the same.
+// Whether fd reads a regular file that standard output (or standard
+// error) writes: the same file, or on Windows, where identity cannot be
+// had, one of that stream's size that is not empty, which may be the same.
 bool may_be_standard_output(int fd);
+bool may_be_standard_error(int fd);
+
+// Whether name, as opened from the current directory, is the regular file
+// that standard output writes.  Where identity cannot be had, it is not.
+bool names_standard_output(const char* name);
 
 // Whether standard output is a terminal.
 bool stdout_is_terminal();

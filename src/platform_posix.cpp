@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -83,7 +84,8 @@ bool watch_for_cuts() {
 
 }  // namespace
 
-FdSource::FdSource(int fd) : fd_(fd) {
+FdSource::FdSource(int fd, Reach reach)
+    : fd_(fd), stops_at_size_(reach == Reach::to_its_first_size) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
@@ -154,6 +156,11 @@ long FdSource::lend(const char*& data) {
 }
 
 long FdSource::read(char* buffer, std::size_t size) {
+  if (stops_at_size_ && regular_) {
+    if (offset_ >= size_) return 0;
+    size = static_cast<std::size_t>(
+        std::min(static_cast<long long>(size), size_ - offset_));
+  }
   for (;;) {
     const ssize_t got = ::read(fd_, buffer, size);
     if (got > 0) {
@@ -161,7 +168,8 @@ long FdSource::read(char* buffer, std::size_t size) {
       return static_cast<long>(got);
     }
     // A regular file that ends before the size it had was cut short while
-    // it was read; one that grows is read to its new end.
+    // it was read; one that grows is read to its new end, unless reading
+    // stops at the first size.
     if (got == 0) return regular_ && offset_ < size_ ? -1 : 0;
     if (errno != EINTR) return -1;
   }
@@ -175,19 +183,48 @@ void prepare_process(BrokenPipe pipe) {
 #endif
 }
 
-bool may_be_standard_output(int fd) {
+namespace {
+
+bool same_regular_file(const struct stat& a, const struct stat& b) {
+  return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+bool reads_what_writes(int in_fd, int out_fd) {
   struct stat in {};
   struct stat out {};
-  return ::fstat(fd, &in) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
-         S_ISREG(in.st_mode) && S_ISREG(out.st_mode) && in.st_dev == out.st_dev &&
-         in.st_ino == out.st_ino;
+  return ::fstat(in_fd, &in) == 0 && ::fstat(out_fd, &out) == 0 &&
+         same_regular_file(in, out);
+}
+
+}  // namespace
+
+bool may_be_standard_output(int fd) { return reads_what_writes(fd, STDOUT_FILENO); }
+
+bool may_be_standard_error(int fd) { return reads_what_writes(fd, STDERR_FILENO); }
+
+bool names_standard_output(const char* name) {
+  struct stat named {};
+  struct stat out {};
+  return ::stat(name, &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         same_regular_file(named, out);
 }
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 int open_for_reading(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
+  // In a closed standard stream's place, the file would pass for that
+  // stream: standard output would seem to be the input.
+  if (fd <= STDERR_FILENO) {
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    if (high < 0) return -1;
+    fd = high;
+  }
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
@@ -279,7 +316,7 @@ class LowDescriptorsHeld {
 bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
   // Before a closed descriptor 0 is filled in below.
   struct stat in {};
-  const bool input_regular = ::fstat(input_fd, &in) == 0 && S_ISREG(in.st_mode);
+  if (::fstat(input_fd, &in) != 0) in.st_mode = 0;
   const LowDescriptorsHeld low;
   const char* last = name;
   const int dir = follow_links ? AT_FDCWD : open_parent_without_links(name, last);
@@ -302,10 +339,8 @@ bool OutputFile::open(const char* name, int input_fd, bool follow_links) {
   struct stat out {};
   ok = ok && ::fstat(fd, &out) == 0;
   if (ok && S_ISREG(out.st_mode)) {
-    const bool is_input =
-        input_regular && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
     // A file just created is empty already.
-    ok = !is_input && (created || ::ftruncate(fd, 0) == 0);
+    ok = !same_regular_file(in, out) && (created || ::ftruncate(fd, 0) == 0);
   }
   if (!ok) {
     if (fd >= 0) ::close(fd);

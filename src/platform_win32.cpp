@@ -260,7 +260,8 @@ Opened open_by_path(const char* name) {
 
 }  // namespace
 
-FdSource::FdSource(int fd) : fd_(fd) {
+FdSource::FdSource(int fd, Reach reach)
+    : fd_(fd), stops_at_size_(reach == Reach::to_its_first_size) {
   const HANDLE handle = handle_of(fd);
   LARGE_INTEGER size;
   LARGE_INTEGER at;
@@ -284,6 +285,11 @@ long FdSource::lend(const char*& data) {
 long FdSource::read(char* buffer, std::size_t size) {
   const HANDLE handle = handle_of(fd_);
   if (handle == INVALID_HANDLE_VALUE) return -1;
+  if (stops_at_size_ && regular_) {
+    if (offset_ >= size_) return 0;
+    if (static_cast<long long>(size) > size_ - offset_)
+      size = static_cast<std::size_t>(size_ - offset_);
+  }
   DWORD got = 0;
   const auto ask = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
   if (!::ReadFile(handle, buffer, ask, &got, nullptr)) {
@@ -295,15 +301,18 @@ long FdSource::read(char* buffer, std::size_t size) {
     return static_cast<long>(got);
   }
   // A regular file that ends before the size it had was cut short while it
-  // was read; one that grows is read to its new end.
+  // was read; one that grows is read to its new end, unless reading stops
+  // at the first size.
   return regular_ && offset_ < size_ ? -1 : 0;
 }
 
 void prepare_process(BrokenPipe pipe) { (void)pipe; }
 
-bool may_be_standard_output(int fd) {
+namespace {
+
+bool reads_what_writes(int fd, DWORD stream) {
   const HANDLE in = handle_of(fd);
-  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE out = ::GetStdHandle(stream);
   if (!is_disk_file(in) || !is_disk_file(out)) return false;
   const Identity identity = same_file(in, out);
   if (identity != Identity::kUnknown) return identity == Identity::kSame;
@@ -315,13 +324,56 @@ bool may_be_standard_output(int fd) {
          (in_size.QuadPart == out_size.QuadPart && in_size.QuadPart != 0);
 }
 
+}  // namespace
+
+bool may_be_standard_output(int fd) { return reads_what_writes(fd, STD_OUTPUT_HANDLE); }
+
+bool may_be_standard_error(int fd) { return reads_what_writes(fd, STD_ERROR_HANDLE); }
+
+bool names_standard_output(const char* name) {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const std::wstring wide = wide_name(name);
+  if (!is_disk_file(out) || wide.empty()) return false;
+  // No access asked: only the identity is wanted.
+  const HANDLE named =
+      ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const bool same = is_disk_file(named) && same_file(named, out) == Identity::kSame;
+  ::CloseHandle(named);
+  return same;
+}
+
 int open_for_reading(const char* name) {
   const std::wstring wide = wide_name(name);
   if (wide.empty()) {
     errno = ENOENT;
     return -1;
   }
-  return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  int fd = ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    // Windows refuses to open a directory as a file, with EACCES.
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      errno = EISDIR;
+    }
+    return -1;
+  }
+  // In a closed standard stream's place, the file would pass for that
+  // stream (the C runtime makes it the process's standard handle too).
+  // Each _dup takes the lowest free descriptor, so the low ones are held
+  // until one above 2 comes.
+  int low[3];
+  int count = 0;
+  while (fd >= 0 && fd <= 2 && count < 3) {
+    low[count++] = fd;
+    fd = ::_dup(fd);
+  }
+  const int error = errno;
+  for (int i = 0; i < count; ++i) ::_close(low[i]);
+  errno = error;
+  return fd;
 }
 
 std::string utf8_from_wide(const wchar_t* text) {

@@ -313,6 +313,57 @@ TEST_P(EndToEndTest, OutputIsTheDumpItself) {
   }
 }
 
+// Standard output (or standard error) that is the dump itself, appended to
+// or written over from its start: no console text goes into it, so the dump
+// is left as it was and nothing of it is lost or read twice; the output
+// file holds exactly the dump's bytes.  Short dumps are read, long ones
+// mapped in windows.
+TEST_P(EndToEndTest, ConsoleThatIsTheDumpIsNotWritten) {
+  std::string lines;
+  std::string bytes;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (unsigned i = 0; lines.size() < 3 * FdSource::kWindow; ++i) {
+    const unsigned value = (i * 7) & 0xFF;
+    lines += kDigits[value >> 4];
+    lines += kDigits[value & 15];
+    lines += i % 16 == 15 ? '\n' : ' ';
+    bytes += static_cast<char>(value);
+  }
+  const std::size_t short_size = 10 * 48;
+  struct Case {
+    std::vector<std::string> args;
+    std::string redirection;
+    int status;
+    std::string output;  // the file made, or none
+  };
+  const std::vector<Case> cases = {
+      {{}, ">>dump 2>../err", 0, "out.bin"},
+      {{"arg.bin"}, ">>dump 2>../err", 0, "arg.bin"},
+      {{}, "1<>dump 2>../err", 0, "out.bin"},
+      {{"arg.bin"}, "1<>dump 2>../err", 0, "arg.bin"},
+      {{"no/such/dir"}, ">>dump 2>&1", 1, ""},
+      {{"no/such/dir"}, ">../out 2<>dump", 1, ""},
+  };
+  for (const std::size_t size : {short_size, lines.size()}) {
+    const std::string dump = "Filename:out.bin\nx\ny\n" + lines.substr(0, size);
+    const std::string expected = bytes.substr(0, size / 3);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(size) + " " + c.redirection +
+                   (c.args.empty() ? "" : " " + c.args[0]));
+      std::system(("rm -f " + quote(work_) + "/*").c_str());
+      write("dump", dump);
+      std::string command = "cd " + quote(work_) + " && " + quote(hexloom());
+      for (const std::string& arg : c.args) command += " " + quote(arg);
+      const int raw = std::system((command + " <dump " + c.redirection).c_str());
+      EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
+      EXPECT_TRUE(same_bytes(read("dump"), dump));
+      if (!c.output.empty()) {
+        EXPECT_TRUE(same_bytes(read(c.output), expected));
+      }
+    }
+  }
+}
+
 TEST_P(EndToEndTest, WriteFailureIsStatus255) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
   write("dump", kDump);
@@ -464,8 +515,9 @@ TEST_P(EndToEndTest, OutputPipeWhoseReaderLeftIsAFailedWrite) {
 // On a terminal the echo line shows control characters of the name as '?';
 // elsewhere it shows the bytes.  The file has the real name either way.
 TEST_P(EndToEndTest, EchoLineKeepsControlCharactersOffTheTerminal) {
-  // 0x9B alone is the 8-bit CSI; in é it is part of a UTF-8 character.
-  const std::string name = "red\x1b[31m\x7f\x9b\xc3\xa9";
+  // 0x9B alone is the 8-bit CSI; in é it is part of a UTF-8 character, and
+  // U+009B and U+0085 are C1 controls in UTF-8.
+  const std::string name = "red\x1b[31m\x7f\x9b\xc3\xa9\xc2\x9b\xc2\x85";
   write("dump", "Filename:" + name + "\nx\ny\n41\n");
   const Outcome piped = run({});
   EXPECT_EQ(piped.status, 0);
@@ -481,7 +533,7 @@ TEST_P(EndToEndTest, EchoLineKeepsControlCharactersOffTheTerminal) {
                             .c_str()),
             0);
   const std::string on_terminal = slurp("tty");
-  EXPECT_NE(on_terminal.find("Filename:red?[31m??\xc3\xa9\r\n"), std::string::npos)
+  EXPECT_NE(on_terminal.find("Filename:red?[31m??\xc3\xa9??\r\n"), std::string::npos)
       << on_terminal;
   EXPECT_EQ(read(name), "A");
 
@@ -493,7 +545,7 @@ TEST_P(EndToEndTest, EchoLineKeepsControlCharactersOffTheTerminal) {
                          " /dev/null </dev/null >" + quote(root_ + "/tty"))
                             .c_str()),
             0);
-  EXPECT_TRUE(slurp("tty").starts_with("Filename:red?[31m??\xc3\xa9" "2\r\n"))
+  EXPECT_TRUE(slurp("tty").starts_with("Filename:red?[31m??\xc3\xa9??" "2\r\n"))
       << slurp("tty");
   ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dumped + " >../dump").c_str()),
             0);
@@ -724,14 +776,19 @@ TEST_F(HexloomDumpTest, Failures) {
        prefix + "\".\": a dump name cannot end in a separator or .; give another NAME\n"},
       {"in.bin x/",
        prefix + "\"x/\": a dump name cannot end in a separator or .; give another NAME\n"},
+      {"in.bin 'x\\'",
+       prefix + "\"x\\\": a dump name cannot end in a separator or .; give another NAME\n"},
+      {"in.bin a:b",
+       prefix + "\"a:b\": a dump name cannot start with a drive letter; give another "
+                "NAME\n"},
       {"x/", prefix + "x/: No such file or directory\n"},
       {"in.bin/", prefix + "in.bin/: Not a directory\n"},
       // Names and arguments in messages reach a terminal: their control
       // characters are shown as '?'.
       {"\"$(printf 'evil\\033]0;owned\\007')\"",
        prefix + "evil?]0;owned?: No such file or directory\n"},
-      {"in.bin \"$(printf 'a \\033[2J\\233')\"",
-       prefix + "\"a ?[2J?\": a dump name cannot hold white space; give another NAME\n"},
+      {"in.bin \"$(printf 'a \\033[2J\\233\\302\\233')\"",
+       prefix + "\"a ?[2J??\": a dump name cannot hold white space; give another NAME\n"},
       {"\"$(printf -- '--\\033c')\"",
        prefix + "unrecognized option '--?c'\nTry 'hexloom-dump --help' for more "
                 "information.\n"},
@@ -813,6 +870,42 @@ TEST_F(HexloomDumpTest, RefusesItsOwnInputAsOutput) {
   }
 }
 
+// A NAME that is hexloom-dump's own standard output would have hexloom make
+// that file over the very dump it reads from a pipe: it is refused, and
+// nothing is written.  A closed standard output is a failed write, not the
+// file being read.
+TEST_F(HexloomDumpTest, StandardOutputThatIsNotTheDump) {
+  const std::string dump = quote(HEXLOOM_DUMP_BINARY);
+  const std::string own = "\": a dump name cannot be the dump's own file; give another NAME\n";
+  struct Case {
+    std::string command;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {dump + " in.bin self.dump >self.dump", "\"self.dump" + own},
+      {dump + " in.bin ./self.dump >self.dump", "\"./self.dump" + own},
+      {dump + " - self.dump <in.bin >>self.dump", "\"self.dump" + own},
+      {"ln -s self.dump link && " + dump + " in.bin link >self.dump", "\"link" + own},
+      {dump + " in.bin >&-", "write error: Bad file descriptor\n"},
+      {dump + " - n <in.bin >&-", "write error: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::system(("rm -f " + quote(work_) + "/*").c_str());
+    write("in.bin", "AB");
+    const int raw = std::system(
+        ("cd " + quote(work_) + " && " + c.command + " 2>" + quote(root_ + "/err")).c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_EQ(slurp("err"), "hexloom-dump: " + c.err);
+    EXPECT_EQ(read("self.dump").value_or(""), "");
+  }
+  // Another name into the same folder is written.
+  write("in.bin", "AB");
+  ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " in.bin >self.dump").c_str()),
+            0);
+  EXPECT_TRUE(read("self.dump").value_or("").starts_with("Filename:in.bin\n"));
+}
+
 // A file-size limit fails the write with a message and status 1; a pipe
 // whose reader left ends hexloom-dump by its signal, as it ends cat.
 TEST_F(HexloomDumpTest, WriteLimits) {
@@ -872,7 +965,8 @@ TEST_F(HexloomDumpTest, RefusesWhatHexloomRefuses) {
       "plain.bin", "sub/x",  "./y",   "sub//z",  ".",     "./",    "x/",  "sub/",
       "sub/.",     "..",     "../x",  "sub/../x", "/abs", "\\abs", "C:x", "x\\",
       "a\x1b" "b",  "del\x7f", "c1\x9b", "\xc3\xa9t\xc3\xa9", "x*y", "x?y", "x<y",
-      "x|y",       "x\"y",   "x:y",   "CON",     "aux.",  std::string(79, 'n'),
+      "x|y",       "x\"y",   "x:y",   "CON",     "aux.",  "a\\.",  ".\\",  "sub\\.",
+      "sub\\x",   "a\\..\\b", "\xc2\x9b", std::string(79, 'n'),
       std::string(80, 'n')};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/kernels.h"
+#include "hexloom/hexloom.hpp"
 #include "memory_source.h"
 
 namespace hexloom {
@@ -82,15 +83,22 @@ TEST(SettleOutputNameTest, Cases) {
   }
 }
 
-// The one rule of dump names, with the rules of POSIX systems and of Windows.
+// The one rule of dump names, with the rules of POSIX systems and of Windows,
+// as the programs and the library's name_refusal() apply it.  Each refusal
+// names the one rule the name breaks.
 TEST(DumpNameProblemTest, EachPlatformsRules) {
   const std::string long_name(80, 'n');
   const std::string space = "a dump name cannot hold white space";
   const std::string end = "a dump name cannot end in a separator or .";
-  const std::string windows_char =
-      "a dump name cannot hold a control character or any of \" * < > ? | on Windows";
-  const std::string windows_escape =
-      "a dump name cannot hold ':', name a device or end a component in a dot on Windows";
+  const std::string drive = "a dump name cannot start with a drive letter";
+  const std::string control = "a dump name cannot hold a control character on Windows";
+  const std::string colon =
+      "a dump name cannot hold ':' on Windows, where it names a drive or a stream";
+  const std::string device = "a dump name cannot name a device on Windows";
+  const std::string dot = "a dump name cannot end a component in a dot on Windows";
+  const auto character = [](const char* c) {
+    return std::string("a dump name cannot hold '") + c + "' on Windows";
+  };
   struct Case {
     std::string name;
     std::string posix;
@@ -100,6 +108,8 @@ TEST(DumpNameProblemTest, EachPlatformsRules) {
       {"DATA.BIN", "", ""},
       {"sub/x", "", ""},
       {"./x", "", ""},
+      {"sub\\x", "", ""},
+      {"a\\.\\b", "", ""},
       {long_name.substr(0, 79), "", ""},
       {"\xc3\xa9t\xc3\xa9", "", ""},
       {"\xe9t\xe9", "", ""},
@@ -113,44 +123,59 @@ TEST(DumpNameProblemTest, EachPlatformsRules) {
        "a dump name cannot hold a Ctrl-Z, which ends a dump"},
       {long_name, "a dump name is at most 79 bytes", "a dump name is at most 79 bytes"},
       {"/etc/x", "a dump name cannot be absolute", "a dump name cannot be absolute"},
-      {"C:x", "a dump name cannot be absolute", "a dump name cannot be absolute"},
+      {"\\x", "a dump name cannot be absolute", "a dump name cannot be absolute"},
+      {"C:x", drive, drive},
+      {"a:b", drive, drive},
       {"a/../b", "a dump name cannot have a .. component",
+       "a dump name cannot have a .. component"},
+      {"a\\..\\b", "a dump name cannot have a .. component",
        "a dump name cannot have a .. component"},
       {".", end, end},
       {"./", end, end},
       {"x/", end, end},
       {"sub/.", end, end},
-      {"x\\", "", end},
-      {"sub\\.", "", end},
+      // A backslash separates on every system.
+      {"x\\", end, end},
+      {"a\\.", end, end},
+      {".\\", end, end},
+      {"sub\\.", end, end},
       // Legal on POSIX systems, where hexloom makes these files.
-      {"esc\x1b[31m", "", windows_char},
+      {"esc\x1b[31m", "", control},
       {"del\x7f", "", ""},
-      {"x*y", "", windows_char},
-      {"x?y", "", windows_char},
-      {"x<y", "", windows_char},
-      {"x>y", "", windows_char},
-      {"x|y", "", windows_char},
-      {"x\"y", "", windows_char},
-      {"ab:c", "", windows_escape},
-      {"CON", "", windows_escape},
-      {"dir/nul.txt", "", windows_escape},
-      {"aux.", "", windows_escape},
+      {"x*y", "", character("*")},
+      {"x?y", "", character("?")},
+      {"x<y", "", character("<")},
+      {"x>y", "", character(">")},
+      {"x|y", "", character("|")},
+      {"x\"y", "", character("\"")},
+      {"ab:c", "", colon},
+      {"1:x", "", colon},
+      {"CON", "", device},
+      {"dir/nul.txt", "", device},
+      {"aux.", "", device},
+      {"x.", "", dot},
+      {"dir./x", "", dot},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dump_name_problem(c.name, false), c.posix) << c.name;
     EXPECT_EQ(dump_name_problem(c.name, true), c.windows) << c.name;
+    EXPECT_EQ(api::name_refusal(c.name, api::Names::posix), c.posix) << c.name;
+    EXPECT_EQ(api::name_refusal(c.name, api::Names::windows), c.windows) << c.name;
   }
 }
 
-// On a terminal, the echo shows control characters as '?', C1 bytes too
-// where they are no part of a UTF-8 character; UTF-8 stays as it is.
+// On a terminal, the echo shows control characters as '?', C1 ones both as
+// bytes alone and in UTF-8; other UTF-8 stays as it is.
 TEST(EchoedNameTest, MasksWhatATerminalWouldObey) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain.bin", "plain.bin"},
       {"red\x1b[31m\x7f", "red?[31m?"},
       {"csi\x9b" "31m", "csi?31m"},
       {"\x80\x9f\xa0\xe9", "??\xa0\xe9"},
-      {"\xc2\x9b", "\xc2\x9b"},          // U+009B, valid UTF-8, kept
+      // U+0080 to U+009F, the C1 controls in UTF-8, are one '?' each;
+      // U+00A0 next to them is kept.
+      {"\xc2\x9b" "31m", "?31m"},
+      {"\xc2\x80\xc2\x85\xc2\x9f\xc2\xa0", "???\xc2\xa0"},
       {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
       {"\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"},
       {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},

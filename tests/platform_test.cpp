@@ -84,6 +84,49 @@ TEST(FdSourceTest, HandsOutExactlyTheRestOfTheFile) {
   }
 }
 
+// What is appended after the source is made is read to its end, or not at
+// all when reading stops at the first size: read, and lent in windows.
+TEST(FdSourceTest, GrowthIsReadOnlyWhenAsked) {
+  for (const std::size_t size : {std::size_t{100}, 3 * FdSource::kWindow + 12345}) {
+    const std::string text = pattern(size);
+    const std::string more = "appended meanwhile\n";
+    for (const Reach reach : {Reach::to_its_end, Reach::to_its_first_size}) {
+      SCOPED_TRACE(std::to_string(size) +
+                   (reach == Reach::to_its_end ? " to its end" : " to its first size"));
+      const TempFile file(text);
+      const int fd = ::open(file.path().c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      {
+        FdSource source(fd, reach);
+        const int append = ::open(file.path().c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(append, 0);
+        ASSERT_EQ(::write(append, more.data(), more.size()),
+                  static_cast<ssize_t>(more.size()));
+        ::close(append);
+        EXPECT_TRUE(same_bytes(drain(source),
+                               reach == Reach::to_its_end ? text + more : text));
+      }
+      ::close(fd);
+    }
+  }
+}
+
+// A file opened while a standard stream is closed does not take its place.
+TEST(OpenForReadingTest, NeverTakesAStandardDescriptor) {
+  const TempFile file("x");
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ::close(STDIN_FILENO);
+  const int fd = open_for_reading(file.path().c_str());
+  ASSERT_EQ(::dup2(saved, STDIN_FILENO), STDIN_FILENO);
+  ::close(saved);
+  EXPECT_GT(fd, STDERR_FILENO);
+  char c = 0;
+  EXPECT_EQ(::read(fd, &c, 1), 1);
+  EXPECT_EQ(c, 'x');
+  close_descriptor(fd);
+}
+
 TEST(FdSourceTest, PipeIsRead) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

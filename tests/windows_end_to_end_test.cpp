@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -111,6 +112,47 @@ class WindowsEndToEndTest : public ::testing::Test {
                                 "\" 2>\"" + (dir_ / "err").string() + "\"";
     const int status = run_in_interpreter(command);
     return {status, slurp(dir_ / "out"), slurp(dir_ / "err")};
+  }
+
+  // A handle that a started program inherits.
+  static HANDLE open_inherited(const fs::path& file, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    return ::CreateFileW(file.c_str(), access | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+  // Runs program with args in the work directory, with these standard
+  // handles, which it closes; started here, not through the interpreter,
+  // whose redirections cannot make a file both input and output.  A run
+  // that ran_away() says has gone on too long is stopped, with status 99.
+  DWORD run_with_handles(const std::string& program, const std::string& args, HANDLE in,
+                         HANDLE out, HANDLE err,
+                         const std::function<bool()>& ran_away) const {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring line = L"\"" + wide(program) + L"\" " + wide(args);
+    const std::wstring work = (dir_ / "work").wstring();
+    PROCESS_INFORMATION process{};
+    const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0,
+                                          nullptr, work.c_str(), &startup, &process);
+    ::CloseHandle(in);
+    if (out != in) ::CloseHandle(out);
+    if (err != in && err != out) ::CloseHandle(err);
+    if (!started) return 98;
+    for (int waited = 0; ::WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT;
+         ++waited) {
+      if (waited > 600 || ran_away()) ::TerminateProcess(process.hProcess, 99);
+    }
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    return status;
   }
 
   fs::path dir_;
@@ -280,6 +322,47 @@ TEST_F(WindowsEndToEndTest, HexloomDumpRefusesWhatHexloomRefuses) {
   }
 }
 
+// Each refusal names the one rule the name breaks; a folder is told as one.
+// --help says what a pipe whose reader went away does here.
+TEST_F(WindowsEndToEndTest, HexloomDumpSaysWhy) {
+  write("in.bin", "AB");
+  fs::create_directories(path("sub"));
+  const std::string give = "; give another NAME\n";
+  struct Case {
+    std::string args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"in.bin a:b", "\"a:b\": a dump name cannot start with a drive letter" + give},
+      {"in.bin ab:c",
+       "\"ab:c\": a dump name cannot hold ':' on Windows, where it names a drive or a "
+       "stream" +
+           give},
+      {"in.bin CON", "\"CON\": a dump name cannot name a device on Windows" + give},
+      {"in.bin sub\\nul.txt",
+       "\"sub\\nul.txt\": a dump name cannot name a device on Windows" + give},
+      {"in.bin x.", "\"x.\": a dump name cannot end a component in a dot on Windows" + give},
+      {"in.bin x*y", "\"x*y\": a dump name cannot hold '*' on Windows" + give},
+      {"in.bin x^|y", "\"x|y\": a dump name cannot hold '|' on Windows" + give},
+      {"in.bin sub\\", "\"sub\\\": a dump name cannot end in a separator or ." + give},
+      {".", ".: Is a directory\n"},
+      {"sub", "sub: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome got = run_dump(c.args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, crlf("hexloom-dump: " + c.err));
+  }
+  const Outcome help = run_dump("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.find("SIGPIPE"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("a pipe whose reader has gone\r\nincluded.\r\n"),
+            std::string::npos)
+      << help.out;
+}
+
 // hexloom-dump's output appended to the file it reads, or written over it
 // from its start, is refused before anything is written.  The run is
 // started here, not through the interpreter, so that one that went on
@@ -289,44 +372,42 @@ TEST_F(WindowsEndToEndTest, HexloomDumpRefusesItsOwnInputAsOutput) {
   for (const DWORD access : {DWORD{FILE_APPEND_DATA}, DWORD{GENERIC_WRITE}}) {
     SCOPED_TRACE(access == FILE_APPEND_DATA ? "appended" : "written over");
     write("g.bin", bytes);
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    const HANDLE out = ::CreateFileW(path("g.bin").c_str(), access | SYNCHRONIZE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const HANDLE err = ::CreateFileW((dir_ / "err").c_str(), GENERIC_WRITE,
-                                     FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE out = open_inherited(path("g.bin"), access, OPEN_EXISTING);
+    const HANDLE err = open_inherited(dir_ / "err", GENERIC_WRITE, CREATE_ALWAYS);
     ASSERT_NE(out, INVALID_HANDLE_VALUE);
     ASSERT_NE(err, INVALID_HANDLE_VALUE);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = err;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    std::wstring line = L"\"" + wide(HEXLOOM_DUMP_BINARY) + L"\" g.bin";
-    const std::wstring work = (dir_ / "work").wstring();
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 work.c_str(), &startup, &process));
-    ::CloseHandle(out);
-    ::CloseHandle(err);
-    bool ran_away = false;
-    for (int waited = 0; ::WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT;
-         ++waited) {
-      if (waited > 600 || fs::file_size(path("g.bin")) > 10 * bytes.size()) {
-        ran_away = true;
-        ::TerminateProcess(process.hProcess, 99);
-      }
-    }
-    DWORD status = 0;
-    ::GetExitCodeProcess(process.hProcess, &status);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
-    EXPECT_FALSE(ran_away);
+    const DWORD status = run_with_handles(HEXLOOM_DUMP_BINARY, "g.bin", err, out, err, [&] {
+      return fs::file_size(path("g.bin")) > 10 * bytes.size();
+    });
     EXPECT_EQ(status, 1u);
     EXPECT_EQ(slurp(dir_ / "err"), crlf("hexloom-dump: g.bin: input file is output file\n"));
     EXPECT_TRUE(same_bytes(slurp(path("g.bin")), bytes));
+  }
+}
+
+// hexloom's standard output that is the dump itself, appended to or written
+// over from its start: no console text goes into it, so the dump is left as
+// it was, and the output holds exactly its bytes.
+TEST_F(WindowsEndToEndTest, ConsoleThatIsTheDumpIsNotWritten) {
+  const std::string dump = "Filename:out.bin\r\nx\r\ny\r\n41 42 43\r\n";
+  for (const DWORD access : {DWORD{FILE_APPEND_DATA}, DWORD{GENERIC_WRITE}}) {
+    for (const std::string args : {"", "arg.bin"}) {
+      SCOPED_TRACE((access == FILE_APPEND_DATA ? "appended " : "written over ") + args);
+      fs::remove(path("out.bin"));
+      fs::remove(path("arg.bin"));
+      write("dump", dump);
+      const HANDLE in = open_inherited(path("dump"), GENERIC_READ, OPEN_EXISTING);
+      const HANDLE out = open_inherited(path("dump"), access, OPEN_EXISTING);
+      const HANDLE err = open_inherited(dir_ / "err", GENERIC_WRITE, CREATE_ALWAYS);
+      ASSERT_NE(in, INVALID_HANDLE_VALUE);
+      ASSERT_NE(out, INVALID_HANDLE_VALUE);
+      ASSERT_NE(err, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(run_with_handles(HEXLOOM_BINARY, args, in, out, err, [] { return false; }),
+                0u);
+      EXPECT_EQ(slurp(path("dump")), dump);
+      EXPECT_EQ(slurp(path(args.empty() ? "out.bin" : args)), "ABC");
+      EXPECT_EQ(slurp(dir_ / "err"), "");
+    }
   }
 }
 

@@ -34,6 +34,25 @@ for arg in "" self.dump; do
   cmp -s self.dump ../self.orig || fail "dump named ${arg:-by its header}: the dump changed"
   grep -q "file open error" ../err || fail "dump named ${arg:-by its header}: no message"
 done
+# Standard output that is the dump, appended to or written over: no console
+# text goes into it, so the dump stays as it was and gives its bytes.
+printf 'Filename:out.bin\r\nx\r\ny\r\n41 42 43\r\n' >../console.orig
+for how in append over; do
+  for arg in "" arg.bin; do
+    cp ../console.orig console.dump
+    rm -f out.bin arg.bin
+    case $how in
+      append) eval "$runner \"\$exe\" $arg" <console.dump >>console.dump 2>../err ;;
+      over) eval "$runner \"\$exe\" $arg" <console.dump 1<>console.dump 2>../err ;;
+    esac
+    status=$?
+    what="console into the dump ($how, ${arg:-header name})"
+    [ $status = 0 ] || fail "$what: status $status"
+    cmp -s console.dump ../console.orig || fail "$what: the dump changed"
+    [ "$(cat "${arg:-out.bin}" 2>/dev/null)" = ABC ] || fail "$what: not the dump's bytes"
+  done
+done
+rm -f console.dump out.bin arg.bin
 printf 'Filename:new.bin\nx\ny\n41\n' >new.dump
 run <new.dump
 [ $? = 0 ] && [ "$(cat new.bin)" = A ] || fail "a new output from a redirected dump"

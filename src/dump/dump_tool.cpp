@@ -39,8 +39,13 @@ constexpr std::string_view kUsage =
     "  --version  show the version and exit\n"
     "\n"
     "Lines end as the platform's text files do unless --crlf or --lf says.\n"
+#ifdef _WIN32
+    "Exit status: 0 on success, 1 on any failure, a pipe whose reader has gone\n"
+    "included.\n";
+#else
     "Exit status: 0 on success, 1 on any failure; a pipe whose reader has gone\n"
     "ends it by SIGPIPE, as it ends cat.\n";
+#endif
 
 // The parts one after the other.  Not "literal" + string, which g++ 12
 // warns about (-Wrestrict) when it inlines the insert.
@@ -106,6 +111,13 @@ class Prefetched : public ByteSource {
 int dump(int fd, const std::string& what, std::string_view name, LineEnd end) {
   // Its own dump would be appended to what it reads, or written over it.
   if (may_be_standard_output(fd)) return fail(cat({what, ": input file is output file"}));
+  // hexloom would make the named file over the very dump it reads, from a
+  // pipe, where it cannot tell the two are one.
+  const std::string name_text(name);
+  if (names_standard_output(name_text.c_str())) {
+    return fail(cat({"\"", name, "\": a dump name cannot be the dump's own file; give "
+                     "another NAME"}));
+  }
   StandardOutput out;
   FdSource file(fd);
   // Never more than the file held when the run began, so that a file that
