@@ -355,6 +355,19 @@ TEST_F(WindowsEndToEndTest, HexloomDumpSaysWhy) {
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, crlf("hexloom-dump: " + c.err));
   }
+  // A NAME that is standard output's own file: the dump would name itself.
+  const HANDLE out = open_inherited(path("self.dump"), GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE err = open_inherited(dir_ / "err", GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  ASSERT_NE(err, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(run_with_handles(HEXLOOM_DUMP_BINARY, "in.bin self.dump", err, out, err,
+                             [] { return false; }),
+            1u);
+  EXPECT_EQ(slurp(dir_ / "err"),
+            crlf("hexloom-dump: \"self.dump\": a dump name cannot be the dump's own "
+                 "file; give another NAME\n"));
+  EXPECT_EQ(slurp(path("self.dump")), "");
+
   const Outcome help = run_dump("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.find("SIGPIPE"), std::string::npos) << help.out;
