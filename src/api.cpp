@@ -386,7 +386,8 @@ std::string encode(std::span<const std::uint8_t> bytes, std::string_view name, L
   MemoryText source({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
                     MemoryText::Slack::none);
   AppendSink sink(text);
-  write_data_lines(source, sink, line_end);
+  const EncodeResult result = write_data_lines(source, sink, line_end);
+  text.append(dump_trailer(result.bytes, result.crc, line_end));
   return text;
 }
 

@@ -21,6 +21,9 @@
 #include <cpuid.h>
 #define HEXLOOM_CPUID 1
 #endif
+#if defined(__aarch64__) && defined(__linux__)
+#include <sys/auxv.h>
+#endif
 
 namespace hexloom {
 
@@ -41,6 +44,7 @@ unsigned detect() {
   // virtual machine traps to the hypervisor, at every start.  ACTIVE, not
   // just present: the system must have enabled the state.
   if (CPU_FEATURE_ACTIVE(AVX2)) features |= kCpuAvx2;
+  if (CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE4_1)) features |= kCpuClmul;
   if (CPU_FEATURE_ACTIVE(BMI2)) {
     features |= kCpuBmi2;
     if (!slow_pdep(CPU_FEATURE_PRESENT(SSE4A), CPU_FEATURE_PRESENT(VAES)))
@@ -54,6 +58,8 @@ unsigned detect() {
 #elif defined(HEXLOOM_CPUID)
   // libgcc checks the system's XCR0 before it reports any AVX feature.
   if (__builtin_cpu_supports("avx2")) features |= kCpuAvx2;
+  if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1"))
+    features |= kCpuClmul;
   if (__builtin_cpu_supports("bmi2")) {
     features |= kCpuBmi2;
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -71,6 +77,12 @@ unsigned detect() {
 #endif
 #if defined(__aarch64__) || defined(_M_ARM64)
   features |= kCpuNeon;
+#endif
+#if defined(__aarch64__) && defined(__linux__)
+  // HWCAP_CRC32, bit 7 of AT_HWCAP, spelled out: older headers lack it.
+  if ((::getauxval(AT_HWCAP) & (1ul << 7)) != 0) features |= kCpuCrc32;
+#elif defined(__aarch64__) && defined(__APPLE__)
+  features |= kCpuCrc32;  // every Apple CPU of the architecture has them
 #endif
   return features;
 }
@@ -90,7 +102,9 @@ std::string cpu_feature_names(unsigned features) {
                 {kCpuBmi2, "BMI2"},
                 {kCpuFastPdep, "fast pext/pdep"},
                 {kCpuAvx512, "AVX-512F, BW, VL, VBMI, VBMI2"},
-                {kCpuNeon, "NEON"}};
+                {kCpuNeon, "NEON"},
+                {kCpuClmul, "PCLMULQDQ"},
+                {kCpuCrc32, "CRC32"}};
   std::string names;
   for (const auto& n : kNames) {
     if ((features & n.bit) == 0) continue;

@@ -128,6 +128,8 @@ enum CpuFeature : unsigned {
   // F, BW, VL, VBMI and VBMI2, with the ZMM state enabled.
   kCpuAvx512 = 8,
   kCpuNeon = 16,  // every aarch64 CPU
+  kCpuClmul = 32,  // x86 PCLMULQDQ and SSE4.1
+  kCpuCrc32 = 64,  // the ARMv8 CRC32 instructions
 };
 unsigned cpu_features();
 // The names of the features, for messages: "AVX2, BMI2", or "" for none.

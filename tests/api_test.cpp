@@ -316,9 +316,10 @@ TEST(ApiTest, SinkThatThrows) {
 // and name, for every size hexloom-dump's tests use.
 TEST(ApiTest, EncodeRoundTrips) {
   const std::vector<std::uint8_t> three = {0x00, 0x5A, 0xFF};
-  EXPECT_EQ(lib::encode(three, "x.bin"), "Filename:x.bin\nDump of x.bin (3 bytes)\n\n00 5A FF\n");
+  EXPECT_EQ(lib::encode(three, "x.bin"), "Filename:x.bin\nDump of x.bin (3 bytes)\n\n00 5A FF\n# 3 bytes, CRC-32 92178341\n");
   EXPECT_EQ(lib::encode(three, "x.bin", lib::LineEnd::crlf),
-            "Filename:x.bin\r\nDump of x.bin (3 bytes)\r\n\r\n00 5A FF\r\n");
+            "Filename:x.bin\r\nDump of x.bin (3 bytes)\r\n\r\n00 5A FF\r\n"
+            "# 3 bytes, CRC-32 92178341\r\n");
   for (const auto& [name, bytes] : round_trip_files("sample", std::string(5000, '\x7f'))) {
     SCOPED_TRACE(name);
     const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
@@ -361,7 +362,8 @@ TEST(ApiTest, CCalls) {
   char* text = nullptr;
   std::size_t size = 0;
   ASSERT_EQ(hexloom_encode(bytes, 2, "ab", 2, 1, &text, &size), 0);
-  EXPECT_EQ(std::string(text, size), "Filename:ab\r\nDump of ab (2 bytes)\r\n\r\n41 42\r\n");
+  EXPECT_EQ(std::string(text, size), "Filename:ab\r\nDump of ab (2 bytes)\r\n\r\n41 42\r\n"
+                                    "# 2 bytes, CRC-32 30694C07\r\n");
   EXPECT_EQ(text[size], '\0');
   hexloom_free(text);
 

@@ -348,13 +348,14 @@ TEST_P(EndToEndTest, ConsoleThatIsTheDumpIsNotWritten) {
     const std::string dump = "Filename:out.bin\nx\ny\n" + lines.substr(0, size);
     const std::string expected = bytes.substr(0, size / 3);
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::to_string(size) + " " + c.redirection +
-                   (c.args.empty() ? "" : " " + c.args[0]));
+      SCOPED_TRACE(std::to_string(size) + ' ' + c.redirection + ' ' +
+                   (c.args.empty() ? std::string() : c.args[0]));
       std::system(("rm -f " + quote(work_) + "/*").c_str());
       write("dump", dump);
       std::string command = "cd " + quote(work_) + " && " + quote(hexloom());
-      for (const std::string& arg : c.args) command += " " + quote(arg);
-      const int raw = std::system((command + " <dump " + c.redirection).c_str());
+      for (const std::string& arg : c.args) command.append(" ").append(quote(arg));
+      command.append(" <dump ").append(c.redirection);
+      const int raw = std::system(command.c_str());
       EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
       EXPECT_TRUE(same_bytes(read("dump"), dump));
       if (!c.output.empty()) {
@@ -733,14 +734,14 @@ TEST_F(HexloomDumpTest, RoundTrips) {
       std::system(
           ("cd " + quote(work_) + " && " + dump + " ../files/one >../dump").c_str()),
       0);
-  EXPECT_EQ(slurp("dump"), "Filename:one\nDump of one (1 byte)\n\n5A\n");
+  EXPECT_EQ(slurp("dump"), "Filename:one\nDump of one (1 byte)\n\n5A\n# 1 byte, CRC-32 59BC5767\n");
   // Standard input that is a file part read already: the size is what is left.
   write("part", "skip\nABC");
   ASSERT_EQ(std::system(("cd " + quote(work_) + " && (read -r line; " + dump +
                          " - x.bin) <part >../dump")
                             .c_str()),
             0);
-  EXPECT_EQ(slurp("dump"), "Filename:x.bin\nDump of x.bin (3 bytes)\n\n41 42 43\n");
+  EXPECT_EQ(slurp("dump"), "Filename:x.bin\nDump of x.bin (3 bytes)\n\n41 42 43\n# 3 bytes, CRC-32 A3830348\n");
   // The shipped example is hexloom-dump's own form.
   const std::string examples = HEXLOOM_EXAMPLES;
   ASSERT_EQ(std::system(("cd " + quote(examples) + " && " + dump + " --crlf hello.txt >" +
@@ -940,7 +941,7 @@ TEST_F(HexloomDumpTest, OfFilesOfUnknownSize) {
   write("empty", "");
   ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " empty >../dump").c_str()),
             0);
-  EXPECT_EQ(slurp("dump"), "Filename:empty\nDump of empty (0 bytes)\n\n");
+  EXPECT_EQ(slurp("dump"), "Filename:empty\nDump of empty (0 bytes)\n\n# 0 bytes, CRC-32 00000000\n");
   const std::optional<std::string> version = read_file("/proc/version");
   if (!version || version->empty()) GTEST_SKIP() << "needs /proc/version, which this system lacks";
   struct stat info {};

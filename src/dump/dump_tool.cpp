@@ -144,6 +144,9 @@ int dump(int fd, const std::string& what, std::string_view name, LineEnd end) {
   if (result.read_failed) return fail(cat({what, ": read error"}));
   // The header's count would not hold.
   if (result.past_limit) return fail(cat({what, ": grew while it was read"}));
+  const std::string trailer = dump_trailer(result.bytes, result.crc, end);
+  if (!out.write(trailer.data(), trailer.size()))
+    return fail(cat({"write error: ", last_error_text()}));
   return 0;
 }
 

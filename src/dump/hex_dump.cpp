@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "buffer.h"
+#include "checksum/crc32.h"
 
 namespace hexloom {
 
@@ -100,6 +102,15 @@ std::string dump_header(std::string_view name, long long size, LineEnd end) {
   return header.append(eol).append(eol);
 }
 
+std::string dump_trailer(std::uint64_t bytes, std::uint32_t crc, LineEnd end) {
+  char text[64];
+  const int size = std::snprintf(text, sizeof text, "# %llu %s, CRC-32 %08X%s",
+                                 static_cast<unsigned long long>(bytes),
+                                 bytes == 1 ? "byte" : "bytes", static_cast<unsigned>(crc),
+                                 end == LineEnd::crlf ? "\r\n" : "\n");
+  return std::string(text, static_cast<std::size_t>(size));
+}
+
 EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end,
                               std::uint64_t limit) {
   EncodeResult result;
@@ -110,6 +121,7 @@ EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end,
   const auto take = [&](const char* data, std::size_t size) {
     const auto* in = reinterpret_cast<const unsigned char*>(data);
     result.bytes += size;
+    result.crc = crc32(result.crc, in, size);
     if (carried > 0) {
       const std::size_t more = std::min(kLineBytes - carried, size);
       std::memcpy(carry + carried, in, more);

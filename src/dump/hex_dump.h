@@ -16,8 +16,16 @@ enum class LineEnd { lf, crlf };
 // dumped (with the size where it is known, size >= 0), and a blank line.
 std::string dump_header(std::string_view name, long long size, LineEnd end);
 
+// The last line: the count and CRC-32 of the bytes of the data lines, which
+// hexloom ignores (no number starts with '#') and a check compares with
+// what the lines give: "# 84 bytes, CRC-32 3610A686".  It ends every dump,
+// so that a dump of a pipe declares its size too, and one cut short lacks
+// it.
+std::string dump_trailer(std::uint64_t bytes, std::uint32_t crc, LineEnd end);
+
 struct EncodeResult {
   std::uint64_t bytes = 0;  // dumped
+  std::uint32_t crc = 0;    // their CRC-32
   // The source held more than the limit: it was not read past it.
   bool past_limit = false;
   bool read_failed = false;

@@ -23,7 +23,8 @@ int main(void) {
   int ok = hexloom_decode(dump, strlen(dump), 0, &decoded) == 0 && decoded.size == 3 &&
            decoded.bytes[2] == 0xFF && strcmp(decoded.name, "c.bin") == 0;
   if (ok) ok = hexloom_encode(decoded.bytes, decoded.size, "c.bin", 5, 0, &text, &size) == 0 &&
-               strcmp(text, "Filename:c.bin\nDump of c.bin (3 bytes)\n\n41 42 FF\n") == 0;
+               strcmp(text, "Filename:c.bin\nDump of c.bin (3 bytes)\n\n41 42 FF\n"
+                             "# 3 bytes, CRC-32 6154FCEF\n") == 0;
   hexloom_decoded_free(&decoded);
   /* The dump again, fed in two pieces, the bytes through a callback. */
   if (ok) {
