@@ -9,6 +9,7 @@
 
 #include "api_internal.h"
 #include "buffer.h"
+#include "check/check.h"
 #include "convert/byte_writer.h"
 #include "convert/convert.h"
 #include "convert/kernels.h"
@@ -391,6 +392,11 @@ std::string encode(std::span<const std::uint8_t> bytes, std::string_view name, L
   return text;
 }
 
+CheckReport check(std::string_view text) {
+  MemoryText source(text, MemoryText::Slack::none);
+  return check_dump(source, best_kernel_set()).report;
+}
+
 std::string_view name_refusal(std::string_view name, Names rules) {
   const bool windows = rules == Names::this_system ? kWindowsNames : rules == Names::windows;
   return dump_name_problem(name, windows);
@@ -510,6 +516,52 @@ int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
     *text_size = dump.size();
     return 0;
   } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+static_assert(std::size(hexloom_check_report{}.spans) ==
+              hexloom::api::CheckReport::kMaxSpans);
+
+int hexloom_check(const char* text, size_t size, hexloom_check_report* report) {
+  *report = hexloom_check_report{};
+  try {
+    const hexloom::api::CheckReport got = hexloom::api::check({text, size});
+    const auto cut_copy = [](std::string_view from, char* to, std::size_t room) {
+      const std::size_t size = std::min(from.size(), room - 1);
+      if (size > 0) std::memcpy(to, from.data(), size);
+      to[size] = '\0';
+    };
+    report->header = static_cast<int>(got.header);
+    cut_copy(got.name, report->name, sizeof report->name);
+    report->name_cut = got.name_cut ? 1 : 0;
+    // The phrases are static text, ended by a NUL.
+    report->name_refusal = got.name_refusal.empty() ? nullptr : got.name_refusal.data();
+    for (int i = 0; i < 2; ++i) {
+      cut_copy(got.skipped[i], report->skipped[i], sizeof report->skipped[i]);
+      report->skipped_line[i] = got.skipped_line[i];
+    }
+    report->bytes = got.bytes;
+    report->crc32 = got.crc32;
+    report->has_declared_bytes = got.has_declared_bytes ? 1 : 0;
+    report->declared_bytes = got.declared_bytes;
+    report->has_declared_crc32 = got.has_declared_crc32 ? 1 : 0;
+    report->declared_crc32 = got.declared_crc32;
+    report->malformed_declaration_line = got.malformed_declaration_line;
+    report->span_count = std::min(got.spans.size(), std::size(report->spans));
+    for (std::size_t i = 0; i < report->span_count; ++i) {
+      const auto& span = got.spans[i];
+      report->spans[i] = {span.first_line, span.last_line, span.column,
+                          static_cast<int>(span.what), span.character};
+    }
+    report->lines_with_ignored_text = got.lines_with_ignored_text;
+    report->data_lines = got.data_lines;
+    for (const auto form : got.forms) report->forms |= 1u << static_cast<unsigned>(form);
+    report->verdict = static_cast<int>(got.verdict);
+    report->status = got.status();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    *report = hexloom_check_report{};
     return -1;
   }
 }

@@ -176,16 +176,22 @@ junk:
   // Nothing here can start a field: the rest of the line is not data.
   group_.count = static_cast<std::int16_t>(fields);
   state = State::done;
+  stop_ = Stop::junk;
+  stopped_at_ = reinterpret_cast<const char*>(p);
   goto out;
 
 full:
   group_.count = kMaxFields;
   state = State::done;
+  stop_ = Stop::sixteen;
+  stopped_at_ = reinterpret_cast<const char*>(p);
   goto out;
 
 nul:
   // A NUL ends the line, as the line buffer's terminator does.
   at_nul = true;
+  stop_ = Stop::nul;
+  stopped_at_ = reinterpret_cast<const char*>(p);
   // Falls through.
 
 out:

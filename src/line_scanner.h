@@ -28,6 +28,8 @@ class LineScanner {
     value_ = 0;
     fields_ = 0;
     group_.count = 0;
+    stop_ = Stop::none;
+    stopped_at_ = nullptr;
   }
   void feed(const char* begin, const char* end);
   // Ends the line and yields its fields.
@@ -35,6 +37,14 @@ class LineScanner {
     if (state_ != State::done) end_line();
     return group_;
   }
+
+  // Why the line's data ended before the line did, and where: at the
+  // character no field starts with, after the sixteenth field, or at a
+  // NUL; none where it ran to the line's end.  For a check that tells
+  // which text was ignored.
+  enum class Stop : std::uint8_t { none, junk, sixteen, nul };
+  Stop stop() const { return stop_; }
+  const char* stopped_at() const { return stopped_at_; }
 
  private:
   enum class State : std::uint8_t { skip, sign, zero, digits, done };
@@ -47,6 +57,8 @@ class LineScanner {
   std::uint32_t value_ = 0;
   int fields_ = 0;
   ByteGroup group_;
+  Stop stop_ = Stop::none;
+  const char* stopped_at_ = nullptr;
 };
 
 // Scans one whole line (without its line feed).

@@ -174,7 +174,7 @@ std::string_view dump_name_problem(std::string_view name, bool windows_names) {
     if (byte == 0) return "a dump name cannot hold a NUL byte";
     if (byte == 0x1A) return "a dump name cannot hold a Ctrl-Z, which ends a dump";
   }
-  if (name.size() > NameBuffer::kMaxLength) return "a dump name is at most 79 bytes";
+  if (name.size() > NameBuffer::kMaxLength) return kNameTooLong;
   if (starts_at_root(name)) return "a dump name cannot be absolute";
   if (starts_with_drive(name)) return "a dump name cannot start with a drive letter";
   // What is unsafe and not absolute has a ".." component.

@@ -61,5 +61,7 @@ bool escapes_on_windows(std::string_view name);
 // what escapes_on_windows() finds.
 std::string_view dump_name_problem(std::string_view name,
                                    bool windows_names = kWindowsNames);
+// The phrase of a name longer than NameBuffer holds.
+inline constexpr std::string_view kNameTooLong = "a dump name is at most 79 bytes";
 
 }  // namespace hexloom

@@ -71,6 +71,41 @@ HEXLOOM_API int hexloom_encode(const unsigned char* bytes, size_t size, const ch
                    size_t name_size, int crlf, char** text, size_t* text_size);
 HEXLOOM_API void hexloom_free(void* memory);
 
+/* What hexloom_check() finds of a whole dump, as hexloom::api::CheckReport
+ * says; the texts are NUL-terminated and cut to their arrays. */
+typedef struct hexloom_check_span {
+  unsigned long long first_line, last_line, column;
+  int what; /* as CheckReport::Ignored: 0 line, 1 rest, 2 past sixteen, 3 after a
+               NUL, 4 wide number, 5 long run, 6 after a Ctrl-Z */
+  int character;
+} hexloom_check_span;
+
+typedef struct hexloom_check_report {
+  int header; /* 0 named, 1 no name, 2 no header */
+  char name[80];
+  int name_cut;
+  const char* name_refusal; /* static, or NULL where hexloom takes the name */
+  char skipped[2][33];
+  unsigned long long skipped_line[2];
+  unsigned long long bytes;
+  unsigned long crc32;
+  int has_declared_bytes;
+  unsigned long long declared_bytes;
+  int has_declared_crc32;
+  unsigned long declared_crc32;
+  unsigned long long malformed_declaration_line;
+  size_t span_count;
+  hexloom_check_span spans[8];
+  unsigned long long lines_with_ignored_text;
+  unsigned long long data_lines;
+  unsigned forms; /* bit 1 << CheckReport::Form for each form recognised */
+  int verdict;    /* 0 whole, 1 not whole, 2 nothing declared */
+  int status;     /* hexloom-dump --check's: 0 or 1 */
+} hexloom_check_report;
+
+/* Checks size bytes of text, a whole dump, into *report. */
+HEXLOOM_API int hexloom_check(const char* text, size_t size, hexloom_check_report* report);
+
 /* Why hexloom refuses the name from a dump's header, as a phrase, or NULL
  * when it takes it: under Windows' rules where windows_rules is 1, POSIX
  * systems' where it is 0, this system's where it is -1.  The text is

@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "buffer.h"
+#include "check/check.h"
+#include "convert/kernels.h"
+#include "dump/check_report.h"
 #include "dump/hex_dump.h"
 #include "names.h"
 #include "platform.h"
@@ -27,18 +30,27 @@ constexpr std::string_view kProgram = "hexloom-dump";
 constexpr std::string_view kUsage =
     "Usage: hexloom-dump [--crlf | --lf] FILE [NAME]\n"
     "  or:  hexloom-dump [--crlf | --lf] - NAME\n"
+    "  or:  hexloom-dump --check [DUMP]\n"
     "Write the dump of FILE (with -, of standard input) to standard output, as\n"
     "hexloom reads it: a header line that names the file, then lines of sixteen\n"
     "two-digit hexadecimal numbers.  hexloom <DUMP makes the file again.\n"
     "\n"
     "NAME is the name in the dump, FILE's last component unless given.\n"
     "\n"
+    "  --check    decode DUMP (without it, or with -, standard input) as hexloom\n"
+    "             does, write no file, and report what it gives: the name, the\n"
+    "             text that gives no byte, and whether the bytes are the count\n"
+    "             and CRC-32 the dump declares\n"
     "  --crlf     end lines with CR LF\n"
     "  --lf       end lines with LF\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "Lines end as the platform's text files do unless --crlf or --lf says.\n"
+    "The last line, which hexloom ignores, declares the count and CRC-32 of the\n"
+    "bytes (as zlib, gzip and Python's zlib.crc32 compute it).\n"
+    "With --check the status is 0 when the dump is shown whole under a name\n"
+    "hexloom takes, or, declaring nothing, when no text of it was ignored; else 1.\n"
 #ifdef _WIN32
     "Exit status: 0 on success, 1 on any failure, a pipe whose reader has gone\n"
     "included.\n";
@@ -150,6 +162,18 @@ int dump(int fd, const std::string& what, std::string_view name, LineEnd end) {
   return 0;
 }
 
+// Decodes what fd reads as hexloom does and reports on it; the status.
+int check(int fd, const std::string& what) {
+  FdSource source(fd, Reach::to_its_first_size);
+  const CheckOutcome outcome = check_dump(source, best_kernel_set());
+  if (outcome.read_failed) return fail(cat({what, ": read error"}));
+  const std::string report = check_report_text(outcome.report, echoed_name(what, true));
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    return fail(cat({"write error: ", last_error_text()}));
+  return outcome.report.status();
+}
+
 }  // namespace
 
 int run_dump_tool(int argc, const char* const* argv) {
@@ -160,6 +184,7 @@ int run_dump_tool(int argc, const char* const* argv) {
   std::string_view operands[2];
   int operand_count = 0;
   bool options_end = false;
+  bool checking = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!options_end && arg.size() > 1 && arg[0] == '-') {
@@ -169,6 +194,8 @@ int run_dump_tool(int argc, const char* const* argv) {
         end = LineEnd::crlf;
       } else if (arg == "--lf") {
         end = LineEnd::lf;
+      } else if (arg == "--check") {
+        checking = true;
       } else if (arg == "--help") {
         std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout)
@@ -187,6 +214,16 @@ int run_dump_tool(int argc, const char* const* argv) {
     }
     if (operand_count == 2) return usage_error(cat({"extra operand '", arg, "'"}));
     operands[operand_count++] = arg;
+  }
+  if (checking) {
+    if (operand_count == 2) return usage_error(cat({"extra operand '", operands[1], "'"}));
+    const bool from_stdin = operand_count == 0 || operands[0] == "-";
+    const std::string dump_name = from_stdin ? "" : std::string(operands[0]);
+    const int fd = from_stdin ? kStandardInput : open_for_reading(dump_name.c_str());
+    if (fd < 0) return fail(cat({dump_name, ": ", last_error_text()}));
+    const int status = check(fd, from_stdin ? "standard input" : dump_name);
+    if (!from_stdin) close_descriptor(fd);
+    return status;
   }
   if (operand_count == 0) return usage_error("missing FILE");
   const std::string_view file = operands[0];

@@ -1,0 +1,607 @@
+#include "check/check.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "char_class.h"
+#include "checksum/crc32.h"
+#include "dump_reader.h"
+#include "line_scanner.h"
+#include "names.h"
+
+namespace hexloom {
+
+using api::CheckReport;
+
+namespace {
+
+constexpr char kCtrlZ = '\x1a';
+constexpr std::string_view kPrefix = "Filename:";
+
+// A line that is plain gives its bytes with nothing ignored: hex digits in
+// numbers of one or two, blanks between them, sixteen numbers at most.
+// Anything else goes through the scanner, which says where its data ends.
+enum PlainClass : unsigned char { kOtherByte, kDigitByte, kBlankByte, kCrByte };
+constexpr std::array<unsigned char, 256> make_plain_classes() {
+  std::array<unsigned char, 256> classes{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    classes[c] = hex_value(byte) < 16 ? kDigitByte
+                 : byte == '\r'       ? kCrByte
+                 : byte == '\n'       ? kOtherByte
+                 : is_space(byte)     ? kBlankByte
+                                      : kOtherByte;
+  }
+  return classes;
+}
+constexpr std::array<unsigned char, 256> kPlain = make_plain_classes();
+
+bool is_blank(unsigned char c) { return is_space(c) && c != '\n'; }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_space(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && is_space(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
+  return text;
+}
+
+std::size_t hex_run(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && hex_value(static_cast<unsigned char>(text[end])) < 16) ++end;
+  return end - at;
+}
+
+// A count in decimal, all of text: false where it is not one.
+bool parse_count(std::string_view text, std::uint64_t& count) {
+  if (text.empty() || text.size() > 19) return false;
+  count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    count = count * 10 + static_cast<unsigned>(c - '0');
+  }
+  return true;
+}
+
+// "N byte" or "N bytes".
+bool parse_bytes(std::string_view text, std::uint64_t& count) {
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos || !parse_count(text.substr(0, blank), count))
+    return false;
+  const std::string_view unit = text.substr(blank + 1);
+  return unit == (count == 1 ? "byte" : "bytes");
+}
+
+class Lint {
+ public:
+  explicit Lint(CheckReport& report) : report_(report), header_(name_) {}
+
+  void take(const char* data, std::size_t size);
+  void finish();
+  bool prefix_matched() const { return matched_ == kPrefix.size(); }
+
+ private:
+  enum class Phase { header, skip, data, ended };
+  static constexpr std::size_t kHold = 4096;
+  static constexpr std::size_t kShown = 32;
+
+  void process(const char* p, const char* end);
+  const char* header_part(const char* p, const char* end);
+  const char* skip_part(const char* p, const char* end);
+  const char* data_part(const char* p, const char* end);
+  void evaluate(std::string_view line);
+  void analyse(std::string_view line);
+  void recognise(std::string_view line);
+  bool declaration(std::string_view line);
+  void dump_of(std::string_view line);
+  void note(CheckReport::Ignored what, std::uint64_t column, unsigned char c);
+  void long_part(const char* p, const char* end);
+  void end_long_line();
+
+  CheckReport& report_;
+  NameBuffer name_;
+  HeaderScanner header_;
+  Phase phase_ = Phase::header;
+  std::size_t matched_ = 0;  // of the prefix, while it matches
+  bool prefix_failed_ = false;
+  std::uint64_t line_ = 1;
+  int skipped_ = 0;
+  std::string skip_text_;
+  std::string held_;  // a data line that runs over pieces, up to kHold
+  // A line longer than that, streamed through the scanner.
+  bool long_line_ = false;
+  LineScanner scanner_;
+  std::uint64_t long_bytes_ = 0;
+  std::uint64_t long_stop_column_ = 0;
+  unsigned char long_stop_char_ = 0;
+  bool long_after_stop_ = false;  // text past the sixteenth field or a NUL
+  bool long_any_ = false;
+  // A Ctrl-Z ended the text, with text after it in the piece that held it.
+  bool ctrl_z_ = false;
+  std::uint64_t ctrl_z_line_ = 0;
+  std::uint64_t ctrl_z_column_ = 0;
+  std::uint64_t declared_line_ = 0;
+  bool header_count_ = false;
+  std::uint64_t header_bytes_ = 0;
+  bool trailer_ = false;
+  std::uint64_t trailer_bytes_ = 0;
+  std::uint32_t trailer_crc_ = 0;
+  std::uint64_t lines_with_text_ = 0;
+  std::array<std::uint64_t, 6> form_lines_{};
+  bool repeats_ = false;
+};
+
+void Lint::take(const char* data, std::size_t size) {
+  if (phase_ == Phase::ended || size == 0) return;
+  const char* end = data + size;
+  const auto* z = static_cast<const char*>(std::memchr(data, kCtrlZ, size));
+  process(data, z != nullptr ? z : end);
+  if (z == nullptr) return;
+  // The text ends here; what follows in the piece is not read.
+  for (const char* q = z + 1; q < end; ++q) {
+    if (!is_space(static_cast<unsigned char>(*q))) {
+      ctrl_z_ = true;
+      ctrl_z_line_ = line_;
+      ctrl_z_column_ = (long_line_ ? long_bytes_ : held_.size()) + 1;
+      break;
+    }
+  }
+  if (phase_ != Phase::data) ctrl_z_column_ = 0;
+  phase_ = Phase::ended;
+}
+
+void Lint::process(const char* p, const char* end) {
+  while (p < end) {
+    switch (phase_) {
+      case Phase::header:
+        p = header_part(p, end);
+        break;
+      case Phase::skip:
+        p = skip_part(p, end);
+        break;
+      case Phase::data:
+        p = data_part(p, end);
+        break;
+      case Phase::ended:
+        return;
+    }
+  }
+}
+
+// The header, a character at a time, as the program scans it.
+const char* Lint::header_part(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '\r') continue;
+    if (!prefix_failed_ && matched_ < kPrefix.size()) {
+      if (static_cast<char>(c) == kPrefix[matched_]) {
+        ++matched_;
+      } else {
+        prefix_failed_ = true;
+      }
+    }
+    if (!header_.take(c)) {
+      // The character the header stopped at starts the first skipped line.
+      phase_ = Phase::skip;
+      return p;
+    }
+    if (c == '\n') ++line_;
+  }
+  return p;
+}
+
+const char* Lint::skip_part(const char* p, const char* end) {
+  if (report_.skipped_line[skipped_] == 0) report_.skipped_line[skipped_] = line_;
+  const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const char* stop = lf != nullptr ? lf : end;
+  for (const char* q = p; q < stop && skip_text_.size() < 256; ++q) {
+    if (*q != '\r') skip_text_ += *q;
+  }
+  if (lf == nullptr) return end;
+  report_.skipped[skipped_] = skip_text_.substr(0, kShown);
+  if (skipped_ == 0) dump_of(skip_text_);
+  skip_text_.clear();
+  ++line_;
+  if (++skipped_ == 2) phase_ = Phase::data;
+  return lf + 1;
+}
+
+const char* Lint::data_part(const char* p, const char* end) {
+  if (long_line_) {
+    const auto* lf =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    long_part(p, lf != nullptr ? lf : end);
+    if (lf == nullptr) return end;
+    end_long_line();
+    ++line_;
+    return lf + 1;
+  }
+  if (held_.empty()) {
+    // Whole lines where they lie, the common case.
+    for (;;) {
+      const auto* lf =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr) break;
+      evaluate({p, static_cast<std::size_t>(lf - p)});
+      ++line_;
+      p = lf + 1;
+      if (p == end) return end;
+    }
+    if (static_cast<std::size_t>(end - p) <= kHold) {
+      held_.assign(p, end);
+    } else {
+      long_line_ = true;
+      long_part(p, end);
+    }
+    return end;
+  }
+  const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const char* stop = lf != nullptr ? lf : end;
+  if (held_.size() + static_cast<std::size_t>(stop - p) > kHold) {
+    long_line_ = true;
+    const std::string held = std::move(held_);
+    held_.clear();
+    long_part(held.data(), held.data() + held.size());
+    return p;  // the rest as the long line's
+  }
+  held_.append(p, stop);
+  if (lf == nullptr) return end;
+  evaluate(held_);
+  held_.clear();
+  ++line_;
+  return lf + 1;
+}
+
+// A data line, without its line feed.
+void Lint::evaluate(std::string_view line) {
+  ++report_.data_lines;
+  if (!line.empty() && line[0] == '#' && declaration(line)) return;
+  const auto* b = reinterpret_cast<const unsigned char*>(line.data());
+  unsigned run = 0;
+  unsigned fields = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    switch (kPlain[b[i]]) {
+      case kDigitByte:
+        if (++run > 2) return analyse(line);
+        break;
+      case kBlankByte:
+        if (run != 0) ++fields;
+        run = 0;
+        break;
+      case kCrByte:
+        break;  // dropped, as the input drops it
+      default:
+        return analyse(line);
+    }
+  }
+  if (run != 0) ++fields;
+  if (fields > kMaxFields) return analyse(line);
+  if (fields != 0) ++lines_with_text_;
+}
+
+// A line that is not plain: the scanner tells where its data ends, and what
+// is left is looked at.
+void Lint::analyse(std::string_view line) {
+  const auto* b = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  std::size_t first = 0;  // the first character that is not white space
+  while (first < n && is_space(b[first])) ++first;
+  if (first == n) return;
+  ++lines_with_text_;
+  recognise(line);
+
+  LineScanner scanner;
+  // The scanner sees the line as the input gives it, without CRs.
+  for (std::size_t at = 0; at < n;) {
+    const void* cr = std::memchr(line.data() + at, '\r', n - at);
+    const std::size_t stop = cr != nullptr ? static_cast<std::size_t>(
+                                                 static_cast<const char*>(cr) - line.data())
+                                           : n;
+    scanner.feed(line.data() + at, line.data() + stop);
+    if (scanner.stop() != LineScanner::Stop::none) break;
+    at = stop + 1;
+  }
+  const ByteGroup& group = scanner.finish();
+  std::size_t data_end = n;  // where the line's data ends
+  CheckReport::Ignored what = CheckReport::Ignored::rest;
+  std::size_t at = n;
+  if (scanner.stop() != LineScanner::Stop::none) {
+    data_end = static_cast<std::size_t>(scanner.stopped_at() - line.data());
+    switch (scanner.stop()) {
+      case LineScanner::Stop::junk:
+        at = group.count <= 0 ? first : data_end;
+        what = group.count <= 0 ? CheckReport::Ignored::line : CheckReport::Ignored::rest;
+        break;
+      case LineScanner::Stop::sixteen:
+        for (at = data_end; at < n && is_space(b[at]); ++at) {
+        }
+        what = CheckReport::Ignored::past_sixteen;
+        break;
+      case LineScanner::Stop::nul:
+        at = data_end;
+        what = CheckReport::Ignored::after_nul;
+        break;
+      case LineScanner::Stop::none:
+        break;
+    }
+  }
+  // Digits that give no byte, before the data ends: the higher ones of a
+  // number wider than a byte, or a run too long for 32 bits.
+  for (std::size_t i = 0; i < data_end && i < at;) {
+    const std::size_t run = hex_run(line, i);
+    if (run == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t significant = run;
+    for (std::size_t j = i; j < i + run && line[j] == '0'; ++j) --significant;
+    // A 0x prefix's 0 is no run of its own.
+    if (significant > 2) {
+      at = i;
+      what = significant > 8 ? CheckReport::Ignored::long_run
+                             : CheckReport::Ignored::wide_number;
+      break;
+    }
+    i += run;
+  }
+  // Only where the text starts to be ignored does the character tell why.
+  const bool telling = what == CheckReport::Ignored::line || what == CheckReport::Ignored::rest;
+  if (at < n) note(what, at + 1, telling ? b[at] : 0);
+}
+
+// Other tools' forms that do not convert, by the start of their lines.
+void Lint::recognise(std::string_view line) {
+  using Form = CheckReport::Form;
+  const std::string_view t = trim(line);
+  if (t == "*") {
+    repeats_ = true;
+    return;
+  }
+  const std::size_t lead = hex_run(line, 0);
+  if (lead >= 8 && lead < line.size() && line[lead] == ':') {
+    ++form_lines_[static_cast<std::size_t>(Form::xxd)];
+  } else if (lead == 8 && line.substr(8, 2) == "  " &&
+             line.find('|') != std::string_view::npos) {
+    ++form_lines_[static_cast<std::size_t>(Form::hexdump_text)];
+  } else if (lead >= 6 && (lead == line.size() || is_space(static_cast<unsigned char>(line[lead])))) {
+    if (lead == t.size() && lead > 8) {
+      ++form_lines_[static_cast<std::size_t>(Form::xxd_plain)];
+    } else {
+      ++form_lines_[static_cast<std::size_t>(Form::od_offsets)];
+    }
+  } else if (hex_run(t, 0) == t.size() && t.size() > 8) {
+    ++form_lines_[static_cast<std::size_t>(Form::xxd_plain)];
+  }
+  // Words: every number of the line four or eight digits, and no other text.
+  std::size_t width = 0;
+  bool words = true;
+  for (std::size_t i = 0; i < t.size() && words;) {
+    if (is_blank(static_cast<unsigned char>(t[i]))) {
+      ++i;
+      continue;
+    }
+    const std::size_t run = hex_run(t, i);
+    words = (run == 4 || run == 8) && (width == 0 || run == width);
+    width = run;
+    i += run;
+  }
+  if (words && width != 0) ++form_lines_[static_cast<std::size_t>(Form::words)];
+}
+
+// The last line of hexloom-dump's dumps, "# N bytes, CRC-32 XXXXXXXX";
+// true where the line is one, well formed or not.
+bool Lint::declaration(std::string_view line) {
+  const std::string_view t = trim(line);
+  if (!t.starts_with("# ") || t.find("CRC-32") == std::string_view::npos) return false;
+  const std::size_t comma = t.find(", CRC-32 ");
+  std::uint64_t bytes = 0;
+  std::uint32_t crc = 0;
+  bool ok = comma != std::string_view::npos && parse_bytes(t.substr(2, comma - 2), bytes);
+  const std::string_view digits = ok ? t.substr(comma + 9) : std::string_view();
+  ok = ok && digits.size() == 8;
+  for (const char c : digits) {
+    const unsigned value = hex_value(static_cast<unsigned char>(c));
+    ok = ok && value < 16 && !(c >= 'a' && c <= 'f');
+    crc = crc << 4 | (value & 15);
+  }
+  if (!ok) {
+    declared_line_ = line_;
+    return true;
+  }
+  trailer_ = true;
+  trailer_bytes_ = bytes;
+  trailer_crc_ = crc;
+  return true;
+}
+
+// hexloom-dump's second line, "Dump of NAME (N bytes)", or without the
+// count where it had none.
+void Lint::dump_of(std::string_view line) {
+  const std::string_view t = trim(line);
+  if (!t.starts_with("Dump of ") || !t.ends_with(")")) return;
+  const std::size_t open = t.rfind(" (");
+  if (open == std::string_view::npos || open < 8) return;
+  if (parse_bytes(t.substr(open + 2, t.size() - open - 3), header_bytes_)) {
+    header_count_ = true;
+  } else {
+    declared_line_ = report_.skipped_line[0];
+  }
+}
+
+void Lint::note(CheckReport::Ignored what, std::uint64_t column, unsigned char c) {
+  ++report_.lines_with_ignored_text;
+  auto& spans = report_.spans;
+  if (!spans.empty()) {
+    CheckReport::Span& last = spans.back();
+    if (last.what == what && last.column == column && last.character == c &&
+        last.last_line + 1 == line_) {
+      last.last_line = line_;
+      return;
+    }
+  }
+  if (spans.size() < CheckReport::kMaxSpans) spans.push_back({line_, line_, column, what, c});
+}
+
+// A line too long to hold: the scanner takes it as it comes, and where its
+// data ends is noted as it passes.
+void Lint::long_part(const char* p, const char* end) {
+  if (long_bytes_ == 0) scanner_.reset();
+  for (const char* q = p; q < end;) {
+    const auto* cr = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q)));
+    const char* stop = cr != nullptr ? cr : end;
+    if (scanner_.stop() == LineScanner::Stop::none) {
+      scanner_.feed(q, stop);
+      if (scanner_.stop() != LineScanner::Stop::none) {
+        const char* at = scanner_.stopped_at();
+        long_stop_column_ = long_bytes_ + static_cast<std::uint64_t>(at - p) + 1;
+        long_stop_char_ = static_cast<unsigned char>(*at);
+        q = at + (scanner_.stop() == LineScanner::Stop::nul ? 1 : 0);
+      }
+    }
+    if (scanner_.stop() != LineScanner::Stop::none && !long_after_stop_) {
+      for (const char* r = q; r < stop; ++r) {
+        if (!is_space(static_cast<unsigned char>(*r))) {
+          long_after_stop_ = true;
+          break;
+        }
+      }
+    }
+    if (!long_any_) {
+      for (const char* r = q; r < stop && !long_any_; ++r)
+        long_any_ = !is_space(static_cast<unsigned char>(*r));
+    }
+    q = stop == end ? end : stop + 1;
+  }
+  long_bytes_ += static_cast<std::uint64_t>(end - p);
+}
+
+void Lint::end_long_line() {
+  ++report_.data_lines;
+  if (long_any_) ++lines_with_text_;
+  const ByteGroup& group = scanner_.finish();
+  switch (scanner_.stop()) {
+    case LineScanner::Stop::junk:
+      note(group.count <= 0 ? CheckReport::Ignored::line : CheckReport::Ignored::rest,
+           long_stop_column_, long_stop_char_);
+      break;
+    case LineScanner::Stop::sixteen:
+      if (long_after_stop_) note(CheckReport::Ignored::past_sixteen, long_stop_column_, 0);
+      break;
+    case LineScanner::Stop::nul:
+      note(CheckReport::Ignored::after_nul, long_stop_column_, 0);
+      break;
+    case LineScanner::Stop::none:
+      break;
+  }
+  long_line_ = false;
+  long_bytes_ = 0;
+  long_stop_column_ = 0;
+  long_after_stop_ = false;
+  long_any_ = false;
+}
+
+void Lint::finish() {
+  if (skipped_ < 2 && report_.skipped_line[skipped_] != 0) {
+    // A skipped line that the text's end ends.
+    report_.skipped[skipped_] = skip_text_.substr(0, kShown);
+    if (skipped_ == 0) dump_of(skip_text_);
+  }
+  if (long_line_) {
+    end_long_line();
+  } else if (!held_.empty()) {
+    evaluate(held_);
+    held_.clear();
+  }
+  if (ctrl_z_) {
+    line_ = ctrl_z_line_;
+    note(CheckReport::Ignored::after_ctrl_z, ctrl_z_column_, static_cast<unsigned char>(kCtrlZ));
+  }
+  // The last line's count wins over the second line's; two that disagree
+  // are not trusted.
+  if (trailer_ && header_count_ && trailer_bytes_ != header_bytes_ && declared_line_ == 0)
+    declared_line_ = report_.skipped_line[0];
+  report_.malformed_declaration_line = declared_line_;
+  if (declared_line_ == 0) {
+    report_.has_declared_bytes = trailer_ || header_count_;
+    report_.declared_bytes = trailer_ ? trailer_bytes_ : header_bytes_;
+    report_.has_declared_crc32 = trailer_;
+    report_.declared_crc32 = trailer_crc_;
+  }
+  using Form = CheckReport::Form;
+  for (const Form form : {Form::od_offsets, Form::words, Form::xxd, Form::hexdump_text,
+                          Form::xxd_plain}) {
+    const std::uint64_t count = form_lines_[static_cast<std::size_t>(form)];
+    if (count != 0 && 2 * count >= lines_with_text_) report_.forms.push_back(form);
+  }
+  if (repeats_) report_.forms.push_back(Form::od_repeats);
+}
+
+// What the source gives is the lint's first, then the decoder's.
+class Tee : public ByteSource {
+ public:
+  Tee(ByteSource& source, Lint& lint) : source_(source), lint_(lint) {}
+  long read(char* buffer, std::size_t size) override {
+    const long got = source_.read(buffer, size);
+    if (got > 0) lint_.take(buffer, static_cast<std::size_t>(got));
+    return got;
+  }
+  long lend(const char*& data) override {
+    const long got = source_.lend(data);
+    if (got > 0) lint_.take(data, static_cast<std::size_t>(got));
+    return got;
+  }
+
+ private:
+  ByteSource& source_;
+  Lint& lint_;
+};
+
+class CountingSink : public ByteSink {
+ public:
+  bool write(const char* data, std::size_t size) override {
+    bytes += size;
+    crc = crc32(crc, data, size);
+    return true;
+  }
+  std::uint64_t bytes = 0;
+  std::uint32_t crc = 0;
+};
+
+}  // namespace
+
+CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels) {
+  CheckOutcome outcome;
+  CheckReport& report = outcome.report;
+  Lint lint(report);
+  Tee tee(source, lint);
+  DumpReader reader(tee, kernels);
+  NameBuffer name;
+  const int header = scan_header(reader.input(), name);
+  reader.skip_header_lines();
+  CountingSink sink;
+  const ConvertResult result = reader.read_data(sink);
+  outcome.read_failed = result.read_failed;
+  lint.finish();
+
+  report.header = header == 1                             ? CheckReport::Header::named
+                  : header == -1 && lint.prefix_matched() ? CheckReport::Header::no_name
+                                                          : CheckReport::Header::missing;
+  if (header == 1) {
+    report.name.assign(name.text());
+    report.name_cut = name.too_long();
+    report.name_refusal = name.too_long() ? kNameTooLong : dump_name_problem(name.text());
+  }
+  report.bytes = sink.bytes;
+  report.crc32 = sink.crc;
+  if (report.has_declared_bytes || report.has_declared_crc32) {
+    const bool same = (!report.has_declared_bytes || report.declared_bytes == report.bytes) &&
+                      (!report.has_declared_crc32 || report.declared_crc32 == report.crc32);
+    report.verdict = same ? CheckReport::Verdict::whole : CheckReport::Verdict::not_whole;
+  }
+  return outcome;
+}
+
+
+}  // namespace hexloom

@@ -1,0 +1,21 @@
+// The check of a dump: decodes it as hexloom does, through the same decoder,
+// and tells whether that gives all the dump declares, which text of it
+// gives no byte, and which other tools' forms it seems to be in.
+#pragma once
+
+#include "byte_io.h"
+#include "hexloom/hexloom.hpp"
+
+namespace hexloom {
+
+struct KernelSet;
+
+struct CheckOutcome {
+  api::CheckReport report;
+  bool read_failed = false;  // the source failed part way
+};
+
+// Reads all of source, in constant memory.
+CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels);
+
+}  // namespace hexloom
