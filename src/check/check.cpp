@@ -1,12 +1,15 @@
 #include "check/check.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "char_class.h"
 #include "checksum/crc32.h"
+#include "convert/kernels.h"
 #include "dump_reader.h"
 #include "line_scanner.h"
 #include "names.h"
@@ -40,6 +43,15 @@ constexpr std::array<unsigned char, 256> kPlain = make_plain_classes();
 
 bool is_blank(unsigned char c) { return is_space(c) && c != '\n'; }
 
+// The bits set, without the CPU's instruction, which the build does not
+// assume: a library call otherwise.
+constexpr unsigned count_bits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<unsigned>((x * 0x0101010101010101) >> 56);
+}
+
 std::string_view trim(std::string_view text) {
   while (!text.empty() && is_space(static_cast<unsigned char>(text.front())))
     text.remove_prefix(1);
@@ -50,8 +62,70 @@ std::string_view trim(std::string_view text) {
 
 std::size_t hex_run(std::string_view text, std::size_t at) {
   std::size_t end = at;
-  while (end < text.size() && hex_value(static_cast<unsigned char>(text[end])) < 16) ++end;
+  while (end < text.size() && hex_value(static_cast<unsigned char>(text[end])) < 16)
+    ++end;
   return end - at;
+}
+
+// Where the first number of more than two digits past its leading zeros
+// starts before limit, or limit; its significant digits in *digits.
+std::size_t wide_run(std::string_view line, std::size_t limit, std::size_t* digits) {
+  const auto* b = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  for (std::size_t i = 0; i < limit; ++i) {
+    if (kPlain[b[i]] != kDigitByte) continue;
+    std::size_t j = i;
+    while (j < n && b[j] == '0') ++j;
+    std::size_t k = j;
+    while (k < n && kPlain[b[k]] == kDigitByte) ++k;
+    if (k - j > 2) {
+      *digits = k - j;
+      return i;
+    }
+    i = k;
+  }
+  return limit;
+}
+
+// What a byte is to a line's cheap verdict: a digit, junk (no number holds
+// it and it separates none: wherever it stands, the line's data has ended
+// at or before it), or anything else.
+enum Verdict : unsigned char { kVerdictOther, kVerdictDigit, kVerdictJunk };
+constexpr std::array<unsigned char, 256> make_verdicts() {
+  std::array<unsigned char, 256> verdicts{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool junk = hex_value(byte) == 16 && !is_space(byte) && byte != '+' &&
+                      byte != '-' && byte != 'x' && byte != 'X';
+    verdicts[c] = hex_value(byte) < 16 ? kVerdictDigit
+                  : junk               ? kVerdictJunk
+                                       : kVerdictOther;
+  }
+  return verdicts;
+}
+constexpr std::array<unsigned char, 256> kVerdicts = make_verdicts();
+
+// Whether text of the line surely gives no byte: it holds junk, or a number
+// of more than two digits past its leading zeros (which either gives no
+// byte for some, or stands where the data has ended).
+bool surely_ignores(std::string_view line) {
+  const auto* b = reinterpret_cast<const unsigned char*>(line.data());
+  unsigned run = 0;  // significant digits of the run under way
+  bool leading = true;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    switch (kVerdicts[b[i]]) {
+      case kVerdictJunk:
+        return true;
+      case kVerdictDigit:
+        leading = leading && b[i] == '0';
+        if (!leading && ++run > 2) return true;
+        break;
+      default:
+        run = 0;
+        leading = true;
+    }
+  }
+  return false;
 }
 
 // A count in decimal, all of text: false where it is not one.
@@ -76,7 +150,8 @@ bool parse_bytes(std::string_view text, std::uint64_t& count) {
 
 class Lint {
  public:
-  explicit Lint(CheckReport& report) : report_(report), header_(name_) {}
+  Lint(CheckReport& report, ClassifyWindow classify)
+      : report_(report), classify_(classify), header_(name_) {}
 
   void take(const char* data, std::size_t size);
   void finish();
@@ -91,16 +166,23 @@ class Lint {
   const char* header_part(const char* p, const char* end);
   const char* skip_part(const char* p, const char* end);
   const char* data_part(const char* p, const char* end);
+  const char* whole_lines(const char* p, const char* end);
   void evaluate(std::string_view line);
   void analyse(std::string_view line);
   void recognise(std::string_view line);
   bool declaration(std::string_view line);
   void dump_of(std::string_view line);
   void note(CheckReport::Ignored what, std::uint64_t column, unsigned char c);
+  // Whether no span can take the line under way: it only counts.
+  bool only_counts() const {
+    const auto& spans = report_.spans;
+    return spans.size() == CheckReport::kMaxSpans && spans.back().last_line + 1 != line_;
+  }
   void long_part(const char* p, const char* end);
   void end_long_line();
 
   CheckReport& report_;
+  ClassifyWindow classify_;
   NameBuffer name_;
   HeaderScanner header_;
   Phase phase_ = Phase::header;
@@ -194,7 +276,8 @@ const char* Lint::header_part(const char* p, const char* end) {
 
 const char* Lint::skip_part(const char* p, const char* end) {
   if (report_.skipped_line[skipped_] == 0) report_.skipped_line[skipped_] = line_;
-  const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const auto* lf =
+      static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
   const char* stop = lf != nullptr ? lf : end;
   for (const char* q = p; q < stop && skip_text_.size() < 256; ++q) {
     if (*q != '\r') skip_text_ += *q;
@@ -219,16 +302,7 @@ const char* Lint::data_part(const char* p, const char* end) {
     return lf + 1;
   }
   if (held_.empty()) {
-    // Whole lines where they lie, the common case.
-    for (;;) {
-      const auto* lf =
-          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      if (lf == nullptr) break;
-      evaluate({p, static_cast<std::size_t>(lf - p)});
-      ++line_;
-      p = lf + 1;
-      if (p == end) return end;
-    }
+    p = whole_lines(p, end);
     if (static_cast<std::size_t>(end - p) <= kHold) {
       held_.assign(p, end);
     } else {
@@ -237,7 +311,8 @@ const char* Lint::data_part(const char* p, const char* end) {
     }
     return end;
   }
-  const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const auto* lf =
+      static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
   const char* stop = lf != nullptr ? lf : end;
   if (held_.size() + static_cast<std::size_t>(stop - p) > kHold) {
     long_line_ = true;
@@ -252,6 +327,86 @@ const char* Lint::data_part(const char* p, const char* end) {
   held_.clear();
   ++line_;
   return lf + 1;
+}
+
+// The lines that end in [p, end), from a line's start, 64 bytes at a time
+// through the decoder's own classes of the text: a line is plain where it
+// holds no junk, x or sign, no run of three digits, no CR between digits or
+// beside another, and sixteen numbers at most.  The others are evaluated
+// byte by byte, but for those that only count (no span can take them) and
+// surely ignore text: junk, or a nonzero digit and two more.  Returns the
+// start of the line that does not end here.
+const char* Lint::whole_lines(const char* p, const char* end) {
+  const char* line = p;
+  unsigned fields = 0;
+  bool bad = false;
+  bool sure = false;
+  std::uint64_t before = 0;  // the last two digit bits, and others, carried
+  std::uint64_t cr_before = 0;
+  std::uint64_t nonzero_before = 0;
+  alignas(64) char padded[64];
+  std::uint8_t pairs[64];
+  WindowMasks m{};
+  for (const char* w = p; w < end; w += 64) {
+    const auto size = static_cast<std::size_t>(end - w);
+    std::uint64_t valid = ~std::uint64_t{0};
+    if (size < 64) {
+      std::memcpy(padded, w, size);
+      std::memset(padded + size, ' ', 64 - size);
+      classify_(padded, m, pairs);
+      valid = (std::uint64_t{1} << size) - 1;
+    } else {
+      classify_(w, m, pairs);
+    }
+    const std::uint64_t digit = m.digit & valid;
+    const std::uint64_t cr = m.cr & valid;
+    const std::uint64_t one = digit << 1 | before >> 1;  // digit one before
+    const std::uint64_t two = digit << 2 | before;       // two before
+    // A CR at the window's end is taken to join digits: the next is unseen.
+    const std::uint64_t after = digit >> 1 | std::uint64_t{1} << 63;
+    const std::uint64_t junk = m.junk & valid;
+    const std::uint64_t odd = junk | ((m.x | m.sign) & valid) | (digit & one & two) |
+                              (cr & one & after) | (cr & (cr << 1 | cr_before));
+    const std::uint64_t nonzero = digit & ~m.zero;
+    const std::uint64_t wide = digit & one & (nonzero << 2 | nonzero_before);
+    const std::uint64_t surely = junk | wide;
+    const std::uint64_t starts = digit & ~one;
+    before = digit >> 62;
+    cr_before = cr >> 63;
+    nonzero_before = nonzero >> 62;
+    std::uint64_t from = 0;  // the bits of the line under way
+    for (std::uint64_t lf = m.lf & valid; lf != 0; lf &= lf - 1) {
+      const int at = std::countr_zero(lf);
+      const std::uint64_t upto = (std::uint64_t{1} << at) - 1;
+      const std::uint64_t mine = upto & ~from;
+      fields += count_bits(starts & mine);
+      bad = bad || (odd & mine) != 0;
+      sure = sure || (surely & mine) != 0;
+      const char* lf_at = w + at;
+      const std::string_view text(line, static_cast<std::size_t>(lf_at - line));
+      if (sure && *line != '#' && only_counts()) {
+        ++report_.data_lines;
+        ++lines_with_text_;
+        ++report_.lines_with_ignored_text;
+        recognise(text);
+      } else if (bad || fields > kMaxFields) {
+        evaluate(text);
+      } else {
+        ++report_.data_lines;
+        if (fields != 0) ++lines_with_text_;
+      }
+      ++line_;
+      line = lf_at + 1;
+      fields = 0;
+      bad = false;
+      sure = false;
+      from = upto | (std::uint64_t{1} << at);
+    }
+    fields += count_bits(starts & valid & ~from);
+    bad = bad || (odd & ~from) != 0;
+    sure = sure || (surely & ~from) != 0;
+  }
+  return line;
 }
 
 // A data line, without its line feed.
@@ -291,14 +446,21 @@ void Lint::analyse(std::string_view line) {
   if (first == n) return;
   ++lines_with_text_;
   recognise(line);
+  // Once no span can take more, a line only counts, and where it surely
+  // ignores text, the scanner need not say where.
+  if (only_counts() && surely_ignores(line)) {
+    ++report_.lines_with_ignored_text;
+    return;
+  }
 
   LineScanner scanner;
   // The scanner sees the line as the input gives it, without CRs.
   for (std::size_t at = 0; at < n;) {
     const void* cr = std::memchr(line.data() + at, '\r', n - at);
-    const std::size_t stop = cr != nullptr ? static_cast<std::size_t>(
-                                                 static_cast<const char*>(cr) - line.data())
-                                           : n;
+    const std::size_t stop =
+        cr != nullptr
+            ? static_cast<std::size_t>(static_cast<const char*>(cr) - line.data())
+            : n;
     scanner.feed(line.data() + at, line.data() + stop);
     if (scanner.stop() != LineScanner::Stop::none) break;
     at = stop + 1;
@@ -329,43 +491,43 @@ void Lint::analyse(std::string_view line) {
   }
   // Digits that give no byte, before the data ends: the higher ones of a
   // number wider than a byte, or a run too long for 32 bits.
-  for (std::size_t i = 0; i < data_end && i < at;) {
-    const std::size_t run = hex_run(line, i);
-    if (run == 0) {
-      ++i;
-      continue;
-    }
-    std::size_t significant = run;
-    for (std::size_t j = i; j < i + run && line[j] == '0'; ++j) --significant;
-    // A 0x prefix's 0 is no run of its own.
-    if (significant > 2) {
-      at = i;
-      what = significant > 8 ? CheckReport::Ignored::long_run
-                             : CheckReport::Ignored::wide_number;
-      break;
-    }
-    i += run;
+  const std::size_t limit = std::min(data_end, at);
+  std::size_t digits = 0;
+  const std::size_t wide = wide_run(line, limit, &digits);
+  if (wide < limit) {
+    at = wide;
+    what =
+        digits > 8 ? CheckReport::Ignored::long_run : CheckReport::Ignored::wide_number;
   }
-  // Only where the text starts to be ignored does the character tell why.
-  const bool telling = what == CheckReport::Ignored::line || what == CheckReport::Ignored::rest;
-  if (at < n) note(what, at + 1, telling ? b[at] : 0);
+  // The character where the data ended tells why, for junk only.
+  const bool telling =
+      what == CheckReport::Ignored::line || what == CheckReport::Ignored::rest;
+  if (at < n) note(what, at + 1, telling ? b[data_end] : 0);
 }
 
 // Other tools' forms that do not convert, by the start of their lines.
 void Lint::recognise(std::string_view line) {
   using Form = CheckReport::Form;
+  const std::size_t lead = hex_run(line, 0);
+  std::size_t first = lead;
+  while (first < line.size() && is_blank(static_cast<unsigned char>(line[first])))
+    ++first;
+  // Every form starts with a long number, a word, or is a '*' alone.
+  const std::size_t word = lead == 0 ? hex_run(line, first) : lead;
+  if (lead < 6 && word != 4 && word != 8 && (first == line.size() || line[first] != '*'))
+    return;
   const std::string_view t = trim(line);
   if (t == "*") {
     repeats_ = true;
     return;
   }
-  const std::size_t lead = hex_run(line, 0);
   if (lead >= 8 && lead < line.size() && line[lead] == ':') {
     ++form_lines_[static_cast<std::size_t>(Form::xxd)];
   } else if (lead == 8 && line.substr(8, 2) == "  " &&
              line.find('|') != std::string_view::npos) {
     ++form_lines_[static_cast<std::size_t>(Form::hexdump_text)];
-  } else if (lead >= 6 && (lead == line.size() || is_space(static_cast<unsigned char>(line[lead])))) {
+  } else if (lead >= 6 &&
+             (lead == line.size() || is_space(static_cast<unsigned char>(line[lead])))) {
     if (lead == t.size() && lead > 8) {
       ++form_lines_[static_cast<std::size_t>(Form::xxd_plain)];
     } else {
@@ -441,7 +603,8 @@ void Lint::note(CheckReport::Ignored what, std::uint64_t column, unsigned char c
       return;
     }
   }
-  if (spans.size() < CheckReport::kMaxSpans) spans.push_back({line_, line_, column, what, c});
+  if (spans.size() < CheckReport::kMaxSpans)
+    spans.push_back({line_, line_, column, what, c});
 }
 
 // A line too long to hold: the scanner takes it as it comes, and where its
@@ -449,7 +612,8 @@ void Lint::note(CheckReport::Ignored what, std::uint64_t column, unsigned char c
 void Lint::long_part(const char* p, const char* end) {
   if (long_bytes_ == 0) scanner_.reset();
   for (const char* q = p; q < end;) {
-    const auto* cr = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q)));
+    const auto* cr =
+        static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q)));
     const char* stop = cr != nullptr ? cr : end;
     if (scanner_.stop() == LineScanner::Stop::none) {
       scanner_.feed(q, stop);
@@ -460,10 +624,12 @@ void Lint::long_part(const char* p, const char* end) {
         q = at + (scanner_.stop() == LineScanner::Stop::nul ? 1 : 0);
       }
     }
-    if (scanner_.stop() != LineScanner::Stop::none && !long_after_stop_) {
+    if (scanner_.stop() == LineScanner::Stop::sixteen && !long_after_stop_) {
+      // What is ignored starts at the first character past the numbers.
       for (const char* r = q; r < stop; ++r) {
         if (!is_space(static_cast<unsigned char>(*r))) {
           long_after_stop_ = true;
+          long_stop_column_ = long_bytes_ + static_cast<std::uint64_t>(r - p) + 1;
           break;
         }
       }
@@ -487,7 +653,8 @@ void Lint::end_long_line() {
            long_stop_column_, long_stop_char_);
       break;
     case LineScanner::Stop::sixteen:
-      if (long_after_stop_) note(CheckReport::Ignored::past_sixteen, long_stop_column_, 0);
+      if (long_after_stop_)
+        note(CheckReport::Ignored::past_sixteen, long_stop_column_, 0);
       break;
     case LineScanner::Stop::nul:
       note(CheckReport::Ignored::after_nul, long_stop_column_, 0);
@@ -516,7 +683,8 @@ void Lint::finish() {
   }
   if (ctrl_z_) {
     line_ = ctrl_z_line_;
-    note(CheckReport::Ignored::after_ctrl_z, ctrl_z_column_, static_cast<unsigned char>(kCtrlZ));
+    note(CheckReport::Ignored::after_ctrl_z, ctrl_z_column_,
+         static_cast<unsigned char>(kCtrlZ));
   }
   // The last line's count wins over the second line's; two that disagree
   // are not trusted.
@@ -530,8 +698,8 @@ void Lint::finish() {
     report_.declared_crc32 = trailer_crc_;
   }
   using Form = CheckReport::Form;
-  for (const Form form : {Form::od_offsets, Form::words, Form::xxd, Form::hexdump_text,
-                          Form::xxd_plain}) {
+  for (const Form form :
+       {Form::od_offsets, Form::words, Form::xxd, Form::hexdump_text, Form::xxd_plain}) {
     const std::uint64_t count = form_lines_[static_cast<std::size_t>(form)];
     if (count != 0 && 2 * count >= lines_with_text_) report_.forms.push_back(form);
   }
@@ -574,7 +742,7 @@ class CountingSink : public ByteSink {
 CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels) {
   CheckOutcome outcome;
   CheckReport& report = outcome.report;
-  Lint lint(report);
+  Lint lint(report, kernels.classify != nullptr ? kernels.classify : portable::classify);
   Tee tee(source, lint);
   DumpReader reader(tee, kernels);
   NameBuffer name;
@@ -596,12 +764,12 @@ CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels) {
   report.bytes = sink.bytes;
   report.crc32 = sink.crc;
   if (report.has_declared_bytes || report.has_declared_crc32) {
-    const bool same = (!report.has_declared_bytes || report.declared_bytes == report.bytes) &&
-                      (!report.has_declared_crc32 || report.declared_crc32 == report.crc32);
+    const bool same =
+        (!report.has_declared_bytes || report.declared_bytes == report.bytes) &&
+        (!report.has_declared_crc32 || report.declared_crc32 == report.crc32);
     report.verdict = same ? CheckReport::Verdict::whole : CheckReport::Verdict::not_whole;
   }
   return outcome;
 }
-
 
 }  // namespace hexloom

@@ -28,11 +28,13 @@ constexpr Tables make_tables() {
 }
 constexpr Tables kTables = make_tables();
 
-std::uint32_t fold_portable(std::uint32_t state, const std::uint8_t* p, std::size_t size) {
+std::uint32_t fold_portable(std::uint32_t state, const std::uint8_t* p,
+                            std::size_t size) {
   for (; size >= 8; size -= 8, p += 8) {
     // Byte by byte, so that the order is the same on every machine.
-    const std::uint32_t low = state ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                       std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+    const std::uint32_t low =
+        state ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                 std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
     state = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^
             kTables[5][(low >> 16) & 0xFF] ^ kTables[4][low >> 24] ^ kTables[3][p[4]] ^
             kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
@@ -69,7 +71,8 @@ std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size) {
 }
 
 // For the sets' loops, whose short ends are the tables'.
-std::uint32_t crc32_tail(std::uint32_t state, const std::uint8_t* data, std::size_t size) {
+std::uint32_t crc32_tail(std::uint32_t state, const std::uint8_t* data,
+                         std::size_t size) {
   return fold_portable(state, data, size);
 }
 

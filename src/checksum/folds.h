@@ -9,7 +9,8 @@ namespace hexloom {
 
 std::uint32_t crc32_tail(std::uint32_t state, const std::uint8_t* data, std::size_t size);
 #if defined(HEXLOOM_CRC32_CLMUL)
-std::uint32_t crc32_clmul(std::uint32_t state, const std::uint8_t* data, std::size_t size);
+std::uint32_t crc32_clmul(std::uint32_t state, const std::uint8_t* data,
+                          std::size_t size);
 #endif
 #if defined(HEXLOOM_CRC32_ARM)
 std::uint32_t crc32_arm(std::uint32_t state, const std::uint8_t* data, std::size_t size);

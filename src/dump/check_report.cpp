@@ -1,6 +1,7 @@
 #include "dump/check_report.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "names.h"
@@ -10,6 +11,14 @@ namespace hexloom {
 using api::CheckReport;
 
 namespace {
+
+// The parts one after the other.  Not "literal" + string, which g++ 12
+// warns about (-Wrestrict) when it inlines the insert.
+std::string join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
 
 std::string hex32(std::uint32_t value) {
   char text[9];
@@ -27,26 +36,27 @@ std::string count(std::uint64_t value, std::string_view one, std::string_view ma
 // A character of the dump as the report shows it: itself where it is
 // printable ASCII, else its code.
 std::string shown_character(unsigned char c) {
-  if (c > 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
+  if (c > 0x20 && c < 0x7F)
+    return join({"'", std::string_view(reinterpret_cast<const char*>(&c), 1), "'"});
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", c);
   return text;
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + echoed_name(text, true) + "\"";
+  return join({"\"", echoed_name(text, true), "\""});
 }
 
 std::string_view what_was_ignored(const CheckReport::Span& span, std::string& scratch) {
   using Ignored = CheckReport::Ignored;
   switch (span.what) {
     case Ignored::line:
-      scratch = "line ignored: " + shown_character(span.character) +
-                " cannot start a number";
+      scratch = join(
+          {"line ignored: ", shown_character(span.character), " cannot start a number"});
       return scratch;
     case Ignored::rest:
-      scratch = "text ignored from " + shown_character(span.character) +
-                ", which cannot start a number";
+      scratch = join({"text ignored from ", shown_character(span.character),
+                      ", which cannot start a number"});
       return scratch;
     case Ignored::past_sixteen:
       return "text ignored after the sixteenth number";
@@ -95,7 +105,7 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
   using Header = CheckReport::Header;
   switch (report.header) {
     case Header::named: {
-      std::string body = "name " + quoted(report.name);
+      std::string body = join({"name ", quoted(report.name)});
       if (report.name_cut) body += " (cut: the header's name is longer)";
       if (!report.name_refusal.empty())
         body.append(", which hexloom refuses: ").append(report.name_refusal);
@@ -107,7 +117,8 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
       break;
     case Header::missing: {
       std::string body =
-          "no header: the dump does not start with \"Filename:\", so it gives no name, and "
+          "no header: the dump does not start with \"Filename:\", so it gives no name, "
+          "and "
           "its first two lines are thrown away";
       for (int i = 0; i < 2; ++i) {
         if (report.skipped_line[i] == 0) continue;
@@ -123,18 +134,21 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
   std::uint64_t shown_lines = 0;
   for (const CheckReport::Span& span : report.spans) {
     std::string scratch;
-    std::string place = prefix + ":" + std::to_string(span.first_line);
-    if (span.last_line != span.first_line) place += "-" + std::to_string(span.last_line);
-    place += ":" + std::to_string(span.column) + ": ";
+    std::string place = join({prefix, ":", std::to_string(span.first_line)});
+    if (span.last_line != span.first_line)
+      place.append("-").append(std::to_string(span.last_line));
+    place.append(":").append(std::to_string(span.column)).append(": ");
     text.append(place).append(what_was_ignored(span, scratch));
     if (span.last_line != span.first_line)
-      text.append(" (").append(count(span.last_line - span.first_line + 1, "line", "lines")).append(")");
+      text.append(" (")
+          .append(count(span.last_line - span.first_line + 1, "line", "lines"))
+          .append(")");
     text.append("\n");
     shown_lines += span.last_line - span.first_line + 1;
   }
   if (report.lines_with_ignored_text > shown_lines) {
-    line("and text ignored on " +
-         count(report.lines_with_ignored_text - shown_lines, "more line", "more lines"));
+    line(join({"and text ignored on ", count(report.lines_with_ignored_text - shown_lines,
+                                             "more line", "more lines")}));
   }
   for (const CheckReport::Form form : report.forms)
     line(std::string("looks like ").append(form_text(form)));
@@ -142,20 +156,23 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
     text.append(prefix)
         .append(":")
         .append(std::to_string(report.malformed_declaration_line))
-        .append(": the dump's count or CRC-32 is malformed or disagrees, and is not "
-                "trusted\n");
+        .append(
+            ": the dump's count or CRC-32 is malformed or disagrees, and is not "
+            "trusted\n");
   }
   const std::string got =
-      count(report.bytes, "byte", "bytes") + ", CRC-32 " + hex32(report.crc32);
+      join({count(report.bytes, "byte", "bytes"), ", CRC-32 ", hex32(report.crc32)});
   switch (report.verdict) {
     case CheckReport::Verdict::whole:
-      line("whole: " + got + ", as the dump declares");
+      line(join({"whole: ", got, ", as the dump declares"}));
       break;
     case CheckReport::Verdict::not_whole: {
-      std::string body = "not whole: " + got + ", where the dump declares ";
-      if (report.has_declared_bytes) body += count(report.declared_bytes, "byte", "bytes");
+      std::string body = join({"not whole: ", got, ", where the dump declares "});
+      if (report.has_declared_bytes)
+        body += count(report.declared_bytes, "byte", "bytes");
       if (report.has_declared_bytes && report.has_declared_crc32) body += ", ";
-      if (report.has_declared_crc32) body += "CRC-32 " + hex32(report.declared_crc32);
+      if (report.has_declared_crc32)
+        body.append("CRC-32 ").append(hex32(report.declared_crc32));
       // Without the last line, which declares the CRC-32, the end is missing.
       if (report.has_declared_bytes && !report.has_declared_crc32 &&
           report.bytes < report.declared_bytes) {
@@ -165,8 +182,8 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
       break;
     }
     case CheckReport::Verdict::unknown:
-      line(got + ", and the dump declares no count or CRC-32 to compare them with" +
-           (report.status() == 0 ? ": nothing ignored" : ""));
+      line(join({got, ", and the dump declares no count or CRC-32 to compare them with",
+                 report.status() == 0 ? ": nothing ignored" : ""}));
       break;
   }
   return text;

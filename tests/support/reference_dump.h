@@ -29,9 +29,9 @@ inline bool reference_unsafe_name(std::string_view name) {
       part += c;
     }
   }
-  // A name must end in a file's: not in a separator, not in "." (the rules
-  // of POSIX systems, where the fuzzers run).
-  const std::size_t last = name.find_last_of('/');
+  // A name must end in a file's: not in a separator, not in "."; either
+  // slash separates.
+  const std::size_t last = name.find_last_of("/\\");
   const std::string_view file = last == std::string_view::npos ? name : name.substr(last + 1);
   return file.empty() || file == ".";
 }

@@ -13,7 +13,8 @@ namespace hexloom {
 #if defined(__GNUC__)
 __attribute__((target("+crc")))
 #endif
-std::uint32_t crc32_arm(std::uint32_t state, const std::uint8_t* p, std::size_t size) {
+std::uint32_t
+crc32_arm(std::uint32_t state, const std::uint8_t* p, std::size_t size) {
   for (; size >= 8; p += 8, size -= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);

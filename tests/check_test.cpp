@@ -1,0 +1,310 @@
+// The check of a dump: its report for the faults users meet, the same report
+// whatever the pieces the text comes in and whichever kernels decode it, and
+// its counts against each line checked on its own.
+#include "check/check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/kernels.h"
+#include "dump_gen.h"
+#include "hexloom/hexloom.h"
+#include "hexloom/hexloom.hpp"
+#include "memory_source.h"
+
+namespace hexloom {
+namespace {
+
+namespace lib = hexloom::api;
+using Report = lib::CheckReport;
+
+// Every field of a report, in one line, so that two compare as text.
+std::string describe(const Report& r) {
+  std::string text = "header " + std::to_string(static_cast<int>(r.header)) + " name '" +
+                     r.name + "'" + (r.name_cut ? " cut" : "") + " refusal '" +
+                     std::string(r.name_refusal) + "'";
+  for (int i = 0; i < 2; ++i)
+    text += " skipped " + std::to_string(r.skipped_line[i]) + " '" + r.skipped[i] + "'";
+  text += " bytes " + std::to_string(r.bytes) + " crc " + std::to_string(r.crc32);
+  if (r.has_declared_bytes) text += " declares " + std::to_string(r.declared_bytes);
+  if (r.has_declared_crc32) text += " crc " + std::to_string(r.declared_crc32);
+  text += " malformed " + std::to_string(r.malformed_declaration_line);
+  for (const Report::Span& s : r.spans) {
+    text += " span " + std::to_string(s.first_line) + "-" + std::to_string(s.last_line) +
+            ":" + std::to_string(s.column) + ":" +
+            std::to_string(static_cast<int>(s.what)) + ":" + std::to_string(s.character);
+  }
+  text += " ignored " + std::to_string(r.lines_with_ignored_text) + " of " +
+          std::to_string(r.data_lines);
+  for (const Report::Form f : r.forms)
+    text += " form " + std::to_string(static_cast<int>(f));
+  return text + " verdict " + std::to_string(static_cast<int>(r.verdict)) + " status " +
+         std::to_string(r.status());
+}
+
+std::string spans_of(const Report& r) {
+  std::string text;
+  for (const Report::Span& s : r.spans) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(s.first_line);
+    if (s.last_line != s.first_line) text += "-" + std::to_string(s.last_line);
+    text +=
+        ":" + std::to_string(s.column) + ":" + std::to_string(static_cast<int>(s.what));
+    if (s.character != 0) text += std::string(":") + static_cast<char>(s.character);
+  }
+  return text;
+}
+
+std::string lines(const std::vector<std::string>& each) {
+  std::string text;
+  for (const std::string& line : each) text += line + "\n";
+  return text;
+}
+
+// A dump as hexloom-dump writes it, of 100 bytes 0, 1, ... 99, 7 lines.
+std::string sample_dump(lib::LineEnd end = lib::LineEnd::lf) {
+  std::vector<std::uint8_t> bytes(100);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  return lib::encode(bytes, "s.bin", end);
+}
+
+TEST(CheckTest, WhatUsersMeet) {
+  const std::string dump = sample_dump();
+  const std::string trailer = dump.substr(dump.rfind('#'));
+  std::string damaged = dump;
+  damaged.replace(dump.find("10 11"), 2, "ZZ");  // line 5
+  std::string quoted;
+  for (std::size_t at = 0; at < dump.size();) {
+    const std::size_t lf = dump.find('\n', at);
+    quoted += "> " + dump.substr(at, lf + 1 - at);
+    at = lf + 1;
+  }
+  std::string old_form = dump.substr(0, dump.rfind('#'));  // 1.4.0's: no last line
+  std::string seventeen = "Filename:x\nx\ny\n";
+  for (int i = 0; i <= 16; ++i) seventeen += (i ? " " : "") + std::to_string(10 + i);
+  seventeen += "\n";
+  struct Case {
+    std::string what;
+    std::string text;
+    Report::Header header;
+    std::string spans;
+    Report::Verdict verdict;
+    int status;
+    std::vector<Report::Form> forms = {};
+  };
+  using H = Report::Header;
+  using V = Report::Verdict;
+  using F = Report::Form;
+  const std::vector<Case> cases = {
+      {"hexloom-dump's own", dump, H::named, "", V::whole, 0},
+      {"with CR LF", sample_dump(lib::LineEnd::crlf), H::named, "", V::whole, 0},
+      {"1.4.0's form, by its count", old_form, H::named, "", V::whole, 0},
+      {"cut short", dump.substr(0, dump.find("20 21")), H::named, "", V::not_whole, 1},
+      {"a line damaged", damaged, H::named, "5:1:0:Z", V::not_whole, 1},
+      {"no header", "41 42\n43\n44 45\n", H::missing, "", V::unknown, 1},
+      {"quoted in a mail", quoted, H::missing, "3-11:1:0:>", V::unknown, 1},
+      {"no name", "Filename:  \n", H::no_name, "", V::unknown, 1},
+      {"a name hexloom refuses", "Filename:../x\nx\ny\n41\n", H::named, "", V::unknown,
+       1},
+      {"declaring nothing, nothing ignored", "Filename:x\nmade by od\n--\n 41 42\n\n",
+       H::named, "", V::unknown, 0},
+      {"past the sixteenth", seventeen, H::named, "4:49:2", V::unknown, 1},
+      {"junk after data", "Filename:x\nx\ny\n41 42|AB|\n", H::named, "4:6:1:|",
+       V::unknown, 1},
+      {"a NUL", std::string("Filename:x\nx\ny\n41\0 42\n", 22), H::named, "4:3:3",
+       V::unknown, 1},
+      {"a wide number", "Filename:x\nx\ny\n41 0123 123\n", H::named, "4:4:4", V::unknown,
+       1},
+      {"a long run",
+       "Filename:x\nx\ny\n123456789A\n",
+       H::named,
+       "4:1:5",
+       V::unknown,
+       1,
+       {F::xxd_plain}},
+      {"a sign and junk", "Filename:x\nx\ny\n-Z\n", H::named, "4:1:0:Z", V::unknown, 1},
+      {"valid numbers of every kind",
+       "Filename:x\nx\ny\n-1 +7F 0x41 41-42 0X 00000041\r\n", H::named, "", V::unknown,
+       0},
+      {"a Ctrl-Z with text after",
+       "Filename:x\nx\ny\n41\n4\x1a"
+       "2 43\n",
+       H::named, "5:2:6:\x1a", V::unknown, 1},
+      {"od with offsets",
+       "Filename:x\nx\ny\n" + lines({"0000000 41 42", "0000002"}),
+       H::named,
+       "",
+       V::unknown,
+       1,
+       {F::od_offsets}},
+      {"od's repeats",
+       "Filename:x\nx\ny\n" + lines({" 41 42", "*", " 43"}),
+       H::named,
+       "5:1:0:*",
+       V::unknown,
+       1,
+       {F::od_repeats}},
+      {"od -tx2",
+       "Filename:x\nx\ny\n" + lines({" 4241 4443", " 4645"}),
+       H::named,
+       "4-5:2:4",
+       V::unknown,
+       1,
+       {F::words}},
+      {"xxd",
+       "Filename:x\nx\ny\n00000000: 4142 4344  ABCD\n",
+       H::named,
+       "4:9:1::",
+       V::unknown,
+       1,
+       {F::xxd}},
+      {"hexdump -C",
+       "Filename:x\nx\ny\n00000000  41 42  |AB|\n",
+       H::named,
+       "4:18:1:|",
+       V::unknown,
+       1,
+       {F::hexdump_text}},
+      {"xxd -p",
+       "Filename:x\nx\ny\n" + std::string(60, 'a') + "\n",
+       H::named,
+       "4:1:5",
+       V::unknown,
+       1,
+       {F::xxd_plain}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Report r = lib::check(c.text);
+    EXPECT_EQ(r.header, c.header);
+    EXPECT_EQ(spans_of(r), c.spans);
+    EXPECT_EQ(r.verdict, c.verdict);
+    EXPECT_EQ(r.status(), c.status) << describe(r);
+    EXPECT_EQ(r.forms, c.forms);
+    // The bytes are the decoder's, always.
+    const lib::Decoded decoded = lib::decode(c.text);
+    EXPECT_EQ(r.bytes, decoded.bytes.size());
+  }
+
+  // What the reports hold beside.
+  const Report cut = lib::check(dump.substr(0, dump.find("20 21")));
+  EXPECT_EQ(cut.name, "s.bin");
+  EXPECT_TRUE(cut.has_declared_bytes);
+  EXPECT_FALSE(cut.has_declared_crc32);
+  EXPECT_EQ(cut.declared_bytes, 100u);
+  EXPECT_EQ(cut.bytes, 32u);
+  const Report whole = lib::check(dump);
+  EXPECT_TRUE(whole.has_declared_crc32);
+  EXPECT_EQ(whole.declared_crc32, whole.crc32);
+  EXPECT_EQ(whole.data_lines, 8u);  // seven lines of numbers and the last one
+  const Report none = lib::check("41 42\n43\n44 45\n");
+  EXPECT_EQ(none.skipped[0], "41 42");
+  EXPECT_EQ(none.skipped_line[1], 2u);
+  EXPECT_EQ(none.skipped[1], "43");
+  EXPECT_EQ(lib::check("Filename:../x\nx\ny\n").name_refusal,
+            "a dump name cannot have a .. component");
+}
+
+// A declaration that is not in its form, or two that disagree, is told and
+// not trusted.
+TEST(CheckTest, MalformedDeclarations) {
+  const std::string dump = sample_dump();
+  const std::size_t trailer = dump.rfind('#');
+  struct Case {
+    std::string text;
+    std::uint64_t line;
+  };
+  const std::vector<Case> cases = {
+      {dump.substr(0, trailer) + "# 1O0 bytes, CRC-32 00000000\n", 11},
+      {dump.substr(0, trailer) + "# 100 bytes, CRC-32 0000000\n", 11},
+      {dump.substr(0, trailer) + "# 100 bytes, CRC-32 abcdef01\n", 11},
+      {"Filename:x\nDump of x (1O bytes)\n\n41\n", 2},
+      {"Filename:x\nDump of x (2 bytes)\n\n41\n# 1 byte, CRC-32 D3D99E8B\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Report r = lib::check(c.text);
+    EXPECT_EQ(r.malformed_declaration_line, c.line);
+    EXPECT_FALSE(r.has_declared_bytes);
+    EXPECT_EQ(r.verdict, Report::Verdict::unknown);
+    EXPECT_EQ(r.status(), 1);
+  }
+  // A comment of the user's that is no declaration is text ignored.
+  const Report comment = lib::check("Filename:x\nx\ny\n# made by hand\n41\n");
+  EXPECT_EQ(comment.malformed_declaration_line, 0u);
+  EXPECT_EQ(spans_of(comment), "4:1:0:#");
+}
+
+// The report is the same whatever the pieces the text comes in (one byte at
+// a time, every line is looked at byte by byte) and whichever kernels
+// decode it, and its count of lines with ignored text is the sum of each
+// line's checked on its own, where every line is looked at in full.
+TEST(CheckTest, SameReportEverywhere) {
+  std::vector<std::string> texts;
+  for (const gen::ShapeInfo& info : gen::shapes())
+    texts.push_back("Filename:x\nx\ny\n" + gen::generate(info.shape, 7, 20000));
+  // Lines longer than a piece, and than what the check holds of a line.
+  texts.push_back("Filename:x\nx\ny\n" +
+                  gen::generate(gen::Shape::single_line, 3, 30000) + "\n41 " +
+                  std::string(9000, ' ') + "zz\n");
+  for (const std::string& text : texts) {
+    testing::MemorySource whole_source(text);
+    const std::string expected =
+        describe(check_dump(whole_source, *kernel_sets().back()).report);
+    for (const KernelSet* set : runnable_kernel_sets()) {
+      for (const std::size_t chunk :
+           {std::size_t{1}, std::size_t{61}, std::size_t{5000}, text.size()}) {
+        SCOPED_TRACE(std::string(set->name) + " in pieces of " + std::to_string(chunk));
+        testing::MemorySource source(text, chunk);
+        EXPECT_EQ(describe(check_dump(source, *set).report), expected);
+      }
+    }
+  }
+  for (const gen::Shape shape :
+       {gen::Shape::messy, gen::Shape::ragged, gen::Shape::near_canonical}) {
+    const std::string data = gen::generate(shape, 11, 30000);
+    std::uint64_t each = 0;
+    for (std::size_t at = 0; at < data.size();) {
+      std::size_t lf = data.find('\n', at);
+      if (lf == std::string::npos) lf = data.size();
+      // Cut at a Ctrl-Z as the text is.
+      const std::string line = data.substr(at, lf - at);
+      each += lib::check("Filename:x\nx\ny\n" + line + "\n").lines_with_ignored_text;
+      at = lf + 1;
+      if (line.find('\x1a') != std::string::npos) break;
+    }
+    EXPECT_EQ(lib::check("Filename:x\nx\ny\n" + data).lines_with_ignored_text, each)
+        << static_cast<int>(shape);
+  }
+}
+
+TEST(CheckTest, TheCCall) {
+  const std::string dump = sample_dump();
+  hexloom_check_report report;
+  ASSERT_EQ(hexloom_check(dump.data(), dump.size(), &report), 0);
+  EXPECT_EQ(report.header, 0);
+  EXPECT_STREQ(report.name, "s.bin");
+  EXPECT_EQ(report.name_refusal, nullptr);
+  EXPECT_EQ(report.bytes, 100u);
+  EXPECT_EQ(report.has_declared_crc32, 1);
+  EXPECT_EQ(report.declared_crc32, report.crc32);
+  EXPECT_EQ(report.verdict, 0);
+  EXPECT_EQ(report.status, 0);
+  const std::string od = "Filename:../x\nx\ny\n0000000 41 42\n0000002 4\n";
+  ASSERT_EQ(hexloom_check(od.data(), od.size(), &report), 0);
+  EXPECT_STREQ(report.name_refusal, "a dump name cannot have a .. component");
+  EXPECT_EQ(report.forms, 1u << static_cast<unsigned>(Report::Form::od_offsets));
+  EXPECT_EQ(report.status, 1);
+  std::string quoted;
+  for (int i = 0; i < 30; ++i) quoted += (i % 2 ? "> 41\n" : "| 41\n");
+  ASSERT_EQ(hexloom_check(quoted.data(), quoted.size(), &report), 0);
+  EXPECT_EQ(report.span_count, 8u);
+  EXPECT_EQ(report.lines_with_ignored_text, 28u);
+  EXPECT_EQ(report.spans[0].first_line, 3u);
+  EXPECT_EQ(report.spans[0].character, '|');
+}
+
+}  // namespace
+}  // namespace hexloom
