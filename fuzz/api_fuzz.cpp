@@ -4,12 +4,14 @@
 // sizes, the second chooses a whole dump or data lines, and whether a stretch
 // of one byte longer than a decoder holds goes into the text (its third
 // byte, at a place the first chooses), with a piece as large now and then.
+// The check of the whole dump counts the decoder's bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "checksum/crc32.h"
 #include "hexloom/hexloom.hpp"
 #include "reference_dump.h"
 
@@ -46,6 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (what == lib::Text::whole_dump) {
+    // The check decodes what the decoder decodes, and reports within its
+    // bounds.
+    const lib::CheckReport report = lib::check(text);
+    if (report.bytes != whole.bytes.size() ||
+        report.crc32 != hexloom::crc32(0, whole.bytes.data(), whole.bytes.size()) ||
+        report.spans.size() > lib::CheckReport::kMaxSpans ||
+        report.lines_with_ignored_text > report.data_lines + 1 ||
+        (report.verdict == lib::CheckReport::Verdict::whole && report.has_declared_bytes &&
+         report.declared_bytes != report.bytes)) {
+      std::fprintf(stderr, "check: %llu bytes, decoder: %zu bytes\n",
+                   static_cast<unsigned long long>(report.bytes), whole.bytes.size());
+      std::abort();
+    }
     const hexloom::testing::ReferenceDump reference = hexloom::testing::reference_convert(text);
     if (reference.status == 0 && reference.bytes != whole.bytes) {
       std::fprintf(stderr, "library: %zu bytes; reference: %zu bytes\n", whole.bytes.size(),

@@ -907,6 +907,76 @@ TEST_F(HexloomDumpTest, StandardOutputThatIsNotTheDump) {
   EXPECT_TRUE(read("self.dump").value_or("").starts_with("Filename:in.bin\n"));
 }
 
+// hexloom-dump --check tells whether a dump gives the whole file: the dumps
+// hexloom-dump writes do, of files and pipes with either line end, and the
+// faults users meet each say what was lost, with status 1.
+TEST_F(HexloomDumpTest, CheckSaysWhetherADumpIsWhole) {
+  for (const std::string tool : {"od", "sed", "head"}) {
+    if (!has_tool(tool)) GTEST_SKIP() << "needs " << tool << ", which this machine lacks";
+  }
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 37 % 256);
+  write("r.bin", bytes);
+  const std::string dump = quote(HEXLOOM_DUMP_BINARY);
+  const auto check = [&](const std::string& command) {
+    const int raw = std::system(("cd " + quote(work_) + " && " + command + " >../out 2>../err")
+                                    .c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  for (const std::string end : {"--lf", "--crlf"}) {
+    for (const std::string how : {"file", "pipe"}) {
+      SCOPED_TRACE(end + " " + how);
+      const std::string make = how == "file" ? dump + " " + end + " r.bin >r.dump"
+                                             : "cat r.bin | " + dump + " " + end + " - r.bin >r.dump";
+      ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + make).c_str()), 0);
+      EXPECT_EQ(check(dump + " --check r.dump"), 0);
+      EXPECT_NE(slurp("out").find("r.dump: whole: 1000 bytes, CRC-32 "), std::string::npos)
+          << slurp("out");
+      EXPECT_EQ(check(dump + " --check <r.dump"), 0);
+      EXPECT_NE(slurp("out").find("standard input: whole: 1000 bytes"), std::string::npos);
+    }
+  }
+  // r.dump: three header lines, 63 lines of numbers and the last line.
+  ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " r.bin >r.dump").c_str()), 0);
+  struct Case {
+    std::string input;
+    std::string line;  // of the report
+    int status = 1;
+  };
+  const std::string in = "standard input: ";
+  const std::vector<Case> cases = {
+      {"head -n 20 r.dump",
+       in + "not whole: 272 bytes, CRC-32 "},
+      {"head -n 20 r.dump",
+       "where the dump declares 1000 bytes (its last line is missing: cut short?)\n"},
+      {"sed '10s/^../ZZ/' r.dump",
+       "standard input:10:1: line ignored: 'Z' cannot start a number\n"},
+      {"sed '10s/^../ZZ/' r.dump", in + "not whole: 984 bytes"},
+      {"printf '41 42\\n43\\n44 45\\n'",
+       in + "no header: the dump does not start with \"Filename:\", so it gives no name, "
+            "and its first two lines are thrown away: 1 \"41 42\" and 2 \"43\"\n"},
+      {"sed 's/^/> /' r.dump",
+       "standard input:3-67:1: line ignored: '>' cannot start a number (65 lines)\n"},
+      {"(printf 'Filename:c.bin\\nmade by od\\n--\\n'; od -tx1 r.bin)",
+       in + "looks like od with its offsets, which become bytes: use od -An -tx1 -v FILE\n"},
+      {"(printf 'Filename:c.bin\\nmade by od\\n--\\n'; od -An -tx2 r.bin)",
+       in + "looks like numbers of two or four bytes (od -tx2, -tx4), each giving one "
+            "byte: use od -An -tx1 -v FILE\n"},
+      // A dump of 1.4.0's form, without the last line, checks by its count.
+      {"head -n 66 r.dump", in + "whole: 1000 bytes, CRC-32 ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(check(c.input + " | " + dump + " --check"), c.status);
+    EXPECT_NE(slurp("out").find(c.line), std::string::npos) << slurp("out");
+    EXPECT_EQ(slurp("err"), "");
+  }
+  EXPECT_EQ(check(dump + " --check no.dump"), 1);
+  EXPECT_EQ(slurp("err"), "hexloom-dump: no.dump: No such file or directory\n");
+  EXPECT_EQ(check(dump + " --check a b"), 1);
+  EXPECT_TRUE(slurp("err").starts_with("hexloom-dump: extra operand 'b'\n"));
+}
+
 // A file-size limit fails the write with a message and status 1; a pipe
 // whose reader left ends hexloom-dump by its signal, as it ends cat.
 TEST_F(HexloomDumpTest, WriteLimits) {
