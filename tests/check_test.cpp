@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,39 +21,49 @@ namespace {
 namespace lib = hexloom::api;
 using Report = lib::CheckReport;
 
+// The parts one after the other.  Not "literal" + string, which g++ 12
+// warns about (-Wrestrict) when it inlines the insert.
+std::string join(std::initializer_list<std::string> parts) {
+  std::string text;
+  for (const std::string& part : parts) text.append(part);
+  return text;
+}
+
+std::string number(std::uint64_t value) { return std::to_string(value); }
+
 // Every field of a report, in one line, so that two compare as text.
 std::string describe(const Report& r) {
-  std::string text = "header " + std::to_string(static_cast<int>(r.header)) + " name '" +
-                     r.name + "'" + (r.name_cut ? " cut" : "") + " refusal '" +
-                     std::string(r.name_refusal) + "'";
+  std::string text =
+      join({"header ", number(static_cast<int>(r.header)), " name '", r.name, "'",
+            r.name_cut ? " cut" : "", " refusal '", std::string(r.name_refusal), "'"});
   for (int i = 0; i < 2; ++i)
-    text += " skipped " + std::to_string(r.skipped_line[i]) + " '" + r.skipped[i] + "'";
-  text += " bytes " + std::to_string(r.bytes) + " crc " + std::to_string(r.crc32);
-  if (r.has_declared_bytes) text += " declares " + std::to_string(r.declared_bytes);
-  if (r.has_declared_crc32) text += " crc " + std::to_string(r.declared_crc32);
-  text += " malformed " + std::to_string(r.malformed_declaration_line);
+    text += join({" skipped ", number(r.skipped_line[i]), " '", r.skipped[i], "'"});
+  text += join({" bytes ", number(r.bytes), " crc ", number(r.crc32)});
+  if (r.has_declared_bytes) text += join({" declares ", number(r.declared_bytes)});
+  if (r.has_declared_crc32) text += join({" crc ", number(r.declared_crc32)});
+  text += join({" malformed ", number(r.malformed_declaration_line)});
   for (const Report::Span& s : r.spans) {
-    text += " span " + std::to_string(s.first_line) + "-" + std::to_string(s.last_line) +
-            ":" + std::to_string(s.column) + ":" +
-            std::to_string(static_cast<int>(s.what)) + ":" + std::to_string(s.character);
+    text += join({" span ", number(s.first_line), "-", number(s.last_line), ":",
+                  number(s.column), ":", number(static_cast<int>(s.what)), ":",
+                  number(s.character)});
   }
-  text += " ignored " + std::to_string(r.lines_with_ignored_text) + " of " +
-          std::to_string(r.data_lines);
+  text += join(
+      {" ignored ", number(r.lines_with_ignored_text), " of ", number(r.data_lines)});
   for (const Report::Form f : r.forms)
-    text += " form " + std::to_string(static_cast<int>(f));
-  return text + " verdict " + std::to_string(static_cast<int>(r.verdict)) + " status " +
-         std::to_string(r.status());
+    text += join({" form ", number(static_cast<int>(f))});
+  return text + join({" verdict ", number(static_cast<int>(r.verdict)), " status ",
+                      number(static_cast<std::uint64_t>(r.status()))});
 }
 
 std::string spans_of(const Report& r) {
   std::string text;
   for (const Report::Span& s : r.spans) {
     if (!text.empty()) text += ' ';
-    text += std::to_string(s.first_line);
-    if (s.last_line != s.first_line) text += "-" + std::to_string(s.last_line);
-    text +=
-        ":" + std::to_string(s.column) + ":" + std::to_string(static_cast<int>(s.what));
-    if (s.character != 0) text += std::string(":") + static_cast<char>(s.character);
+    text += number(s.first_line);
+    if (s.last_line != s.first_line) text += join({"-", number(s.last_line)});
+    text += join({":", number(s.column), ":", number(static_cast<int>(s.what))});
+    if (s.character != 0)
+      text += join({":", std::string(1, static_cast<char>(s.character))});
   }
   return text;
 }
@@ -78,12 +89,13 @@ TEST(CheckTest, WhatUsersMeet) {
   std::string quoted;
   for (std::size_t at = 0; at < dump.size();) {
     const std::size_t lf = dump.find('\n', at);
-    quoted += "> " + dump.substr(at, lf + 1 - at);
+    quoted.append("> ").append(dump, at, lf + 1 - at);
     at = lf + 1;
   }
   std::string old_form = dump.substr(0, dump.rfind('#'));  // 1.4.0's: no last line
   std::string seventeen = "Filename:x\nx\ny\n";
-  for (int i = 0; i <= 16; ++i) seventeen += (i ? " " : "") + std::to_string(10 + i);
+  for (int i = 0; i <= 16; ++i)
+    seventeen.append(i ? " " : "").append(std::to_string(10 + i));
   seventeen += "\n";
   struct Case {
     std::string what;
@@ -245,10 +257,27 @@ TEST(CheckTest, SameReportEverywhere) {
   std::vector<std::string> texts;
   for (const gen::ShapeInfo& info : gen::shapes())
     texts.push_back("Filename:x\nx\ny\n" + gen::generate(info.shape, 7, 20000));
-  // Lines longer than a piece, and than what the check holds of a line.
-  texts.push_back("Filename:x\nx\ny\n" +
-                  gen::generate(gen::Shape::single_line, 3, 30000) + "\n41 " +
-                  std::string(9000, ' ') + "zz\n");
+  // Lines longer than a piece, and than what the check holds of a line:
+  // each way a line's data ends, far into it.
+  std::string wide;
+  for (int i = 0; i < 17; ++i) wide += std::string(500, ' ') + "41";
+  texts.push_back(lines({
+      "Filename:x",
+      "x",
+      "y",
+      gen::generate(gen::Shape::single_line, 3, 30000),
+      "41 " + std::string(9000, ' ') + "zz",
+      "41 " + std::string(9000, ' ') + "123 zz",
+      std::string(5000, '7'),
+      std::string(6000, '0') + "41",
+      wide,
+      wide + " zz",
+      std::string(6000, ' ') + "> 41",
+      "41" + std::string(7000, ' ') + std::string(1, '\0') + "42",
+      "4\r1\r2" + std::string(7000, ' ') + "0x41 -1\r",
+      std::string(7000, ' ') + "-",
+      "00000041" + std::string(8000, '\t') + "42",
+  }));
   for (const std::string& text : texts) {
     testing::MemorySource whole_source(text);
     const std::string expected =

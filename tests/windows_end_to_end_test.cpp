@@ -376,6 +376,22 @@ TEST_F(WindowsEndToEndTest, HexloomDumpSaysWhy) {
       << help.out;
 }
 
+// hexloom-dump's dumps, CR LF and all, check as whole; one cut short does not.
+TEST_F(WindowsEndToEndTest, HexloomDumpChecks) {
+  write("in.bin", std::string(1000, '\x5a'));
+  const Outcome dumped = run_dump("in.bin");
+  ASSERT_EQ(dumped.status, 0);
+  write("d.dump", dumped.out);
+  const Outcome whole = run_dump("--check d.dump");
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_NE(whole.out.find("d.dump: whole: 1000 bytes, CRC-32 "), std::string::npos)
+      << whole.out;
+  write("cut.dump", dumped.out.substr(0, dumped.out.size() / 2));
+  const Outcome cut = run_dump("--check <cut.dump");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.out.find("standard input: not whole: "), std::string::npos) << cut.out;
+}
+
 // hexloom-dump's output appended to the file it reads, or written over it
 // from its start, is refused before anything is written.  The run is
 // started here, not through the interpreter, so that one that went on

@@ -77,7 +77,8 @@ std::size_t wide_run(std::string_view line, std::size_t limit, std::size_t* digi
     std::size_t j = i;
     while (j < n && b[j] == '0') ++j;
     std::size_t k = j;
-    while (k < n && kPlain[b[k]] == kDigitByte) ++k;
+    // Nine digits tell a run too long for a number.
+    while (k < n && k - j < 9 && kPlain[b[k]] == kDigitByte) ++k;
     if (k - j > 2) {
       *digits = k - j;
       return i;
@@ -196,10 +197,20 @@ class Lint {
   bool long_line_ = false;
   LineScanner scanner_;
   std::uint64_t long_bytes_ = 0;
-  std::uint64_t long_stop_column_ = 0;
+  std::string long_prefix_;  // its first kHold bytes, for the forms
+  std::uint64_t long_first_column_ = 0;  // of its first character not white space
+  std::uint64_t long_stop_column_ = 0;   // where its data ended
   unsigned char long_stop_char_ = 0;
-  bool long_after_stop_ = false;  // text past the sixteenth field or a NUL
-  bool long_any_ = false;
+  std::uint64_t long_ignored_column_ = 0;  // past the sixteenth field, what follows
+  // The run of digits under way, and the first of more than two significant
+  // digits that started before the data ended, as wide_run() finds it.
+  bool run_open_ = false;
+  bool run_leading_ = false;
+  unsigned run_digits_ = 0;
+  std::uint64_t run_column_ = 0;
+  std::uint64_t wide_column_ = 0;
+  unsigned wide_digits_ = 0;
+  bool long_settled_ = false;
   // A Ctrl-Z ended the text, with text after it in the piece that held it.
   bool ctrl_z_ = false;
   std::uint64_t ctrl_z_line_ = 0;
@@ -388,7 +399,7 @@ const char* Lint::whole_lines(const char* p, const char* end) {
         ++report_.data_lines;
         ++lines_with_text_;
         ++report_.lines_with_ignored_text;
-        recognise(text);
+        recognise(text.substr(0, kHold));
       } else if (bad || fields > kMaxFields) {
         evaluate(text);
       } else {
@@ -445,7 +456,7 @@ void Lint::analyse(std::string_view line) {
   while (first < n && is_space(b[first])) ++first;
   if (first == n) return;
   ++lines_with_text_;
-  recognise(line);
+  recognise(line.substr(0, kHold));
   // Once no span can take more, a line only counts, and where it surely
   // ignores text, the scanner need not say where.
   if (only_counts() && surely_ignores(line)) {
@@ -607,10 +618,13 @@ void Lint::note(CheckReport::Ignored what, std::uint64_t column, unsigned char c
     spans.push_back({line_, line_, column, what, c});
 }
 
-// A line too long to hold: the scanner takes it as it comes, and where its
-// data ends is noted as it passes.
+// A line too long to hold: the scanner takes it as it comes, and what the
+// whole line's evaluation would find is noted as it passes.
 void Lint::long_part(const char* p, const char* end) {
   if (long_bytes_ == 0) scanner_.reset();
+  const std::size_t prefix =
+      std::min(static_cast<std::size_t>(end - p), kHold - long_prefix_.size());
+  long_prefix_.append(p, prefix);
   for (const char* q = p; q < end;) {
     const auto* cr =
         static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q)));
@@ -621,22 +635,53 @@ void Lint::long_part(const char* p, const char* end) {
         const char* at = scanner_.stopped_at();
         long_stop_column_ = long_bytes_ + static_cast<std::uint64_t>(at - p) + 1;
         long_stop_char_ = static_cast<unsigned char>(*at);
-        q = at + (scanner_.stop() == LineScanner::Stop::nul ? 1 : 0);
       }
     }
-    if (scanner_.stop() == LineScanner::Stop::sixteen && !long_after_stop_) {
-      // What is ignored starts at the first character past the numbers.
-      for (const char* r = q; r < stop; ++r) {
-        if (!is_space(static_cast<unsigned char>(*r))) {
-          long_after_stop_ = true;
-          long_stop_column_ = long_bytes_ + static_cast<std::uint64_t>(r - p) + 1;
-          break;
+    for (const char* r = q; r < stop && !long_settled_; ++r) {
+      const auto c = static_cast<unsigned char>(*r);
+      const std::uint64_t column = long_bytes_ + static_cast<std::uint64_t>(r - p) + 1;
+      // Nothing further of the line can change what is noted of it.
+      long_settled_ = long_first_column_ != 0 && long_stop_column_ != 0 &&
+                      column > long_stop_column_ && !run_open_ &&
+                      (scanner_.stop() != LineScanner::Stop::sixteen ||
+                       long_ignored_column_ != 0);
+      if (long_settled_) break;
+      if (long_first_column_ == 0 && !is_space(c)) long_first_column_ = column;
+      if (scanner_.stop() == LineScanner::Stop::sixteen && long_ignored_column_ == 0 &&
+          column > long_stop_column_ && !is_space(c)) {
+        long_ignored_column_ = column;
+      }
+      if (wide_column_ != 0) continue;
+      if (kPlain[c] == kDigitByte) {
+        if (!run_open_) {
+          // A run counts where it starts before the data ends.
+          if (long_stop_column_ != 0 && column >= long_stop_column_) continue;
+          run_open_ = true;
+          run_leading_ = true;
+          run_digits_ = 0;
+          run_column_ = column;
         }
+        run_leading_ = run_leading_ && c == '0';
+        if (!run_leading_ && ++run_digits_ > 8) {
+          wide_column_ = run_column_;
+          wide_digits_ = run_digits_;
+          run_open_ = false;
+        }
+      } else {
+        if (run_open_ && run_digits_ > 2) {
+          wide_column_ = run_column_;
+          wide_digits_ = run_digits_;
+        }
+        run_open_ = false;
       }
     }
-    if (!long_any_) {
-      for (const char* r = q; r < stop && !long_any_; ++r)
-        long_any_ = !is_space(static_cast<unsigned char>(*r));
+    if (stop < end) {
+      // A CR ends a run here, as it does for a whole line.
+      if (run_open_ && run_digits_ > 2 && wide_column_ == 0) {
+        wide_column_ = run_column_;
+        wide_digits_ = run_digits_;
+      }
+      run_open_ = false;
     }
     q = stop == end ? end : stop + 1;
   }
@@ -645,28 +690,53 @@ void Lint::long_part(const char* p, const char* end) {
 
 void Lint::end_long_line() {
   ++report_.data_lines;
-  if (long_any_) ++lines_with_text_;
-  const ByteGroup& group = scanner_.finish();
-  switch (scanner_.stop()) {
-    case LineScanner::Stop::junk:
-      note(group.count <= 0 ? CheckReport::Ignored::line : CheckReport::Ignored::rest,
-           long_stop_column_, long_stop_char_);
-      break;
-    case LineScanner::Stop::sixteen:
-      if (long_after_stop_)
-        note(CheckReport::Ignored::past_sixteen, long_stop_column_, 0);
-      break;
-    case LineScanner::Stop::nul:
-      note(CheckReport::Ignored::after_nul, long_stop_column_, 0);
-      break;
-    case LineScanner::Stop::none:
-      break;
+  if (run_open_ && run_digits_ > 2 && wide_column_ == 0) {
+    wide_column_ = run_column_;
+    wide_digits_ = run_digits_;
+  }
+  if (long_first_column_ != 0) {
+    ++lines_with_text_;
+    recognise(long_prefix_);
+    const ByteGroup& group = scanner_.finish();
+    using Ignored = CheckReport::Ignored;
+    Ignored what = Ignored::rest;
+    std::uint64_t column = 0;
+    unsigned char c = 0;
+    switch (scanner_.stop()) {
+      case LineScanner::Stop::junk:
+        what = group.count <= 0 ? Ignored::line : Ignored::rest;
+        column = group.count <= 0 ? long_first_column_ : long_stop_column_;
+        c = long_stop_char_;
+        break;
+      case LineScanner::Stop::sixteen:
+        what = Ignored::past_sixteen;
+        column = long_ignored_column_;
+        break;
+      case LineScanner::Stop::nul:
+        what = Ignored::after_nul;
+        column = long_stop_column_;
+        break;
+      case LineScanner::Stop::none:
+        break;
+    }
+    if (wide_column_ != 0 && (column == 0 || wide_column_ < column)) {
+      what = wide_digits_ > 8 ? Ignored::long_run : Ignored::wide_number;
+      column = wide_column_;
+      c = 0;
+    }
+    if (column != 0) note(what, column, c);
   }
   long_line_ = false;
   long_bytes_ = 0;
+  long_prefix_.clear();
+  long_first_column_ = 0;
   long_stop_column_ = 0;
-  long_after_stop_ = false;
-  long_any_ = false;
+  long_stop_char_ = 0;
+  long_ignored_column_ = 0;
+  run_open_ = false;
+  wide_column_ = 0;
+  wide_digits_ = 0;
+  long_settled_ = false;
 }
 
 void Lint::finish() {
