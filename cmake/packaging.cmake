@@ -327,6 +327,13 @@ foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
   endif()
 endforeach()
 string(STRIP "${HEXLOOM_PC_PRIVATE}" HEXLOOM_PC_PRIVATE)
+# With the static library alone, every program links the runtime, without
+# --static too: a C program's compiler driver does not.
+set(HEXLOOM_PC_LIBS "")
+if(NOT BUILD_SHARED_LIBS)
+  set(HEXLOOM_PC_LIBS "${HEXLOOM_PC_PRIVATE}")
+  set(HEXLOOM_PC_PRIVATE "")
+endif()
 configure_file(cmake/library/hexloom.pc.in ${generated}/hexloom.pc @ONLY)
 install(FILES ${generated}/hexloom.pc DESTINATION ${HEXLOOM_LIBRARY_DIR}/pkgconfig
   COMPONENT dev EXCLUDE_FROM_ALL)

@@ -5,6 +5,10 @@
 // bytes the program writes for it when it takes its name.
 #pragma once
 
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
+#error "hexloom.hpp needs C++20 (std::span): compile with -std=c++20, or link hexloom::hexloom, which asks for it"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
