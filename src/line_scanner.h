@@ -43,7 +43,7 @@ class LineScanner {
   // NUL; none where it ran to the line's end.  For a check that tells
   // which text was ignored.
   enum class Stop : std::uint8_t { none, junk, sixteen, nul };
-  Stop stop() const { return stop_; }
+  Stop why_stopped() const { return stop_; }
   const char* stopped_at() const { return stopped_at_; }
 
  private:

@@ -473,16 +473,16 @@ void Lint::analyse(std::string_view line) {
             ? static_cast<std::size_t>(static_cast<const char*>(cr) - line.data())
             : n;
     scanner.feed(line.data() + at, line.data() + stop);
-    if (scanner.stop() != LineScanner::Stop::none) break;
+    if (scanner.why_stopped() != LineScanner::Stop::none) break;
     at = stop + 1;
   }
   const ByteGroup& group = scanner.finish();
   std::size_t data_end = n;  // where the line's data ends
   CheckReport::Ignored what = CheckReport::Ignored::rest;
   std::size_t at = n;
-  if (scanner.stop() != LineScanner::Stop::none) {
+  if (scanner.why_stopped() != LineScanner::Stop::none) {
     data_end = static_cast<std::size_t>(scanner.stopped_at() - line.data());
-    switch (scanner.stop()) {
+    switch (scanner.why_stopped()) {
       case LineScanner::Stop::junk:
         at = group.count <= 0 ? first : data_end;
         what = group.count <= 0 ? CheckReport::Ignored::line : CheckReport::Ignored::rest;
@@ -629,9 +629,9 @@ void Lint::long_part(const char* p, const char* end) {
     const auto* cr =
         static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q)));
     const char* stop = cr != nullptr ? cr : end;
-    if (scanner_.stop() == LineScanner::Stop::none) {
+    if (scanner_.why_stopped() == LineScanner::Stop::none) {
       scanner_.feed(q, stop);
-      if (scanner_.stop() != LineScanner::Stop::none) {
+      if (scanner_.why_stopped() != LineScanner::Stop::none) {
         const char* at = scanner_.stopped_at();
         long_stop_column_ = long_bytes_ + static_cast<std::uint64_t>(at - p) + 1;
         long_stop_char_ = static_cast<unsigned char>(*at);
@@ -643,11 +643,11 @@ void Lint::long_part(const char* p, const char* end) {
       // Nothing further of the line can change what is noted of it.
       long_settled_ = long_first_column_ != 0 && long_stop_column_ != 0 &&
                       column > long_stop_column_ && !run_open_ &&
-                      (scanner_.stop() != LineScanner::Stop::sixteen ||
+                      (scanner_.why_stopped() != LineScanner::Stop::sixteen ||
                        long_ignored_column_ != 0);
       if (long_settled_) break;
       if (long_first_column_ == 0 && !is_space(c)) long_first_column_ = column;
-      if (scanner_.stop() == LineScanner::Stop::sixteen && long_ignored_column_ == 0 &&
+      if (scanner_.why_stopped() == LineScanner::Stop::sixteen && long_ignored_column_ == 0 &&
           column > long_stop_column_ && !is_space(c)) {
         long_ignored_column_ = column;
       }
@@ -702,7 +702,7 @@ void Lint::end_long_line() {
     Ignored what = Ignored::rest;
     std::uint64_t column = 0;
     unsigned char c = 0;
-    switch (scanner_.stop()) {
+    switch (scanner_.why_stopped()) {
       case LineScanner::Stop::junk:
         what = group.count <= 0 ? Ignored::line : Ignored::rest;
         column = group.count <= 0 ? long_first_column_ : long_stop_column_;
