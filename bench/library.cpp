@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api_internal.h"
+#include "library/api_internal.h"
 #include "convert/kernels.h"
 #include "dump_gen.h"
 #include "hexloom/hexloom.hpp"

@@ -1,0 +1,81 @@
+// The library's calls on whole texts: decode, encode, check and the rule of
+// names, over the decoder and the encoder the programs use.
+#include <vector>
+
+#include "check/check.h"
+#include "dump/hex_dump.h"
+#include "dump_reader.h"
+#include "library/api_internal.h"
+
+namespace hexloom::api {
+
+Sink::~Sink() = default;
+
+namespace {
+
+// Decodes a whole text held in memory, in place.
+Decoded decode_whole(std::string_view text, Text what, ByteSink& out,
+                     const KernelSet& kernels) {
+  Decoded decoded;
+  MemoryText source(text, MemoryText::Slack::none);
+  DumpReader reader(source, kernels);
+  if (what == Text::whole_dump) {
+    NameBuffer name;
+    settle(decoded, name, reader.read_header(name));
+    reader.skip_header_lines();
+  }
+  reader.read_data(out);
+  return decoded;
+}
+
+}  // namespace
+
+Decoded decode(std::string_view text, Text what) {
+  return decode_with(text, what, best_kernel_set());
+}
+
+Decoded decode(std::string_view text, Sink& out, Text what) {
+  return decode_with(text, what, out, best_kernel_set());
+}
+
+Decoded decode_with(std::string_view text, Text what, Sink& out,
+                    const KernelSet& kernels) {
+  ToSink sink(out);
+  return decode_whole(text, what, sink, kernels);
+}
+
+Decoded decode_with(std::string_view text, Text what, const KernelSet& kernels) {
+  std::vector<std::uint8_t> bytes;
+  // Room for the bytes of most dumps, in address space only until written.
+  bytes.reserve(text.size() / 2);
+  AppendSink sink(bytes);
+  Decoded decoded = decode_whole(text, what, sink, kernels);
+  decoded.bytes = std::move(bytes);
+  return decoded;
+}
+
+std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
+                   LineEnd end) {
+  const hexloom::LineEnd line_end =
+      end == LineEnd::crlf ? hexloom::LineEnd::crlf : hexloom::LineEnd::lf;
+  std::string text = dump_header(name, static_cast<long long>(bytes.size()), line_end);
+  MemoryText source({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                    MemoryText::Slack::none);
+  AppendSink sink(text);
+  const EncodeResult result = write_data_lines(source, sink, line_end);
+  text.append(dump_trailer(result.bytes, result.crc, line_end));
+  return text;
+}
+
+CheckReport check(std::string_view text) {
+  MemoryText source(text, MemoryText::Slack::none);
+  return check_dump(source, best_kernel_set()).report;
+}
+
+std::string_view name_refusal(std::string_view name, Names rules) {
+  const bool windows =
+      rules == Names::this_system ? kWindowsNames : rules == Names::windows;
+  return dump_name_problem(name, windows);
+}
+
+}  // namespace hexloom::api
