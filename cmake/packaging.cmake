@@ -305,7 +305,8 @@ target_include_directories(hexloom_library INTERFACE
 install(TARGETS hexloom_library EXPORT hexloomTargets COMPONENT dev EXCLUDE_FROM_ALL
   ARCHIVE DESTINATION ${HEXLOOM_LIBRARY_DIR} LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES include/hexloom/hexloom.hpp include/hexloom/hexloom.h COMPONENT dev
+install(FILES include/hexloom/hexloom.hpp include/hexloom/hexloom.h
+  ${PROJECT_BINARY_DIR}/include/hexloom/version.h COMPONENT dev
   EXCLUDE_FROM_ALL DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hexloom)
 set(config_dir ${HEXLOOM_LIBRARY_DIR}/cmake/hexloom)
 install(EXPORT hexloomTargets NAMESPACE hexloom:: DESTINATION ${config_dir} COMPONENT dev

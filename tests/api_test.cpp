@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "library/api_internal.h"
 #include "convert/kernels.h"
 #include "dump_gen.h"
 #include "hexloom/hexloom.h"
 #include "hexloom/hexloom.hpp"
+#include "library/api_internal.h"
 #include "reference_dump.h"
 #include "test_env.h"
 
@@ -93,7 +93,8 @@ TEST(ApiTest, FixturesGiveTheProgramsBytesAndName) {
     ASSERT_TRUE(dump.has_value());
     for (const KernelSet* kernels : runnable_kernel_sets()) {
       SCOPED_TRACE(kernels->name);
-      const lib::Decoded decoded = lib::decode_with(*dump, lib::Text::whole_dump, *kernels);
+      const lib::Decoded decoded =
+          lib::decode_with(*dump, lib::Text::whole_dump, *kernels);
       EXPECT_TRUE(decoded.has_name);
       EXPECT_FALSE(decoded.name_cut);
       EXPECT_EQ(decoded.name, c.name);
@@ -111,10 +112,12 @@ TEST(ApiTest, EveryShapeAndHeaderAsTheReference) {
     const testing::ReferenceDump reference = testing::reference_convert(text);
     for (const KernelSet* kernels : runnable_kernel_sets()) {
       SCOPED_TRACE(kernels->name);
-      const lib::Decoded decoded = lib::decode_with(text, lib::Text::whole_dump, *kernels);
+      const lib::Decoded decoded =
+          lib::decode_with(text, lib::Text::whole_dump, *kernels);
       EXPECT_TRUE(decoded.has_name);
-      EXPECT_TRUE(same_bytes(as_string(decoded.bytes),
-                             std::string(reference.bytes.begin(), reference.bytes.end())));
+      EXPECT_TRUE(
+          same_bytes(as_string(decoded.bytes),
+                     std::string(reference.bytes.begin(), reference.bytes.end())));
     }
   }
   struct Case {
@@ -131,7 +134,12 @@ TEST(ApiTest, EveryShapeAndHeaderAsTheReference) {
        true, false},
       // No header: the first two lines are thrown away, as the program does.
       {"41 42\nthrown\n43\n44\n", lib::Text::whole_dump, "CD", "", false, false},
-      {"41 42\n-1 0x43\x1a" "44\n", lib::Text::data_lines, "AB\xFF" "C", "", false, false},
+      {"41 42\n-1 0x43\x1a"
+       "44\n",
+       lib::Text::data_lines,
+       "AB\xFF"
+       "C",
+       "", false, false},
       {"Filename:" + long_name + "\nx\ny\n41\n", lib::Text::whole_dump, "A",
        long_name.substr(0, 79), true, true},
       {"", lib::Text::whole_dump, "", "", false, false},
@@ -154,7 +162,9 @@ TEST(ApiTest, PiecesGiveWhatTheWholeGives) {
   std::vector<std::pair<std::string, lib::Text>> texts = {
       {read_file(fixtures + "/syntax.dump").value_or(""), lib::Text::whole_dump},
       {"Filename:\n\n  n.bin  \n\nx\ny\n41 42\r\n4\r3\n44", lib::Text::whole_dump},
-      {"Filename:a.bin\nx\ny\n41\x1a" "42\n", lib::Text::whole_dump},
+      {"Filename:a.bin\nx\ny\n41\x1a"
+       "42\n",
+       lib::Text::whole_dump},
       {"File\rname:\r n\r.bin\r\n\r\nx\r\ny\r\n41\r\n", lib::Text::whole_dump},
       {"filename:no header\nthrown\n41\n42", lib::Text::whole_dump},
       {"Filename:", lib::Text::whole_dump},
@@ -194,7 +204,8 @@ TEST(ApiTest, PiecesGiveWhatTheWholeGives) {
     gen::Random random(text.size());
     for (const unsigned most : {1u, 7u, 300u}) {
       std::vector<std::size_t> cuts;
-      for (std::size_t at = 0; at < text.size(); at += 1 + random.below(most)) cuts.push_back(at);
+      for (std::size_t at = 0; at < text.size(); at += 1 + random.below(most))
+        cuts.push_back(at);
       EXPECT_EQ(feed(text, what, cuts).bytes, whole.bytes) << "pieces up to " << most;
     }
   }
@@ -216,7 +227,10 @@ TEST(ApiTest, LongLinesInPieces) {
       {"41\n" + spaces + "42 43\n44\n" + spaces + "45", lib::Text::data_lines},
       {"41 " + digits + " 42\r\n-" + digits + "3\n" + spaces, lib::Text::data_lines},
       {crs + "\n" + crs, lib::Text::data_lines},
-      {"46\n" + crs + "\x1a" "47\n", lib::Text::data_lines},
+      {"46\n" + crs +
+           "\x1a"
+           "47\n",
+       lib::Text::data_lines},
       {lines + spaces + lines + "4", lib::Text::data_lines},
       {"Filename:" + spaces + "n.bin" + spaces + "\n\n" + spaces + "x\n" + spaces +
            "\n41\n",
@@ -236,8 +250,9 @@ TEST(ApiTest, LongLinesInPieces) {
       }
     }
     std::vector<std::vector<std::size_t>> cuttings;
-    for (const std::size_t step : {std::size_t{1}, std::size_t{4096}, std::size_t{65535},
-                                   std::size_t{65537}, std::size_t{100000}, text.size()}) {
+    for (const std::size_t step :
+         {std::size_t{1}, std::size_t{4096}, std::size_t{65535}, std::size_t{65537},
+          std::size_t{100000}, text.size()}) {
       std::vector<std::size_t> cuts;
       for (std::size_t at = step; at < text.size(); at += step) cuts.push_back(at);
       cuttings.push_back(cuts);
@@ -253,8 +268,8 @@ TEST(ApiTest, LongLinesInPieces) {
       }
       decoder.feed(std::string_view(text).substr(from), bytes);
       decoder.finish(bytes);
-      ASSERT_EQ(bytes, whole.bytes) << cuts.size() << " cuts, the last at "
-                                    << (cuts.empty() ? 0 : cuts.back());
+      ASSERT_EQ(bytes, whole.bytes)
+          << cuts.size() << " cuts, the last at " << (cuts.empty() ? 0 : cuts.back());
       ASSERT_EQ(decoder.name(), whole.name);
       ASSERT_EQ(decoder.has_name(), whole.has_name);
       ASSERT_EQ(decoder.name_cut(), whole.name_cut);
@@ -274,7 +289,8 @@ TEST(ApiTest, MemoryStaysSmall) {
       {"Filename:x" + std::string(big, '\n') + "y\n", lib::Text::whole_dump},
       {"Filename:x\n" + std::string(big, 'y') + "\n" + std::string(big, 'y') + "\n41\n",
        lib::Text::whole_dump},
-      {"41" + std::string(big, ' ') + "42\n43\n" + std::string(big, '4'), lib::Text::data_lines},
+      {"41" + std::string(big, ' ') + "42\n43\n" + std::string(big, '4'),
+       lib::Text::data_lines},
   };
   for (const auto& [text, what] : texts) {
     for (const std::size_t piece : {text.size(), std::size_t{1} << 20}) {
@@ -301,7 +317,9 @@ TEST(ApiTest, MemoryStaysSmall) {
 // What a sink throws comes through, and the decoder then takes no more.
 TEST(ApiTest, SinkThatThrows) {
   struct Throwing : lib::Sink {
-    void take(std::span<const std::uint8_t>) override { throw std::runtime_error("full"); }
+    void take(std::span<const std::uint8_t>) override {
+      throw std::runtime_error("full");
+    }
   } throwing;
   lib::Decoder decoder(lib::Text::data_lines);
   decoder.feed("41\n42", throwing);
@@ -316,11 +334,14 @@ TEST(ApiTest, SinkThatThrows) {
 // and name, for every size hexloom-dump's tests use.
 TEST(ApiTest, EncodeRoundTrips) {
   const std::vector<std::uint8_t> three = {0x00, 0x5A, 0xFF};
-  EXPECT_EQ(lib::encode(three, "x.bin"), "Filename:x.bin\nDump of x.bin (3 bytes)\n\n00 5A FF\n# 3 bytes, CRC-32 92178341\n");
+  EXPECT_EQ(lib::encode(three, "x.bin"),
+            "Filename:x.bin\nDump of x.bin (3 bytes)\n\n00 5A FF\n# 3 bytes, CRC-32 "
+            "92178341\n");
   EXPECT_EQ(lib::encode(three, "x.bin", lib::LineEnd::crlf),
             "Filename:x.bin\r\nDump of x.bin (3 bytes)\r\n\r\n00 5A FF\r\n"
             "# 3 bytes, CRC-32 92178341\r\n");
-  for (const auto& [name, bytes] : round_trip_files("sample", std::string(5000, '\x7f'))) {
+  for (const auto& [name, bytes] :
+       round_trip_files("sample", std::string(5000, '\x7f'))) {
     SCOPED_TRACE(name);
     const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
     for (const lib::LineEnd end : {lib::LineEnd::lf, lib::LineEnd::crlf}) {
@@ -362,8 +383,9 @@ TEST(ApiTest, CCalls) {
   char* text = nullptr;
   std::size_t size = 0;
   ASSERT_EQ(hexloom_encode(bytes, 2, "ab", 2, 1, &text, &size), 0);
-  EXPECT_EQ(std::string(text, size), "Filename:ab\r\nDump of ab (2 bytes)\r\n\r\n41 42\r\n"
-                                    "# 2 bytes, CRC-32 30694C07\r\n");
+  EXPECT_EQ(std::string(text, size),
+            "Filename:ab\r\nDump of ab (2 bytes)\r\n\r\n41 42\r\n"
+            "# 2 bytes, CRC-32 30694C07\r\n");
   EXPECT_EQ(text[size], '\0');
   hexloom_free(text);
 
@@ -399,6 +421,7 @@ TEST(ApiTest, CCalls) {
   got.clear();
   const hexloom_sink append = [](void* context, const unsigned char* data, size_t size) {
     static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), size);
+    return 0;
   };
   ASSERT_EQ(hexloom_decoder_feed_to(decoder, "41 42\n4", 7, append, &got), 0);
   ASSERT_EQ(hexloom_decoder_flush_to(decoder, append, &got), 0);
@@ -411,6 +434,207 @@ TEST(ApiTest, CCalls) {
   EXPECT_STREQ(hexloom_name_refusal("a b", 3, 0), "a dump name cannot hold white space");
   EXPECT_EQ(hexloom_name_refusal("x|y", 3, 0), nullptr);
   EXPECT_NE(hexloom_name_refusal("x|y", 3, 1), nullptr);
+}
+
+// The C calls misused: every NULL, a flag they do not take, calls after the
+// finish and after a sink that stopped, names that would not come back.
+// Each gives its status and nothing else; the tests run under ASan and UBSan.
+TEST(ApiTest, CMisuse) {
+  const std::string dump = "Filename:c.bin\nx\ny\n41 42 43\n";
+  hexloom_decoded decoded{};
+  unsigned char* bytes = nullptr;
+  std::size_t count = 0;
+  char* text = nullptr;
+  std::size_t size = 0;
+  hexloom_check_report report;
+  const unsigned char data[] = {1, 2};
+  const hexloom_sink ignore = [](void*, const unsigned char*, size_t) { return 0; };
+  hexloom_decoder* decoder = hexloom_decoder_new(HEXLOOM_WHOLE_DUMP);
+  ASSERT_NE(decoder, nullptr);
+  struct Case {
+    const char* what;
+    int got;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"decode no text", hexloom_decode(nullptr, 3, HEXLOOM_WHOLE_DUMP, &decoded),
+       HEXLOOM_BAD_ARGUMENT},
+      {"decode no result",
+       hexloom_decode(dump.data(), dump.size(), HEXLOOM_WHOLE_DUMP, nullptr),
+       HEXLOOM_BAD_ARGUMENT},
+      {"decode a bad flag", hexloom_decode(dump.data(), dump.size(), 2, &decoded),
+       HEXLOOM_BAD_ARGUMENT},
+      {"decode an empty text at NULL",
+       hexloom_decode(nullptr, 0, HEXLOOM_DATA_LINES, &decoded), HEXLOOM_OK},
+      {"feed no decoder", hexloom_decoder_feed(nullptr, "41", 2, &bytes, &count),
+       HEXLOOM_BAD_ARGUMENT},
+      {"feed no piece", hexloom_decoder_feed(decoder, nullptr, 2, &bytes, &count),
+       HEXLOOM_BAD_ARGUMENT},
+      {"feed nowhere to hand out",
+       hexloom_decoder_feed(decoder, "41", 2, nullptr, &count), HEXLOOM_BAD_ARGUMENT},
+      {"feed to no sink", hexloom_decoder_feed_to(decoder, "41", 2, nullptr, nullptr),
+       HEXLOOM_BAD_ARGUMENT},
+      {"flush no decoder", hexloom_decoder_flush_to(nullptr, ignore, nullptr),
+       HEXLOOM_BAD_ARGUMENT},
+      {"finish no decoder", hexloom_decoder_finish(nullptr, &bytes, &count),
+       HEXLOOM_BAD_ARGUMENT},
+      {"encode no bytes", hexloom_encode(nullptr, 2, "a", 1, HEXLOOM_LF, &text, &size),
+       HEXLOOM_BAD_ARGUMENT},
+      {"encode no name", hexloom_encode(data, 2, nullptr, 0, HEXLOOM_LF, &text, &size),
+       HEXLOOM_BAD_ARGUMENT},
+      {"encode nowhere", hexloom_encode(data, 2, "a", 1, HEXLOOM_LF, nullptr, &size),
+       HEXLOOM_BAD_ARGUMENT},
+      {"encode a bad line end", hexloom_encode(data, 2, "a", 1, 2, &text, &size),
+       HEXLOOM_BAD_ARGUMENT},
+      {"encode a line feed in the name",
+       hexloom_encode(data, 2, "a\nb", 3, HEXLOOM_LF, &text, &size),
+       HEXLOOM_REFUSED_NAME},
+      {"encode an empty name", hexloom_encode(data, 2, "", 0, HEXLOOM_LF, &text, &size),
+       HEXLOOM_REFUSED_NAME},
+      {"encode a name of 80 bytes",
+       hexloom_encode(data, 2, std::string(80, 'n').c_str(), 80, HEXLOOM_LF, &text,
+                      &size),
+       HEXLOOM_REFUSED_NAME},
+      {"encode a .. name", hexloom_encode(data, 2, "../x", 4, HEXLOOM_LF, &text, &size),
+       HEXLOOM_REFUSED_NAME},
+      {"check no text", hexloom_check(nullptr, 3, &report), HEXLOOM_BAD_ARGUMENT},
+      {"check no report", hexloom_check(dump.data(), dump.size(), nullptr),
+       HEXLOOM_BAD_ARGUMENT},
+      {"decode into no count",
+       hexloom_decode_into(dump.data(), dump.size(), HEXLOOM_WHOLE_DUMP, bytes, 0,
+                           nullptr, nullptr, nullptr),
+       HEXLOOM_BAD_ARGUMENT},
+      {"decode into no buffer",
+       hexloom_decode_into(dump.data(), dump.size(), HEXLOOM_WHOLE_DUMP, nullptr, 8,
+                           &count, nullptr, nullptr),
+       HEXLOOM_BAD_ARGUMENT},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+  EXPECT_EQ(text, nullptr);
+  hexloom_decoded_free(&decoded);
+  hexloom_decoded_free(nullptr);
+  hexloom_free(nullptr);
+  hexloom_decoder_free(nullptr);
+  EXPECT_EQ(hexloom_decoder_new(2), nullptr);
+  EXPECT_STREQ(hexloom_decoder_name(nullptr, nullptr, nullptr), "");
+  EXPECT_NE(hexloom_name_refusal(nullptr, 3, HEXLOOM_NAMES_POSIX), nullptr);
+  EXPECT_NE(hexloom_name_refusal("ok", 2, 2), nullptr);
+
+  // After the finish, nothing more is taken.
+  ASSERT_EQ(hexloom_decoder_feed_to(decoder, dump.data(), dump.size(), ignore, nullptr),
+            0);
+  ASSERT_EQ(hexloom_decoder_finish_to(decoder, ignore, nullptr), 0);
+  EXPECT_EQ(hexloom_decoder_feed_to(decoder, "41\n", 3, ignore, nullptr),
+            HEXLOOM_FINISHED);
+  EXPECT_EQ(hexloom_decoder_flush(decoder, &bytes, &count), HEXLOOM_FINISHED);
+  EXPECT_EQ(hexloom_decoder_finish(decoder, &bytes, &count), HEXLOOM_FINISHED);
+  EXPECT_STREQ(hexloom_decoder_name(decoder, nullptr, nullptr), "c.bin");
+  hexloom_decoder_free(decoder);
+
+  // A sink that stops the decoder: its status comes back, now and after.
+  struct Stop {
+    static int after_one(void* context, const unsigned char*, size_t) {
+      return ++*static_cast<int*>(context) > 1 ? 7 : 0;
+    }
+  };
+  decoder = hexloom_decoder_new(HEXLOOM_DATA_LINES);
+  ASSERT_NE(decoder, nullptr);
+  int calls = 0;
+  std::string many;
+  for (int i = 0; i < 100000; ++i)
+    many += "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50\n";
+  ASSERT_EQ(
+      hexloom_decoder_feed_to(decoder, many.data(), many.size(), Stop::after_one, &calls),
+      7);
+  EXPECT_EQ(hexloom_decoder_feed_to(decoder, "41\n", 3, ignore, nullptr), 7);
+  EXPECT_EQ(hexloom_decoder_feed(decoder, "41\n", 3, &bytes, &count), 7);
+  EXPECT_EQ(hexloom_decoder_finish(decoder, &bytes, &count), 7);
+  EXPECT_EQ(bytes, nullptr);
+  hexloom_decoder_free(decoder);
+
+  // After a Ctrl-Z the text has ended, and pieces change nothing.
+  decoder = hexloom_decoder_new(HEXLOOM_DATA_LINES);
+  ASSERT_NE(decoder, nullptr);
+  std::string got;
+  const hexloom_sink append = [](void* context, const unsigned char* b, size_t n) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(b), n);
+    return 0;
+  };
+  EXPECT_EQ(hexloom_decoder_feed_to(decoder, "41\x1a 42\n", 6, append, &got), 0);
+  EXPECT_EQ(hexloom_decoder_feed_to(decoder, "43\n", 3, append, &got), 0);
+  EXPECT_EQ(hexloom_decoder_finish_to(decoder, append, &got), 0);
+  EXPECT_EQ(got, "A");
+  hexloom_decoder_free(decoder);
+
+  // The version, from one place.
+  EXPECT_STREQ(hexloom_version(), HEXLOOM_VERSION);
+  EXPECT_EQ(std::to_string(HEXLOOM_VERSION_MAJOR) + "." +
+                std::to_string(HEXLOOM_VERSION_MINOR) + "." +
+                std::to_string(HEXLOOM_VERSION_PATCH),
+            HEXLOOM_VERSION);
+}
+
+// The bound on the bytes of a text holds for every text and is reached:
+// "1" and line ends give it exactly; the caller's buffer of that size takes
+// the bytes, one byte less does not.
+TEST(ApiTest, BoundAndTheCallersBuffer) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    std::string tight;
+    for (std::size_t i = 0; i < size; ++i) tight += i % 2 == 0 ? '1' : '\n';
+    const std::size_t bound = lib::decoded_bound(size);
+    EXPECT_EQ(hexloom_decoded_bound(size), bound);
+    EXPECT_EQ(lib::decode(tight, lib::Text::data_lines).bytes.size(), bound) << size;
+    std::vector<std::uint8_t> room(bound + 1, 0xEE);
+    const lib::DecodedInto into =
+        lib::decode_into(tight, std::span(room).first(bound), lib::Text::data_lines);
+    EXPECT_TRUE(into.fits);
+    EXPECT_EQ(into.size, bound);
+    EXPECT_EQ(room[bound], 0xEE);  // nothing past the span
+    if (bound > 0) {
+      std::size_t count = 0;
+      EXPECT_EQ(hexloom_decode_into(tight.data(), tight.size(), HEXLOOM_DATA_LINES,
+                                    room.data(), bound - 1, &count, nullptr, nullptr),
+                HEXLOOM_NO_ROOM);
+      EXPECT_LE(count, bound - 1);
+    }
+  }
+  // Every shape, and random texts, within the bound; the caller's buffer
+  // gives what decode() gives.
+  std::vector<std::string> texts;
+  for (const gen::ShapeInfo& info : gen::shapes())
+    texts.push_back("Filename:s.bin\nx\ny\n" + gen::generate(info.shape, 5, 5000));
+  gen::Random random(3);
+  for (int i = 0; i < 200; ++i) {
+    std::string text;
+    const std::size_t n = random.below(64);
+    for (std::size_t j = 0; j < n; ++j)
+      text += "0123456789aAfF x-+\n\r\t\x1a\0z"[random.below(22)];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    for (const lib::Text what : {lib::Text::whole_dump, lib::Text::data_lines}) {
+      const lib::Decoded decoded = lib::decode(text, what);
+      ASSERT_LE(decoded.bytes.size(), lib::decoded_bound(text.size())) << text;
+      std::vector<std::uint8_t> room(lib::decoded_bound(text.size()));
+      const lib::DecodedInto into = lib::decode_into(text, room, what);
+      ASSERT_TRUE(into.fits);
+      room.resize(into.size);
+      EXPECT_EQ(room, decoded.bytes);
+      EXPECT_EQ(std::string(into.name, into.name_size), decoded.name);
+      EXPECT_EQ(into.has_name, decoded.has_name);
+      char name[80];
+      int has_name = 0;
+      std::size_t count = 0;
+      ASSERT_EQ(hexloom_decode_into(text.data(), text.size(),
+                                    what == lib::Text::data_lines ? HEXLOOM_DATA_LINES
+                                                                  : HEXLOOM_WHOLE_DUMP,
+                                    room.data(), room.size(), &count, name, &has_name),
+                0);
+      EXPECT_EQ(count, decoded.bytes.size());
+      EXPECT_STREQ(name, decoded.name.c_str());
+      EXPECT_EQ(has_name, decoded.has_name ? 1 : 0);
+    }
+  }
 }
 
 }  // namespace

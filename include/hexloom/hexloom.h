@@ -1,11 +1,14 @@
 /* hexloom as a library, for C (C99) and anything that calls C: the same
- * decoder, encoder and rule of names as hexloom.hpp.  Memory handed out is
- * freed with the function named beside it.  Calls that allocate return 0, or
- * -1 when memory ran out, and then hand out nothing. */
+ * decoder, encoder, check and rule of names as hexloom.hpp.  Memory handed
+ * out is freed with the function named beside it; every free takes NULL.
+ * Calls return HEXLOOM_OK or a status below, and on failure hand out
+ * nothing. */
 #ifndef HEXLOOM_HEXLOOM_H
 #define HEXLOOM_HEXLOOM_H
 
 #include <stddef.h>
+
+#include "hexloom/version.h"
 
 /* What the library exports: its calls alone, from a shared build. */
 #if defined(_WIN32) && defined(HEXLOOM_SHARED)
@@ -24,6 +27,29 @@
 extern "C" {
 #endif
 
+/* The statuses of the calls; a sink's own non-zero value comes back as it
+ * is, so a sink that stops should return a value above 0. */
+#define HEXLOOM_OK 0
+#define HEXLOOM_NO_MEMORY (-1)
+#define HEXLOOM_BAD_ARGUMENT (-2) /* a null pointer, or a flag the call does not take */
+#define HEXLOOM_FINISHED (-3)     /* a decoder finished already */
+#define HEXLOOM_REFUSED_NAME (-4) /* a name hexloom would refuse or read as another */
+#define HEXLOOM_NO_ROOM (-5)      /* more bytes than the caller's buffer holds */
+
+/* What a text is. */
+#define HEXLOOM_WHOLE_DUMP 0 /* the header line, two lines thrown away, data lines */
+#define HEXLOOM_DATA_LINES 1
+/* The line ends of an encoded dump. */
+#define HEXLOOM_LF 0
+#define HEXLOOM_CRLF 1
+/* Whose rules of names. */
+#define HEXLOOM_NAMES_THIS_SYSTEM (-1)
+#define HEXLOOM_NAMES_POSIX 0
+#define HEXLOOM_NAMES_WINDOWS 1
+
+/* The library's version, "1.5.0", which may be newer than the header's. */
+HEXLOOM_API const char* hexloom_version(void);
+
 typedef struct hexloom_decoded {
   unsigned char* bytes;
   size_t size;
@@ -33,17 +59,32 @@ typedef struct hexloom_decoded {
   int name_cut; /* the header's name was longer than 79 bytes */
 } hexloom_decoded;
 
-/* Decodes size bytes of text, a whole dump, or data lines only where
- * data_lines_only is not 0. */
-HEXLOOM_API int hexloom_decode(const char* text, size_t size, int data_lines_only,
+/* Decodes size bytes of text, what being HEXLOOM_WHOLE_DUMP or
+ * HEXLOOM_DATA_LINES.  text may be NULL where size is 0. */
+HEXLOOM_API int hexloom_decode(const char* text, size_t size, int what,
                    hexloom_decoded* out);
 HEXLOOM_API void hexloom_decoded_free(hexloom_decoded* decoded);
 
+/* The most bytes a text of size bytes can give: a number and a blank or a
+ * line end to every two bytes of text. */
+HEXLOOM_API size_t hexloom_decoded_bound(size_t size);
+/* Decodes into the caller's buffer of room bytes, with no memory of its own
+ * but the decoder's few kilobytes: *count bytes written, and the header's
+ * name into name (room for 80 bytes, NUL-terminated; may be NULL) with
+ * *has_name (may be NULL).  HEXLOOM_NO_ROOM where the bytes do not fit, which
+ * a buffer of hexloom_decoded_bound(size) rules out. */
+HEXLOOM_API int hexloom_decode_into(const char* text, size_t size, int what,
+                                    unsigned char* buffer, size_t room, size_t* count,
+                                    char* name, int* has_name);
+
 /* A decoder fed in pieces, as hexloom::api::Decoder; NULL when memory ran
- * out.  Each feed, flush and the finish hands out the bytes it decoded in
- * *bytes (*count of them; free with hexloom_free()). */
+ * out or what is no HEXLOOM_WHOLE_DUMP or HEXLOOM_DATA_LINES.  Each feed,
+ * flush and the finish hands out the bytes it decoded in *bytes (*count of
+ * them; free with hexloom_free()).  A decoder keeps its first failure (no
+ * memory, a sink that stopped it) and returns it from every later call; a
+ * feed, flush or finish after the finish returns HEXLOOM_FINISHED. */
 typedef struct hexloom_decoder hexloom_decoder;
-HEXLOOM_API hexloom_decoder* hexloom_decoder_new(int data_lines_only);
+HEXLOOM_API hexloom_decoder* hexloom_decoder_new(int what);
 HEXLOOM_API int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t size,
                                      unsigned char** bytes, size_t* count);
 HEXLOOM_API int hexloom_decoder_flush(hexloom_decoder* decoder, unsigned char** bytes,
@@ -51,24 +92,29 @@ HEXLOOM_API int hexloom_decoder_flush(hexloom_decoder* decoder, unsigned char** 
 HEXLOOM_API int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes,
                                        size_t* count);
 /* The same with the bytes given to sink, a run at a time, in order: the
- * decoder keeps no bytes.  A sink must return to the call, not jump out. */
-typedef void (*hexloom_sink)(void* context, const unsigned char* bytes, size_t count);
+ * decoder keeps no bytes.  A sink returns 0 to go on; any other value (one
+ * above 0, say, where its write failed) stops the decoder for good and is
+ * the call's status.  A sink must return to the call, not jump out. */
+typedef int (*hexloom_sink)(void* context, const unsigned char* bytes, size_t count);
 HEXLOOM_API int hexloom_decoder_feed_to(hexloom_decoder* decoder, const char* piece,
                                         size_t size, hexloom_sink sink, void* context);
 HEXLOOM_API int hexloom_decoder_flush_to(hexloom_decoder* decoder, hexloom_sink sink,
                                          void* context);
 HEXLOOM_API int hexloom_decoder_finish_to(hexloom_decoder* decoder, hexloom_sink sink,
                                           void* context);
-/* The header's name once settled, NUL-terminated, "" when it gave none. */
+/* The header's name once settled, NUL-terminated, "" when it gave none (and
+ * for a NULL decoder). */
 HEXLOOM_API const char* hexloom_decoder_name(const hexloom_decoder* decoder, int* has_name,
                                  int* name_cut);
 HEXLOOM_API void hexloom_decoder_free(hexloom_decoder* decoder);
 
-/* The dump hexloom-dump writes of size bytes under name, with CR LF line ends
- * where crlf is not 0, into *text (NUL-terminated, *text_size bytes before
- * the NUL); free it with hexloom_free(). */
+/* The dump hexloom-dump writes of size bytes under name, line_end being
+ * HEXLOOM_LF or HEXLOOM_CRLF, into *text (NUL-terminated, *text_size bytes
+ * before the NUL); free it with hexloom_free().  A name that this system's
+ * hexloom would refuse, or read back as another, is HEXLOOM_REFUSED_NAME
+ * (hexloom_name_refusal() says why). */
 HEXLOOM_API int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
-                   size_t name_size, int crlf, char** text, size_t* text_size);
+                   size_t name_size, int line_end, char** text, size_t* text_size);
 HEXLOOM_API void hexloom_free(void* memory);
 
 /* What hexloom_check() finds of a whole dump, as hexloom::api::CheckReport
@@ -107,10 +153,10 @@ typedef struct hexloom_check_report {
 HEXLOOM_API int hexloom_check(const char* text, size_t size, hexloom_check_report* report);
 
 /* Why hexloom refuses the name from a dump's header, as a phrase, or NULL
- * when it takes it: under Windows' rules where windows_rules is 1, POSIX
- * systems' where it is 0, this system's where it is -1.  The text is
- * static. */
-HEXLOOM_API const char* hexloom_name_refusal(const char* name, size_t size, int windows_rules);
+ * when it takes it, under the rules HEXLOOM_NAMES_THIS_SYSTEM,
+ * HEXLOOM_NAMES_POSIX or HEXLOOM_NAMES_WINDOWS; for other rules, or a NULL
+ * name with a size, a phrase that says so.  The text is static. */
+HEXLOOM_API const char* hexloom_name_refusal(const char* name, size_t size, int rules);
 
 #ifdef __cplusplus
 }

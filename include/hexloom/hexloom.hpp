@@ -89,6 +89,30 @@ HEXLOOM_API Decoded decode(std::string_view text, Text what = Text::whole_dump);
 // result holds the name and no bytes.
 HEXLOOM_API Decoded decode(std::string_view text, Sink& out, Text what = Text::whole_dump);
 
+// The most bytes a text of size bytes can give, whatever it holds: every
+// number takes a digit, and all but the last a blank, a sign or a line end
+// after it (a run too long for a number splits every nine digits).  A text
+// of "1" and line ends, as many as there are, gives just that.
+constexpr std::size_t decoded_bound(std::size_t size) { return size / 2 + size % 2; }
+
+// What decode_into() gives: the bytes written and the header's name, held
+// in the result itself.
+struct DecodedInto {
+  std::size_t size = 0;
+  // The bytes fitted; a buffer of decoded_bound(text.size()) always holds them.
+  bool fits = true;
+  bool has_name = false;
+  bool name_cut = false;
+  char name[80] = {};  // NUL-terminated, its first 79 bytes
+  std::size_t name_size = 0;
+};
+
+// Decodes a whole text into the caller's memory, with no allocation but
+// the decoder's few kilobytes, whatever the text: the bytes go to out, as
+// far as they fit.
+HEXLOOM_API DecodedInto decode_into(std::string_view text, std::span<std::uint8_t> out,
+                                    Text what = Text::whole_dump);
+
 enum class LineEnd { lf, crlf };
 
 // The dump hexloom-dump writes of bytes under name: "Filename:NAME", "Dump of

@@ -1,5 +1,6 @@
 // The library's calls on whole texts: decode, encode, check and the rule of
 // names, over the decoder and the encoder the programs use.
+#include <cstring>
 #include <vector>
 
 #include "check/check.h"
@@ -65,6 +66,46 @@ std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
   const EncodeResult result = write_data_lines(source, sink, line_end);
   text.append(dump_trailer(result.bytes, result.crc, line_end));
   return text;
+}
+
+namespace {
+
+// The caller's memory, as long as it lasts.
+class SpanSink : public ByteSink {
+ public:
+  explicit SpanSink(std::span<std::uint8_t> out) : out_(out) {}
+  bool write(const char* data, std::size_t size) override {
+    if (size > out_.size() - used) return false;
+    if (size > 0) std::memcpy(out_.data() + used, data, size);
+    used += size;
+    return true;
+  }
+  std::size_t used = 0;
+
+ private:
+  std::span<std::uint8_t> out_;
+};
+
+}  // namespace
+
+DecodedInto decode_into(std::string_view text, std::span<std::uint8_t> out, Text what) {
+  DecodedInto result;
+  SpanSink sink(out);
+  MemoryText source(text, MemoryText::Slack::none);
+  DumpReader reader(source, best_kernel_set());
+  if (what == Text::whole_dump) {
+    NameBuffer name;
+    result.has_name = reader.read_header(name);
+    if (result.has_name) {
+      result.name_size = name.text().size();
+      std::memcpy(result.name, name.text().data(), result.name_size);
+      result.name_cut = name.too_long();
+    }
+    reader.skip_header_lines();
+  }
+  result.fits = !reader.read_data(sink).write_failed;
+  result.size = sink.used;
+  return result;
 }
 
 CheckReport check(std::string_view text) {

@@ -1,21 +1,45 @@
-// The C calls (hexloom.h), over the C++ ones.
+// The C calls (hexloom.h), over the C++ ones: every pointer and flag
+// checked, a decoder's first failure kept, the bytes handed out in memory
+// from malloc without a copy.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
-#include <vector>
+#include <optional>
 
 #include "hexloom/hexloom.h"
 #include "library/api_internal.h"
 
+#ifndef HEXLOOM_VERSION
+#error "the build defines HEXLOOM_VERSION"
+#endif
+
 namespace {
 
-class CSink : public hexloom::api::Sink {
+namespace api = hexloom::api;
+
+std::optional<api::Text> text_kind(int what) {
+  if (what == HEXLOOM_WHOLE_DUMP) return api::Text::whole_dump;
+  if (what == HEXLOOM_DATA_LINES) return api::Text::data_lines;
+  return std::nullopt;
+}
+
+// A text may be empty with no address at all.
+bool valid_text(const char* text, size_t size) { return text != nullptr || size == 0; }
+
+// A sink of C's that asked to stop, with what it returned.
+struct Stopped {
+  int status;
+};
+
+class CSink : public api::Sink {
  public:
   CSink(hexloom_sink sink, void* context) : sink_(sink), context_(context) {}
   void take(std::span<const std::uint8_t> bytes) override {
-    sink_(context_, bytes.data(), bytes.size());
+    const int status = sink_(context_, bytes.data(), bytes.size());
+    // The decoder takes nothing more once its sink throws.
+    if (status != 0) throw Stopped{status};
   }
 
  private:
@@ -23,111 +47,195 @@ class CSink : public hexloom::api::Sink {
   void* context_;
 };
 
+// Bytes gathered where malloc() put them, so that they are handed out as
+// they are.
+class MallocSink : public api::Sink {
+ public:
+  MallocSink() = default;
+  MallocSink(const MallocSink&) = delete;
+  MallocSink& operator=(const MallocSink&) = delete;
+  ~MallocSink() override { std::free(bytes_); }
+
+  void take(std::span<const std::uint8_t> bytes) override {
+    if (bytes.size() > capacity_ - size_) {
+      const std::size_t capacity = std::max(2 * capacity_, size_ + bytes.size());
+      void* grown = std::realloc(bytes_, capacity);
+      if (grown == nullptr) throw std::bad_alloc();
+      bytes_ = static_cast<unsigned char*>(grown);
+      capacity_ = capacity;
+    }
+    std::memcpy(bytes_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
+  // Hands the bytes out (a byte at least, so that they have an address).
+  unsigned char* release(size_t* count) {
+    if (bytes_ == nullptr) bytes_ = static_cast<unsigned char*>(std::malloc(1));
+    if (bytes_ == nullptr) throw std::bad_alloc();
+    *count = size_;
+    unsigned char* bytes = bytes_;
+    bytes_ = nullptr;
+    size_ = capacity_ = 0;
+    return bytes;
+  }
+
+ private:
+  unsigned char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 }  // namespace
 
 struct hexloom_decoder {
-  explicit hexloom_decoder(hexloom::api::Text what) : decoder(what) {}
-  hexloom::api::Decoder decoder;
-  std::vector<std::uint8_t> bytes;
+  explicit hexloom_decoder(api::Text what) : decoder(what) {}
+  api::Decoder decoder;
+  int failure = HEXLOOM_OK;  // the first, kept
+  bool finished = false;
 };
 
 namespace {
 
-// Runs a step of the decoder and hands its bytes out.
+// Runs a step of the decoder, once it may: the first failure is kept, and
+// what comes after the finish is refused.
 template <class Step>
-int hand_out(hexloom_decoder* decoder, unsigned char** bytes, size_t* count, Step step) {
-  *bytes = nullptr;
-  *count = 0;
+int run_step(hexloom_decoder* decoder, bool finishes, Step step) {
+  if (decoder == nullptr) return HEXLOOM_BAD_ARGUMENT;
+  if (decoder->failure != HEXLOOM_OK) return decoder->failure;
+  if (decoder->finished) return HEXLOOM_FINISHED;
   try {
-    decoder->bytes.clear();
-    step(decoder->bytes);
-    *bytes = hexloom::copy_out(decoder->bytes.data(), decoder->bytes.size());
-    if (*bytes == nullptr) return -1;
-    *count = decoder->bytes.size();
-    return 0;
+    step();
+    decoder->finished = finishes;
+    return HEXLOOM_OK;
+  } catch (const Stopped& stopped) {
+    decoder->failure = stopped.status;
   } catch (const std::bad_alloc&) {
-    return -1;
+    decoder->failure = HEXLOOM_NO_MEMORY;
   }
+  return decoder->failure;
 }
 
-// Runs a step of the decoder with its bytes given to sink.
+// A step whose bytes are handed out in memory of their own.
 template <class Step>
-int give_out(hexloom_sink sink, void* context, Step step) {
-  try {
-    CSink out(sink, context);
+int hand_out(hexloom_decoder* decoder, bool finishes, unsigned char** bytes, size_t* count,
+             Step step) {
+  if (bytes == nullptr || count == nullptr) return HEXLOOM_BAD_ARGUMENT;
+  *bytes = nullptr;
+  *count = 0;
+  MallocSink out;
+  size_t size = 0;
+  unsigned char* handed = nullptr;
+  const int status = run_step(decoder, finishes, [&] {
     step(out);
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return -1;
+    handed = out.release(&size);
+  });
+  if (status == HEXLOOM_OK) {
+    *bytes = handed;
+    *count = size;
   }
+  return status;
+}
+
+// A step whose bytes go to the caller's sink.
+template <class Step>
+int give_out(hexloom_decoder* decoder, bool finishes, hexloom_sink sink, void* context,
+             Step step) {
+  if (sink == nullptr) return HEXLOOM_BAD_ARGUMENT;
+  CSink out(sink, context);
+  return run_step(decoder, finishes, [&] { step(out); });
 }
 
 }  // namespace
 
 extern "C" {
 
-hexloom_decoder* hexloom_decoder_new(int data_lines_only) {
+const char* hexloom_version(void) { return HEXLOOM_VERSION; }
+
+hexloom_decoder* hexloom_decoder_new(int what) {
+  const std::optional<api::Text> kind = text_kind(what);
+  if (!kind) return nullptr;
   try {
-    return new hexloom_decoder(data_lines_only != 0 ? hexloom::api::Text::data_lines
-                                                    : hexloom::api::Text::whole_dump);
+    return new hexloom_decoder(*kind);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-int hexloom_decode(const char* text, size_t size, int data_lines_only,
-                   hexloom_decoded* out) {
+int hexloom_decode(const char* text, size_t size, int what, hexloom_decoded* out) {
+  const std::optional<api::Text> kind = text_kind(what);
+  if (out == nullptr || !kind || !valid_text(text, size)) return HEXLOOM_BAD_ARGUMENT;
   *out = hexloom_decoded{};
   try {
-    const hexloom::api::Decoded decoded = hexloom::api::decode(
-        {text, size}, data_lines_only != 0 ? hexloom::api::Text::data_lines
-                                           : hexloom::api::Text::whole_dump);
-    out->bytes = hexloom::copy_out(decoded.bytes.data(), decoded.bytes.size());
+    MallocSink bytes;
+    const api::Decoded decoded = api::decode({text, size}, bytes, *kind);
     out->name = hexloom::copy_out(decoded.name.data(), decoded.name.size());
-    if (out->bytes == nullptr || out->name == nullptr) {
-      hexloom_decoded_free(out);
-      return -1;
-    }
-    out->size = decoded.bytes.size();
+    if (out->name == nullptr) return HEXLOOM_NO_MEMORY;
+    out->bytes = bytes.release(&out->size);
     out->name_size = decoded.name.size();
     out->has_name = decoded.has_name ? 1 : 0;
     out->name_cut = decoded.name_cut ? 1 : 0;
-    return 0;
+    return HEXLOOM_OK;
   } catch (const std::bad_alloc&) {
-    return -1;
+    hexloom_decoded_free(out);
+    return HEXLOOM_NO_MEMORY;
   }
 }
 
 void hexloom_decoded_free(hexloom_decoded* decoded) {
+  if (decoded == nullptr) return;
   std::free(decoded->bytes);
   std::free(decoded->name);
   *decoded = hexloom_decoded{};
 }
 
+size_t hexloom_decoded_bound(size_t size) { return api::decoded_bound(size); }
+
+int hexloom_decode_into(const char* text, size_t size, int what, unsigned char* buffer,
+                        size_t room, size_t* count, char* name, int* has_name) {
+  const std::optional<api::Text> kind = text_kind(what);
+  if (!kind || !valid_text(text, size) || (buffer == nullptr && room > 0) ||
+      count == nullptr) {
+    return HEXLOOM_BAD_ARGUMENT;
+  }
+  const api::DecodedInto got = api::decode_into({text, size}, {buffer, room}, *kind);
+  *count = got.size;
+  if (name != nullptr) std::memcpy(name, got.name, sizeof got.name);
+  if (has_name != nullptr) *has_name = got.has_name ? 1 : 0;
+  return got.fits ? HEXLOOM_OK : HEXLOOM_NO_ROOM;
+}
+
 int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
-                   size_t name_size, int crlf, char** text, size_t* text_size) {
+                   size_t name_size, int line_end, char** text, size_t* text_size) {
+  if (text == nullptr || text_size == nullptr) return HEXLOOM_BAD_ARGUMENT;
   *text = nullptr;
   *text_size = 0;
+  if ((bytes == nullptr && size > 0) || name == nullptr ||
+      (line_end != HEXLOOM_LF && line_end != HEXLOOM_CRLF)) {
+    return HEXLOOM_BAD_ARGUMENT;
+  }
+  // The one rule of names: nothing the program would refuse, or read back
+  // as another name (empty, white space, a NUL, over 79 bytes).
+  if (!api::name_refusal({name, name_size}).empty()) return HEXLOOM_REFUSED_NAME;
   try {
-    const std::string dump = hexloom::api::encode(
+    const std::string dump = api::encode(
         {bytes, size}, {name, name_size},
-        crlf != 0 ? hexloom::api::LineEnd::crlf : hexloom::api::LineEnd::lf);
+        line_end == HEXLOOM_CRLF ? api::LineEnd::crlf : api::LineEnd::lf);
     *text = hexloom::copy_out(dump.data(), dump.size());
-    if (*text == nullptr) return -1;
+    if (*text == nullptr) return HEXLOOM_NO_MEMORY;
     *text_size = dump.size();
-    return 0;
+    return HEXLOOM_OK;
   } catch (const std::bad_alloc&) {
-    return -1;
+    return HEXLOOM_NO_MEMORY;
   }
 }
 
-static_assert(std::size(hexloom_check_report{}.spans) ==
-              hexloom::api::CheckReport::kMaxSpans);
+static_assert(std::size(hexloom_check_report{}.spans) == api::CheckReport::kMaxSpans);
 
 int hexloom_check(const char* text, size_t size, hexloom_check_report* report) {
+  if (report == nullptr || (text == nullptr && size > 0)) return HEXLOOM_BAD_ARGUMENT;
   *report = hexloom_check_report{};
   try {
-    const hexloom::api::CheckReport got = hexloom::api::check({text, size});
+    const api::CheckReport got = api::check({text, size});
     const auto cut_copy = [](std::string_view from, char* to, std::size_t room) {
       const std::size_t size = std::min(from.size(), room - 1);
       if (size > 0) std::memcpy(to, from.data(), size);
@@ -160,10 +268,10 @@ int hexloom_check(const char* text, size_t size, hexloom_check_report* report) {
     for (const auto form : got.forms) report->forms |= 1u << static_cast<unsigned>(form);
     report->verdict = static_cast<int>(got.verdict);
     report->status = got.status();
-    return 0;
+    return HEXLOOM_OK;
   } catch (const std::bad_alloc&) {
     *report = hexloom_check_report{};
-    return -1;
+    return HEXLOOM_NO_MEMORY;
   }
 }
 
@@ -171,55 +279,59 @@ void hexloom_free(void* memory) { std::free(memory); }
 
 int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t size,
                          unsigned char** bytes, size_t* count) {
-  return hand_out(decoder, bytes, count, [&](std::vector<std::uint8_t>& out) {
-    decoder->decoder.feed({piece, size}, out);
-  });
+  if (!valid_text(piece, size)) return HEXLOOM_BAD_ARGUMENT;
+  return hand_out(decoder, false, bytes, count,
+                  [&](api::Sink& out) { decoder->decoder.feed({piece, size}, out); });
+}
+
+int hexloom_decoder_flush(hexloom_decoder* decoder, unsigned char** bytes, size_t* count) {
+  return hand_out(decoder, false, bytes, count,
+                  [&](api::Sink& out) { decoder->decoder.flush(out); });
+}
+
+int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size_t* count) {
+  return hand_out(decoder, true, bytes, count,
+                  [&](api::Sink& out) { decoder->decoder.finish(out); });
 }
 
 int hexloom_decoder_feed_to(hexloom_decoder* decoder, const char* piece, size_t size,
                             hexloom_sink sink, void* context) {
-  return give_out(sink, context, [&](hexloom::api::Sink& out) {
-    decoder->decoder.feed({piece, size}, out);
-  });
+  if (!valid_text(piece, size)) return HEXLOOM_BAD_ARGUMENT;
+  return give_out(decoder, false, sink, context,
+                  [&](api::Sink& out) { decoder->decoder.feed({piece, size}, out); });
 }
 
 int hexloom_decoder_flush_to(hexloom_decoder* decoder, hexloom_sink sink, void* context) {
-  return give_out(sink, context,
-                  [&](hexloom::api::Sink& out) { decoder->decoder.flush(out); });
+  return give_out(decoder, false, sink, context,
+                  [&](api::Sink& out) { decoder->decoder.flush(out); });
 }
 
-int hexloom_decoder_finish_to(hexloom_decoder* decoder, hexloom_sink sink,
-                              void* context) {
-  return give_out(sink, context,
-                  [&](hexloom::api::Sink& out) { decoder->decoder.finish(out); });
-}
-
-int hexloom_decoder_flush(hexloom_decoder* decoder, unsigned char** bytes,
-                          size_t* count) {
-  return hand_out(decoder, bytes, count,
-                  [&](std::vector<std::uint8_t>& out) { decoder->decoder.flush(out); });
-}
-
-int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes,
-                           size_t* count) {
-  return hand_out(decoder, bytes, count,
-                  [&](std::vector<std::uint8_t>& out) { decoder->decoder.finish(out); });
+int hexloom_decoder_finish_to(hexloom_decoder* decoder, hexloom_sink sink, void* context) {
+  return give_out(decoder, true, sink, context,
+                  [&](api::Sink& out) { decoder->decoder.finish(out); });
 }
 
 const char* hexloom_decoder_name(const hexloom_decoder* decoder, int* has_name,
                                  int* name_cut) {
-  if (has_name != nullptr) *has_name = decoder->decoder.has_name() ? 1 : 0;
-  if (name_cut != nullptr) *name_cut = decoder->decoder.name_cut() ? 1 : 0;
-  return decoder->decoder.name().c_str();
+  const bool named = decoder != nullptr && decoder->decoder.has_name();
+  if (has_name != nullptr) *has_name = named ? 1 : 0;
+  if (name_cut != nullptr) *name_cut = named && decoder->decoder.name_cut() ? 1 : 0;
+  return decoder != nullptr ? decoder->decoder.name().c_str() : "";
 }
 
 void hexloom_decoder_free(hexloom_decoder* decoder) { delete decoder; }
 
-const char* hexloom_name_refusal(const char* name, size_t size, int windows_rules) {
-  const hexloom::api::Names rules = windows_rules < 0 ? hexloom::api::Names::this_system
-                                    : windows_rules == 0 ? hexloom::api::Names::posix
-                                                         : hexloom::api::Names::windows;
-  const std::string_view refusal = hexloom::api::name_refusal({name, size}, rules);
+const char* hexloom_name_refusal(const char* name, size_t size, int rules) {
+  if (!valid_text(name, size)) return "no name given (NULL)";
+  api::Names names = api::Names::this_system;
+  if (rules == HEXLOOM_NAMES_POSIX) {
+    names = api::Names::posix;
+  } else if (rules == HEXLOOM_NAMES_WINDOWS) {
+    names = api::Names::windows;
+  } else if (rules != HEXLOOM_NAMES_THIS_SYSTEM) {
+    return "no such rules of names";
+  }
+  const std::string_view refusal = api::name_refusal({name == nullptr ? "" : name, size}, names);
   // Each phrase is a string literal, so it ends in a NUL.
   return refusal.empty() ? nullptr : refusal.data();
 }

@@ -9,10 +9,11 @@ struct Count {
   unsigned sum;
 };
 
-static void tally(void* context, const unsigned char* bytes, size_t count) {
+static int tally(void* context, const unsigned char* bytes, size_t count) {
   struct Count* total = context;
   for (size_t i = 0; i < count; ++i) total->sum += bytes[i];
   total->bytes += count;
+  return 0;
 }
 
 int main(void) {
