@@ -138,8 +138,13 @@ class WindowsEndToEndTest : public ::testing::Test {
     std::wstring line = L"\"" + wide(program) + L"\" " + wide(args);
     const std::wstring work = (dir_ / "work").wstring();
     PROCESS_INFORMATION process{};
-    const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0,
-                                          nullptr, work.c_str(), &startup, &process);
+    // Wine on a loaded machine now and then fails to start a process.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+      started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 work.c_str(), &startup, &process);
+      if (!started) ::Sleep(200);
+    }
     ::CloseHandle(in);
     if (out != in) ::CloseHandle(out);
     if (err != in && err != out) ::CloseHandle(err);
