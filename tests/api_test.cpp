@@ -360,6 +360,46 @@ TEST(ApiTest, NameRefusalIsTheProgramsRule) {
   EXPECT_NE(lib::name_refusal("CON", lib::Names::windows), "");
 }
 
+// The streaming encoder, fed in pieces of any size, writes what encode()
+// writes; without the count, a dump of a pipe's form, which checks whole.
+TEST(ApiTest, StreamingEncoderGivesWhatEncodeGives) {
+  struct Text : lib::Sink {
+    std::string text;
+    void take(std::span<const std::uint8_t> run) override {
+      text.append(reinterpret_cast<const char*>(run.data()), run.size());
+    }
+  };
+  gen::Random random(17);
+  for (const auto& [name, file] :
+       round_trip_files("sample", std::string(300000, '\x5a'))) {
+    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+    for (const lib::LineEnd end : {lib::LineEnd::lf, lib::LineEnd::crlf}) {
+      SCOPED_TRACE(name);
+      lib::Encoder sized("s.bin", end, bytes.size());
+      lib::Encoder unsized("s.bin", end);
+      Text with_count;
+      Text without;
+      for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t piece =
+            std::min<std::size_t>(1 + random.below(70000), bytes.size() - at);
+        sized.feed(std::span(bytes).subspan(at, piece), with_count);
+        unsized.feed(std::span(bytes).subspan(at, piece), without);
+        at += piece;
+      }
+      sized.finish(with_count);
+      unsized.finish(without);
+      sized.feed(bytes, with_count);  // after the finish: nothing
+      EXPECT_EQ(with_count.text, lib::encode(bytes, "s.bin", end));
+      EXPECT_TRUE(without.text.starts_with(
+          end == lib::LineEnd::lf ? "Filename:s.bin\nDump of s.bin\n\n"
+                                  : "Filename:s.bin\r\nDump of s.bin\r\n\r\n"));
+      const lib::CheckReport report = lib::check(without.text);
+      EXPECT_EQ(report.verdict, lib::CheckReport::Verdict::whole);
+      EXPECT_EQ(lib::decode(without.text).bytes, bytes);
+    }
+  }
+}
+
 // The C calls: the same results, and memory the caller frees.
 TEST(ApiTest, CCalls) {
   const std::string dump = "Filename:c.bin\r\nx\r\ny\r\n41 42 43\r\n";

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -210,6 +211,28 @@ struct CheckReport {
 // Checks a whole dump as hexloom would decode it, through the same decoder,
 // in constant memory beside the text.
 HEXLOOM_API CheckReport check(std::string_view text);
+
+// hexloom-dump's dump of bytes that come in pieces, as large a file as
+// they make, in constant memory: the header at the first call (with the
+// count where size is given, which the bytes must then make), the data
+// lines as the bytes come, to out, and the last line at finish(), after
+// which it writes nothing more (nor after a sink that threw).  The name is
+// written as given, as encode() writes it.
+class HEXLOOM_API Encoder {
+ public:
+  explicit Encoder(std::string_view name, LineEnd end = LineEnd::lf,
+                   std::optional<std::uint64_t> size = std::nullopt);
+  ~Encoder();
+  Encoder(Encoder&&) noexcept;
+  Encoder& operator=(Encoder&&) noexcept;
+
+  void feed(std::span<const std::uint8_t> bytes, Sink& out);
+  void finish(Sink& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Whose rules of names: POSIX systems', Windows', or this system's.
 enum class Names { posix, windows, this_system };

@@ -42,10 +42,12 @@ inline char* encode_line(const unsigned char* in, std::size_t count, char* out,
   return line_end;
 }
 
+}  // namespace
+
 // The output block, written out whenever it cannot take another line.
-class LineWriter {
+class DataLineEncoder::Writer {
  public:
-  LineWriter(ByteSink& sink, LineEnd end)
+  Writer(ByteSink& sink, LineEnd end)
       : sink_(sink),
         end_(end),
         block_(make_buffer(kDumpBlock)) {}
@@ -88,7 +90,44 @@ class LineWriter {
   bool failed_ = false;
 };
 
-}  // namespace
+DataLineEncoder::DataLineEncoder(ByteSink& sink, LineEnd end)
+    : writer_(std::make_unique<Writer>(sink, end)) {}
+
+DataLineEncoder::~DataLineEncoder() = default;
+
+void DataLineEncoder::take(const std::uint8_t* in, std::size_t size) {
+  bytes_ += size;
+  crc_ = crc32(crc_, in, size);
+  if (carried_ > 0) {
+    const std::size_t more = std::min(kLineBytes - carried_, size);
+    std::memcpy(carry_ + carried_, in, more);
+    carried_ += more;
+    in += more;
+    size -= more;
+    if (carried_ < kLineBytes) return;
+    writer_->lines(carry_, kLineBytes);
+    carried_ = 0;
+  }
+  const std::size_t whole = size / kLineBytes * kLineBytes;
+  writer_->lines(in, whole);
+  carried_ = size - whole;
+  if (carried_ > 0) std::memcpy(carry_, in + whole, carried_);
+}
+
+void DataLineEncoder::finish() {
+  if (carried_ > 0) writer_->lines(carry_, carried_);
+  carried_ = 0;
+  writer_->flush();
+}
+
+bool DataLineEncoder::failed() const { return writer_->failed(); }
+
+std::uint64_t data_lines_size(std::uint64_t count, LineEnd end) {
+  const std::uint64_t eol = end == LineEnd::crlf ? 2 : 1;
+  const std::uint64_t lines = count / kLineBytes;
+  const std::uint64_t rest = count % kLineBytes;
+  return lines * (3 * kLineBytes - 1 + eol) + (rest > 0 ? 3 * rest - 1 + eol : 0);
+}
 
 std::string dump_header(std::string_view name, long long size, LineEnd end) {
   const std::string eol = end == LineEnd::crlf ? "\r\n" : "\n";
@@ -114,29 +153,7 @@ std::string dump_trailer(std::uint64_t bytes, std::uint32_t crc, LineEnd end) {
 EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end,
                               std::uint64_t limit) {
   EncodeResult result;
-  LineWriter writer(sink, end);
-  // A line's bytes that came at the end of one piece and go on in the next.
-  unsigned char carry[kLineBytes];
-  std::size_t carried = 0;
-  const auto take = [&](const char* data, std::size_t size) {
-    const auto* in = reinterpret_cast<const unsigned char*>(data);
-    result.bytes += size;
-    result.crc = crc32(result.crc, in, size);
-    if (carried > 0) {
-      const std::size_t more = std::min(kLineBytes - carried, size);
-      std::memcpy(carry + carried, in, more);
-      carried += more;
-      in += more;
-      size -= more;
-      if (carried < kLineBytes) return;
-      writer.lines(carry, kLineBytes);
-      carried = 0;
-    }
-    const std::size_t whole = size / kLineBytes * kLineBytes;
-    writer.lines(in, whole);
-    carried = size - whole;
-    std::memcpy(carry, in + whole, carried);
-  };
+  DataLineEncoder writer(sink, end);
   std::unique_ptr<char[]> buffer;
   for (bool lending = true; !writer.failed();) {
     const char* data = nullptr;
@@ -153,15 +170,16 @@ EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end,
     }
     if (got == 0) break;
     auto size = static_cast<std::size_t>(got);
-    if (size > limit - result.bytes) {
+    if (size > limit - writer.bytes()) {
       result.past_limit = true;
-      size = static_cast<std::size_t>(limit - result.bytes);
+      size = static_cast<std::size_t>(limit - writer.bytes());
     }
-    take(data, size);
+    writer.take(reinterpret_cast<const std::uint8_t*>(data), size);
     if (result.past_limit) break;
   }
-  if (carried > 0) writer.lines(carry, carried);
-  writer.flush();
+  writer.finish();
+  result.bytes = writer.bytes();
+  result.crc = writer.crc();
   result.write_failed = writer.failed();
   return result;
 }

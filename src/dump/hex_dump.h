@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,35 @@ struct EncodeResult {
 };
 
 inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+
+// The data lines of bytes that come in pieces of any size, to sink, in
+// blocks of kDumpBlock bytes: one writer for hexloom-dump and the library.
+class DataLineEncoder {
+ public:
+  DataLineEncoder(ByteSink& sink, LineEnd end);
+  DataLineEncoder(const DataLineEncoder&) = delete;
+  DataLineEncoder& operator=(const DataLineEncoder&) = delete;
+  ~DataLineEncoder();
+
+  void take(const std::uint8_t* data, std::size_t size);
+  // Writes the last, shorter line and what is still in the block.
+  void finish();
+  bool failed() const;
+  std::uint64_t bytes() const { return bytes_; }
+  std::uint32_t crc() const { return crc_; }
+
+ private:
+  class Writer;
+  std::unique_ptr<Writer> writer_;
+  // A line's bytes that came at the end of one piece and go on in the next.
+  std::uint8_t carry_[16] = {};
+  std::size_t carried_ = 0;
+  std::uint64_t bytes_ = 0;
+  std::uint32_t crc_ = 0;
+};
+
+// The size of the data lines of count bytes, exactly.
+std::uint64_t data_lines_size(std::uint64_t count, LineEnd end);
 
 // Writes the data lines of what source holds, limit bytes at most, to sink,
 // in blocks of kDumpBlock bytes; the last line is the shorter one.  At the

@@ -55,17 +55,89 @@ Decoded decode_with(std::string_view text, Text what, const KernelSet& kernels) 
   return decoded;
 }
 
+namespace {
+
+hexloom::LineEnd line_end_of(LineEnd end) {
+  return end == LineEnd::crlf ? hexloom::LineEnd::crlf : hexloom::LineEnd::lf;
+}
+
+}  // namespace
+
 std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
                    LineEnd end) {
-  const hexloom::LineEnd line_end =
-      end == LineEnd::crlf ? hexloom::LineEnd::crlf : hexloom::LineEnd::lf;
+  const hexloom::LineEnd line_end = line_end_of(end);
   std::string text = dump_header(name, static_cast<long long>(bytes.size()), line_end);
-  MemoryText source({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                    MemoryText::Slack::none);
+  // Its whole size at once: the text is written once, never moved.
+  const std::size_t trailer = dump_trailer(bytes.size(), 0, line_end).size();
+  text.reserve(text.size() + data_lines_size(bytes.size(), line_end) + trailer);
   AppendSink sink(text);
-  const EncodeResult result = write_data_lines(source, sink, line_end);
-  text.append(dump_trailer(result.bytes, result.crc, line_end));
+  DataLineEncoder writer(sink, line_end);
+  writer.take(bytes.data(), bytes.size());
+  writer.finish();
+  text.append(dump_trailer(writer.bytes(), writer.crc(), line_end));
   return text;
+}
+
+struct Encoder::State {
+  State(std::string_view name, hexloom::LineEnd line_end,
+        std::optional<std::uint64_t> size)
+      : header(dump_header(name, size ? static_cast<long long>(*size) : -1, line_end)),
+        end(line_end) {}
+
+  // Runs a step with its text going to out, the header first.
+  // After the finish, or a sink that threw, nothing more is written.
+  template <class Step>
+  void with_sink(Sink& out, Step step, bool finishes) {
+    if (ended) return;
+    ended = true;
+    ToSink sink(out);
+    to.to = &sink;
+    if (!started) {
+      started = true;
+      sink.write(header.data(), header.size());
+    }
+    step();
+    to.to = nullptr;
+    ended = finishes;
+  }
+
+  // Passes text on to the sink of the call under way.
+  struct Forward : ByteSink {
+    bool write(const char* data, std::size_t size) override {
+      return to->write(data, size);
+    }
+    ByteSink* to = nullptr;
+  };
+
+  std::string header;
+  hexloom::LineEnd end;
+  bool started = false;
+  bool ended = false;
+  Forward to;
+  DataLineEncoder writer{to, end};
+};
+
+Encoder::Encoder(std::string_view name, LineEnd end, std::optional<std::uint64_t> size)
+    : state_(std::make_unique<State>(name, line_end_of(end), size)) {}
+Encoder::~Encoder() = default;
+Encoder::Encoder(Encoder&&) noexcept = default;
+Encoder& Encoder::operator=(Encoder&&) noexcept = default;
+
+void Encoder::feed(std::span<const std::uint8_t> bytes, Sink& out) {
+  state_->with_sink(
+      out, [&] { state_->writer.take(bytes.data(), bytes.size()); }, false);
+}
+
+void Encoder::finish(Sink& out) {
+  state_->with_sink(
+      out,
+      [&] {
+        state_->writer.finish();
+        const std::string trailer =
+            dump_trailer(state_->writer.bytes(), state_->writer.crc(), state_->end);
+        state_->to.write(trailer.data(), trailer.size());
+      },
+      true);
 }
 
 namespace {
