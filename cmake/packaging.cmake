@@ -244,7 +244,9 @@ if(WIN32)
       ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
     WORKING_DIRECTORY ${generated})
   add_custom_target(hexloom_docs ALL DEPENDS ${generated}/README.txt)
-  install(TARGETS hexloom hexloom-dump RUNTIME DESTINATION .)
+  if(HEXLOOM_PROGRAMS)
+    install(TARGETS hexloom hexloom-dump RUNTIME DESTINATION .)
+  endif()
   install(FILES ${generated}/README.txt ${generated}/LICENSE.txt ${generated}/hexloom.txt
     ${generated}/hexloom-dump.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
@@ -256,7 +258,9 @@ else()
     WORKING_DIRECTORY ${generated} VERBATIM)
   add_custom_target(hexloom_docs ALL DEPENDS ${generated}/hexloom.1.gz
     ${generated}/hexloom-dump.1.gz ${generated}/changelog.gz)
-  install(TARGETS hexloom hexloom-dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(HEXLOOM_PROGRAMS)
+    install(TARGETS hexloom hexloom-dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
   install(FILES ${generated}/hexloom.1.gz ${generated}/hexloom-dump.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md LICENSE ${generated}/copyright ${generated}/changelog.gz
@@ -265,7 +269,7 @@ else()
   install(FILES doc/design.md doc/benchmark.md doc/platforms.md doc/library.md
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
   add_custom_target(uninstall
-    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+    COMMAND ${CMAKE_COMMAND} -DMANIFESTS=${PROJECT_BINARY_DIR}
       -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
     COMMENT "Removing what the last install put in place")
   # Lintian's overrides only where Debian's tools look: in the .deb, whose
@@ -302,9 +306,14 @@ endif()
 set_target_properties(hexloom_library PROPERTIES EXPORT_NAME hexloom)
 target_include_directories(hexloom_library INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-install(TARGETS hexloom_library EXPORT hexloomTargets COMPONENT dev EXCLUDE_FROM_ALL
-  ARCHIVE DESTINATION ${HEXLOOM_LIBRARY_DIR} LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A shared library's runtime file is a plain install's, for the programs
+# that link it; its name link, like the static library, is dev's.
+install(TARGETS hexloom_library EXPORT hexloomTargets
+  ARCHIVE DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT dev EXCLUDE_FROM_ALL
+  LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT programs NAMELINK_SKIP
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+install(TARGETS hexloom_library
+  LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT dev EXCLUDE_FROM_ALL NAMELINK_ONLY)
 install(FILES include/hexloom/hexloom.hpp include/hexloom/hexloom.h
   ${PROJECT_BINARY_DIR}/include/hexloom/version.h COMPONENT dev
   EXCLUDE_FROM_ALL DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hexloom)

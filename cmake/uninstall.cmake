@@ -1,7 +1,14 @@
-# cmake --build build --target uninstall: removes what the last install of
-# this build listed in its manifest, under $DESTDIR where it is set, as the
-# install put it, and the folders of hexloom's own it leaves empty.
-file(STRINGS "${MANIFEST}" installed)
+# cmake --build build --target uninstall: removes what the last installs of
+# this build listed in their manifests (a plain install's, and each
+# component's, as --component dev writes its own), under $DESTDIR where it
+# is set, as the install put it, and the folders of hexloom's own it leaves
+# empty.
+file(GLOB manifests "${MANIFESTS}/install_manifest*.txt")
+set(installed "")
+foreach(manifest IN LISTS manifests)
+  file(STRINGS "${manifest}" listed)
+  list(APPEND installed ${listed})
+endforeach()
 set(own_dirs "")
 foreach(file IN LISTS installed)
   set(path "$ENV{DESTDIR}${file}")
