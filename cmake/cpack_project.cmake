@@ -1,5 +1,12 @@
 # Read by cpack before each package it makes.
 
+# The install run for a .deb adds lintian's overrides, and only it.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(ENV{HEXLOOM_PACKAGING_DEB} 1)
+else()
+  unset(ENV{HEXLOOM_PACKAGING_DEB})
+endif()
+
 # Reproducible packages: every time in them is SOURCE_DATE_EPOCH, which cpack
 # honours; unless the builder gives one, the last commit's time, or in a
 # tree that is no checkout, the date of NEWS.md's newest entry.

@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 # The programs and what goes with them; the library's files are "dev".
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
-set(HEXLOOM_MAINTAINER "hexloom" CACHE STRING
+set(HEXLOOM_MAINTAINER "hexloom developers <hexloom@hexloom.invalid>" CACHE STRING
   "The maintainer named in the .deb, as Name <address>")
 
 # The changelog is NEWS.md, every entry, in Debian's form; its newest entry
@@ -272,18 +272,21 @@ else()
     COMMAND ${CMAKE_COMMAND} -DMANIFESTS=${PROJECT_BINARY_DIR}
       -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
     COMMENT "Removing what the last install put in place")
-  # Lintian's overrides only where Debian's tools look: in the .deb, whose
-  # prefix is /usr.
+  # Lintian's overrides only where Debian's tools look: in the .deb, which
+  # cmake/cpack_project.cmake says it is making.
   install(CODE "
-    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    if(\"\$ENV{HEXLOOM_PACKAGING_DEB}\")
       file(INSTALL ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\"
         RENAME hexloom PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     endif()")
-  # A .deb where dpkg-deb can make one; a tarball everywhere, named for the
-  # architecture.
+  # A .deb where dpkg-deb can make one; a tarball, named for the
+  # architecture, from the fully static build, which runs on any
+  # distribution, or where there is no .deb.
   find_program(HEXLOOM_DPKG_DEB dpkg-deb)
-  if(HEXLOOM_DPKG_DEB)
+  if(HEXLOOM_DPKG_DEB AND NOT HEXLOOM_FULLY_STATIC)
+    set(CPACK_GENERATOR DEB)
+  elseif(HEXLOOM_DPKG_DEB)
     set(CPACK_GENERATOR "DEB;TGZ")
   else()
     set(CPACK_GENERATOR TGZ)
@@ -312,8 +315,10 @@ install(TARGETS hexloom_library EXPORT hexloomTargets
   ARCHIVE DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT dev EXCLUDE_FROM_ALL
   LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT programs NAMELINK_SKIP
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-install(TARGETS hexloom_library
-  LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT dev EXCLUDE_FROM_ALL NAMELINK_ONLY)
+if(BUILD_SHARED_LIBS)
+  install(TARGETS hexloom_library
+    LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT dev EXCLUDE_FROM_ALL NAMELINK_ONLY)
+endif()
 install(FILES include/hexloom/hexloom.hpp include/hexloom/hexloom.h
   ${PROJECT_BINARY_DIR}/include/hexloom/version.h COMPONENT dev
   EXCLUDE_FROM_ALL DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hexloom)
