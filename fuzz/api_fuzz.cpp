@@ -4,7 +4,8 @@
 // sizes, the second chooses a whole dump or data lines, and whether a stretch
 // of one byte longer than a decoder holds goes into the text (its third
 // byte, at a place the first chooses), with a piece as large now and then.
-// The check of the whole dump counts the decoder's bytes.
+// The check of the whole dump counts the decoder's bytes; the pieces go
+// through a kernel set of the CPU's that the second byte chooses.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "checksum/crc32.h"
+#include "convert/kernels.h"
 #include "hexloom/hexloom.hpp"
+#include "library/api_internal.h"
 #include "reference_dump.h"
 
 namespace lib = hexloom::api;
@@ -30,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const lib::Text what = (data[1] & 1) != 0 ? lib::Text::data_lines : lib::Text::whole_dump;
   const lib::Decoded whole = lib::decode(text, what);
 
+  // The pieces through a kernel set the second byte chooses among those the
+  // CPU runs.
   lib::Decoder decoder(what);
+  const std::vector<const hexloom::KernelSet*> sets = hexloom::runnable_kernel_sets();
+  lib::DecoderAccess::use_kernels(decoder, *sets[(data[1] >> 2) % sets.size()]);
   std::vector<std::uint8_t> bytes;
   std::uint32_t state = data[0] * 2654435761u + 1;
   for (std::size_t at = 0; at < text.size();) {

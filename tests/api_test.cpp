@@ -172,8 +172,10 @@ TEST(ApiTest, PiecesGiveWhatTheWholeGives) {
       {gen::generate(gen::Shape::messy, 3, 1500), lib::Text::whole_dump},
   };
   const auto feed = [](const std::string& text, lib::Text what,
-                       const std::vector<std::size_t>& cuts) {
+                       const std::vector<std::size_t>& cuts,
+                       const KernelSet& kernels = best_kernel_set()) {
     lib::Decoder decoder(what);
+    lib::DecoderAccess::use_kernels(decoder, kernels);
     lib::Decoded got;
     std::size_t at = 0;
     for (const std::size_t cut : cuts) {
@@ -201,12 +203,16 @@ TEST(ApiTest, PiecesGiveWhatTheWholeGives) {
       ASSERT_EQ(got.name, whole.name) << "cut at " << cut;
       ASSERT_EQ(got.has_name, whole.has_name) << "cut at " << cut;
     }
+    // Random pieces, with every kernel set the CPU runs.
     gen::Random random(text.size());
     for (const unsigned most : {1u, 7u, 300u}) {
       std::vector<std::size_t> cuts;
       for (std::size_t at = 0; at < text.size(); at += 1 + random.below(most))
         cuts.push_back(at);
-      EXPECT_EQ(feed(text, what, cuts).bytes, whole.bytes) << "pieces up to " << most;
+      for (const KernelSet* kernels : runnable_kernel_sets()) {
+        EXPECT_EQ(feed(text, what, cuts, *kernels).bytes, whole.bytes)
+            << kernels->name << ", pieces up to " << most;
+      }
     }
   }
 }
@@ -258,8 +264,12 @@ TEST(ApiTest, LongLinesInPieces) {
       cuttings.push_back(cuts);
     }
     for (std::size_t at = 65530; at <= 65540; ++at) cuttings.push_back({3, at});
-    for (const std::vector<std::size_t>& cuts : cuttings) {
+    // Each cutting with a kernel set of its own, the sets taken in turn.
+    const std::vector<const KernelSet*> sets = runnable_kernel_sets();
+    for (std::size_t i = 0; i < cuttings.size(); ++i) {
+      const std::vector<std::size_t>& cuts = cuttings[i];
       lib::Decoder decoder(what);
+      lib::DecoderAccess::use_kernels(decoder, *sets[i % sets.size()]);
       std::vector<std::uint8_t> bytes;
       std::size_t from = 0;
       for (const std::size_t cut : cuts) {

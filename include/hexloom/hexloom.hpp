@@ -79,6 +79,8 @@ class HEXLOOM_API Decoder {
   bool name_cut() const;
 
  private:
+  // What the tests use to run each kernel set.
+  friend struct DecoderAccess;
   struct State;
   std::unique_ptr<State> state_;
 };

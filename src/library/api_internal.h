@@ -93,6 +93,11 @@ inline void settle(Decoded& decoded, const NameBuffer& name, bool has_name) {
   decoded.name_cut = decoded.has_name && name.too_long();
 }
 
+// A Decoder that runs the kernels given instead of the fastest.
+struct DecoderAccess {
+  static void use_kernels(Decoder& decoder, const KernelSet& kernels);
+};
+
 // decode() with the kernels given instead of the fastest.
 Decoded decode_with(std::string_view text, Text what, const KernelSet& kernels);
 Decoded decode_with(std::string_view text, Text what, Sink& out,

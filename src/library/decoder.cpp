@@ -84,7 +84,7 @@ struct Decoder::State {
         if (lines > 0) {
           // Only the unlent end of it is read into a block.
           MemoryText source(text.substr(0, lines), MemoryText::Slack::none);
-          DumpReader(source, best_kernel_set(), ByteSource::kLendSlack).read_data(writer);
+          DumpReader(source, *kernels, ByteSource::kLendSlack).read_data(writer);
           text.remove_prefix(lines);
         }
         if (text.size() >= kHeld) {
@@ -157,7 +157,7 @@ struct Decoder::State {
     // The slack after the lines lets them be lent whole; the text after
     // them is read past end too, and never matters.
     MemoryText source(text.substr(0, lines), MemoryText::Slack::follows);
-    DumpReader(source, best_kernel_set(), kNoBlock).read_data(writer);
+    DumpReader(source, *kernels, kNoBlock).read_data(writer);
     held_size -= lines;
     std::memmove(held.get(), held.get() + lines, held_size);
   }
@@ -187,6 +187,8 @@ struct Decoder::State {
   // A source lent whole needs no block of its own.
   static constexpr std::size_t kNoBlock = 1;
 
+  // The program's choice, unless the tests choose another.
+  const KernelSet* kernels = &best_kernel_set();
   NameBuffer name;
   HeaderScanner header{name};
   bool header_scanned;
@@ -244,5 +246,9 @@ void Decoder::finish(std::vector<std::uint8_t>& out) {
 bool Decoder::has_name() const { return state_->decoded.has_name; }
 const std::string& Decoder::name() const { return state_->decoded.name; }
 bool Decoder::name_cut() const { return state_->decoded.name_cut; }
+
+void DecoderAccess::use_kernels(Decoder& decoder, const KernelSet& kernels) {
+  decoder.state_->kernels = &kernels;
+}
 
 }  // namespace hexloom::api
