@@ -616,6 +616,32 @@ TEST(ApiTest, CMisuse) {
   EXPECT_EQ(got, "A");
   hexloom_decoder_free(decoder);
 
+  // The encoder in pieces: what hexloom_encode writes; misused, refused.
+  EXPECT_EQ(hexloom_encoder_new(nullptr, 0, HEXLOOM_LF, 0, 0), nullptr);
+  EXPECT_EQ(hexloom_encoder_new("a b", 3, HEXLOOM_LF, 0, 0), nullptr);
+  EXPECT_EQ(hexloom_encoder_new("ab", 2, 2, 0, 0), nullptr);
+  EXPECT_EQ(hexloom_encoder_new("ab", 2, HEXLOOM_LF, 2, 0), nullptr);
+  hexloom_encoder_free(nullptr);
+  hexloom_encoder* encoder = hexloom_encoder_new("ab", 2, HEXLOOM_CRLF, 1, 2);
+  ASSERT_NE(encoder, nullptr);
+  std::string encoded;
+  EXPECT_EQ(hexloom_encoder_feed_to(encoder, data, 1, append, &encoded), 0);
+  EXPECT_EQ(hexloom_encoder_feed_to(encoder, nullptr, 1, append, &encoded), HEXLOOM_BAD_ARGUMENT);
+  EXPECT_EQ(hexloom_encoder_feed_to(encoder, data + 1, 1, append, &encoded), 0);
+  EXPECT_EQ(hexloom_encoder_finish_to(encoder, append, &encoded), 0);
+  EXPECT_EQ(hexloom_encoder_feed_to(encoder, data, 1, append, &encoded), HEXLOOM_FINISHED);
+  hexloom_encoder_free(encoder);
+  ASSERT_EQ(hexloom_encode(data, 2, "ab", 2, HEXLOOM_CRLF, &text, &size), 0);
+  EXPECT_EQ(encoded, std::string(text, size));
+  hexloom_free(text);
+  encoder = hexloom_encoder_new("ab", 2, HEXLOOM_LF, 0, 0);
+  ASSERT_NE(encoder, nullptr);
+  calls = 0;
+  EXPECT_EQ(hexloom_encoder_feed_to(encoder, data, 2, Stop::after_one, &calls), 0);
+  EXPECT_EQ(hexloom_encoder_finish_to(encoder, Stop::after_one, &calls), 7);
+  EXPECT_EQ(hexloom_encoder_finish_to(encoder, append, &encoded), 7);
+  hexloom_encoder_free(encoder);
+
   // The version, from one place.
   EXPECT_STREQ(hexloom_version(), HEXLOOM_VERSION);
   EXPECT_EQ(std::to_string(HEXLOOM_VERSION_MAJOR) + "." +

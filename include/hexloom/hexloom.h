@@ -117,6 +117,22 @@ HEXLOOM_API int hexloom_encode(const unsigned char* bytes, size_t size, const ch
                    size_t name_size, int line_end, char** text, size_t* text_size);
 HEXLOOM_API void hexloom_free(void* memory);
 
+/* The same dump of bytes that come in pieces, as hexloom::api::Encoder: the
+ * header at the first call (with the count where has_size is 1), the data
+ * lines as the bytes come, the last line at the finish, all given to sink.
+ * NULL where memory ran out, a pointer or a flag is bad, or the name is one
+ * hexloom would refuse or read back as another.  It keeps its first failure,
+ * and refuses calls after its finish, as a decoder does. */
+typedef struct hexloom_encoder hexloom_encoder;
+HEXLOOM_API hexloom_encoder* hexloom_encoder_new(const char* name, size_t name_size,
+                                                 int line_end, int has_size,
+                                                 unsigned long long size);
+HEXLOOM_API int hexloom_encoder_feed_to(hexloom_encoder* encoder, const unsigned char* bytes,
+                                        size_t size, hexloom_sink sink, void* context);
+HEXLOOM_API int hexloom_encoder_finish_to(hexloom_encoder* encoder, hexloom_sink sink,
+                                          void* context);
+HEXLOOM_API void hexloom_encoder_free(hexloom_encoder* encoder);
+
 /* What hexloom_check() finds of a whole dump, as hexloom::api::CheckReport
  * says; the texts are NUL-terminated and cut to their arrays. */
 typedef struct hexloom_check_span {

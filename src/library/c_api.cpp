@@ -87,38 +87,55 @@ class MallocSink : public api::Sink {
 
 }  // namespace
 
-struct hexloom_decoder {
-  explicit hexloom_decoder(api::Text what) : decoder(what) {}
-  api::Decoder decoder;
+namespace hexloom {
+
+// What a decoder and an encoder keep of their calls.
+struct Steps {
   int failure = HEXLOOM_OK;  // the first, kept
   bool finished = false;
 };
 
+}  // namespace hexloom
+
+using hexloom::Steps;
+
+struct hexloom_decoder : Steps {
+  explicit hexloom_decoder(api::Text what) : decoder(what) {}
+  api::Decoder decoder;
+};
+
+struct hexloom_encoder : Steps {
+  hexloom_encoder(std::string_view name, api::LineEnd end,
+                  std::optional<std::uint64_t> size)
+      : encoder(name, end, size) {}
+  api::Encoder encoder;
+};
+
 namespace {
 
-// Runs a step of the decoder, once it may: the first failure is kept, and
-// what comes after the finish is refused.
+// Runs a step of a decoder or an encoder, once it may: the first failure is
+// kept, and what comes after the finish is refused.
 template <class Step>
-int run_step(hexloom_decoder* decoder, bool finishes, Step step) {
-  if (decoder == nullptr) return HEXLOOM_BAD_ARGUMENT;
-  if (decoder->failure != HEXLOOM_OK) return decoder->failure;
-  if (decoder->finished) return HEXLOOM_FINISHED;
+int run_step(Steps* steps, bool finishes, Step step) {
+  if (steps == nullptr) return HEXLOOM_BAD_ARGUMENT;
+  if (steps->failure != HEXLOOM_OK) return steps->failure;
+  if (steps->finished) return HEXLOOM_FINISHED;
   try {
     step();
-    decoder->finished = finishes;
+    steps->finished = finishes;
     return HEXLOOM_OK;
   } catch (const Stopped& stopped) {
-    decoder->failure = stopped.status;
+    steps->failure = stopped.status;
   } catch (const std::bad_alloc&) {
-    decoder->failure = HEXLOOM_NO_MEMORY;
+    steps->failure = HEXLOOM_NO_MEMORY;
   }
-  return decoder->failure;
+  return steps->failure;
 }
 
 // A step whose bytes are handed out in memory of their own.
 template <class Step>
-int hand_out(hexloom_decoder* decoder, bool finishes, unsigned char** bytes, size_t* count,
-             Step step) {
+int hand_out(hexloom_decoder* decoder, bool finishes, unsigned char** bytes,
+             size_t* count, Step step) {
   if (bytes == nullptr || count == nullptr) return HEXLOOM_BAD_ARGUMENT;
   *bytes = nullptr;
   *count = 0;
@@ -138,11 +155,10 @@ int hand_out(hexloom_decoder* decoder, bool finishes, unsigned char** bytes, siz
 
 // A step whose bytes go to the caller's sink.
 template <class Step>
-int give_out(hexloom_decoder* decoder, bool finishes, hexloom_sink sink, void* context,
-             Step step) {
+int give_out(Steps* steps, bool finishes, hexloom_sink sink, void* context, Step step) {
   if (sink == nullptr) return HEXLOOM_BAD_ARGUMENT;
   CSink out(sink, context);
-  return run_step(decoder, finishes, [&] { step(out); });
+  return run_step(steps, finishes, [&] { step(out); });
 }
 
 }  // namespace
@@ -217,9 +233,9 @@ int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
   // as another name (empty, white space, a NUL, over 79 bytes).
   if (!api::name_refusal({name, name_size}).empty()) return HEXLOOM_REFUSED_NAME;
   try {
-    const std::string dump = api::encode(
-        {bytes, size}, {name, name_size},
-        line_end == HEXLOOM_CRLF ? api::LineEnd::crlf : api::LineEnd::lf);
+    const std::string dump =
+        api::encode({bytes, size}, {name, name_size},
+                    line_end == HEXLOOM_CRLF ? api::LineEnd::crlf : api::LineEnd::lf);
     *text = hexloom::copy_out(dump.data(), dump.size());
     if (*text == nullptr) return HEXLOOM_NO_MEMORY;
     *text_size = dump.size();
@@ -280,16 +296,19 @@ void hexloom_free(void* memory) { std::free(memory); }
 int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t size,
                          unsigned char** bytes, size_t* count) {
   if (!valid_text(piece, size)) return HEXLOOM_BAD_ARGUMENT;
-  return hand_out(decoder, false, bytes, count,
-                  [&](api::Sink& out) { decoder->decoder.feed({piece, size}, out); });
+  return hand_out(decoder, false, bytes, count, [&](api::Sink& out) {
+    decoder->decoder.feed({piece, size}, out);
+  });
 }
 
-int hexloom_decoder_flush(hexloom_decoder* decoder, unsigned char** bytes, size_t* count) {
+int hexloom_decoder_flush(hexloom_decoder* decoder, unsigned char** bytes,
+                          size_t* count) {
   return hand_out(decoder, false, bytes, count,
                   [&](api::Sink& out) { decoder->decoder.flush(out); });
 }
 
-int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size_t* count) {
+int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes,
+                           size_t* count) {
   return hand_out(decoder, true, bytes, count,
                   [&](api::Sink& out) { decoder->decoder.finish(out); });
 }
@@ -297,8 +316,9 @@ int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes, size
 int hexloom_decoder_feed_to(hexloom_decoder* decoder, const char* piece, size_t size,
                             hexloom_sink sink, void* context) {
   if (!valid_text(piece, size)) return HEXLOOM_BAD_ARGUMENT;
-  return give_out(decoder, false, sink, context,
-                  [&](api::Sink& out) { decoder->decoder.feed({piece, size}, out); });
+  return give_out(decoder, false, sink, context, [&](api::Sink& out) {
+    decoder->decoder.feed({piece, size}, out);
+  });
 }
 
 int hexloom_decoder_flush_to(hexloom_decoder* decoder, hexloom_sink sink, void* context) {
@@ -306,7 +326,8 @@ int hexloom_decoder_flush_to(hexloom_decoder* decoder, hexloom_sink sink, void* 
                   [&](api::Sink& out) { decoder->decoder.flush(out); });
 }
 
-int hexloom_decoder_finish_to(hexloom_decoder* decoder, hexloom_sink sink, void* context) {
+int hexloom_decoder_finish_to(hexloom_decoder* decoder, hexloom_sink sink,
+                              void* context) {
   return give_out(decoder, true, sink, context,
                   [&](api::Sink& out) { decoder->decoder.finish(out); });
 }
@@ -321,6 +342,38 @@ const char* hexloom_decoder_name(const hexloom_decoder* decoder, int* has_name,
 
 void hexloom_decoder_free(hexloom_decoder* decoder) { delete decoder; }
 
+hexloom_encoder* hexloom_encoder_new(const char* name, size_t name_size, int line_end,
+                                     int has_size, unsigned long long size) {
+  if (name == nullptr || (line_end != HEXLOOM_LF && line_end != HEXLOOM_CRLF) ||
+      (has_size != 0 && has_size != 1) || !api::name_refusal({name, name_size}).empty()) {
+    return nullptr;
+  }
+  try {
+    return new hexloom_encoder(
+        {name, name_size},
+        line_end == HEXLOOM_CRLF ? api::LineEnd::crlf : api::LineEnd::lf,
+        has_size == 1 ? std::optional<std::uint64_t>(size) : std::nullopt);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+int hexloom_encoder_feed_to(hexloom_encoder* encoder, const unsigned char* bytes,
+                            size_t size, hexloom_sink sink, void* context) {
+  if (bytes == nullptr && size > 0) return HEXLOOM_BAD_ARGUMENT;
+  return give_out(encoder, false, sink, context, [&](api::Sink& out) {
+    encoder->encoder.feed({bytes, size}, out);
+  });
+}
+
+int hexloom_encoder_finish_to(hexloom_encoder* encoder, hexloom_sink sink,
+                              void* context) {
+  return give_out(encoder, true, sink, context,
+                  [&](api::Sink& out) { encoder->encoder.finish(out); });
+}
+
+void hexloom_encoder_free(hexloom_encoder* encoder) { delete encoder; }
+
 const char* hexloom_name_refusal(const char* name, size_t size, int rules) {
   if (!valid_text(name, size)) return "no name given (NULL)";
   api::Names names = api::Names::this_system;
@@ -331,7 +384,8 @@ const char* hexloom_name_refusal(const char* name, size_t size, int rules) {
   } else if (rules != HEXLOOM_NAMES_THIS_SYSTEM) {
     return "no such rules of names";
   }
-  const std::string_view refusal = api::name_refusal({name == nullptr ? "" : name, size}, names);
+  const std::string_view refusal =
+      api::name_refusal({name == nullptr ? "" : name, size}, names);
   // Each phrase is a string literal, so it ends in a NUL.
   return refusal.empty() ? nullptr : refusal.data();
 }
