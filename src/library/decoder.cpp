@@ -247,6 +247,8 @@ bool Decoder::has_name() const { return state_->decoded.has_name; }
 const std::string& Decoder::name() const { return state_->decoded.name; }
 bool Decoder::name_cut() const { return state_->decoded.name_cut; }
 
+// It changes the decoder, through the pointer to its state.
+// cppcheck-suppress constParameter
 void DecoderAccess::use_kernels(Decoder& decoder, const KernelSet& kernels) {
   decoder.state_->kernels = &kernels;
 }
