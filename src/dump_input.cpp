@@ -48,6 +48,7 @@ bool DumpInput::refill() {
       // Nothing at or after the first Ctrl-Z is read, now or later.
       end = static_cast<const char*>(stop);
       ended_ = true;
+      ctrl_z_ = true;
     }
     if (end != begin) {
       pos_ = begin;

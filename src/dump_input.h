@@ -68,6 +68,19 @@ class DumpInput {
 
   // Reading the source has failed; the text ended there.
   bool failed() const { return failed_; }
+  // A Ctrl-Z has ended the text.
+  bool ctrl_z() const { return ctrl_z_; }
+
+  // Goes on with what the source holds now, as the text's next part (a
+  // decoder's next piece): where the last part ended was no end of the
+  // text.  After a Ctrl-Z or a failure the text has ended for good.
+  void restart() {
+    if (ctrl_z_ || failed_) return;
+    ended_ = false;
+    lending_ = true;
+    pos_ = end_ = clear_begin_ = clear_end_ = buffer_.get();
+    clear_end_is_cr_ = false;
+  }
 
   // The text read but not yet taken, as it stands in the block: carriage
   // returns are still in it, a Ctrl-Z and what follows it never are.  Empty
@@ -131,6 +144,7 @@ class DumpInput {
   bool lending_ = true;
   bool ended_ = false;
   bool failed_ = false;
+  bool ctrl_z_ = false;
   // No CR stands in [clear_begin_, clear_end_); clear_end_ is one if
   // clear_end_is_cr_.  Empty at the start of each block, and looked for only
   // when a line is delivered, since the fast paths take lines without it.

@@ -19,9 +19,19 @@ namespace hexloom {
 // own buffer keeps that slack, and is lent whole.
 class MemoryText : public ByteSource {
  public:
-  enum class Slack { none, follows };
-  MemoryText(std::string_view text, Slack slack)
-      : text_(text), unlent_(slack == Slack::follows ? 0 : kLendSlack) {}
+  // none: the caller's text, its last kLendSlack bytes read, not lent;
+  // follows: slack follows it, and it is lent whole; unread: lent whole with
+  // nothing readable after it, for an input whose blocks are only read
+  // within their bounds (get(), fetch_line(), buffered() with take()).
+  enum class Slack { none, follows, unread };
+  MemoryText(std::string_view text, Slack slack) { reset(text, slack); }
+
+  // Another text, from its start.
+  void reset(std::string_view text, Slack slack) {
+    text_ = text;
+    unlent_ = slack == Slack::none ? kLendSlack : 0;
+    at_ = 0;
+  }
 
   long lend(const char*& data) override {
     const std::size_t left = text_.size() - at_;
@@ -45,7 +55,7 @@ class MemoryText : public ByteSource {
   // What a long holds on every system.
   static constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
   std::string_view text_;
-  std::size_t unlent_;
+  std::size_t unlent_ = 0;
   std::size_t at_ = 0;
 };
 

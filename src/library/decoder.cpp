@@ -4,7 +4,7 @@
 
 #include "convert/byte_writer.h"
 #include "dump_input.h"
-#include "dump_reader.h"
+#include "convert/convert.h"
 #include "library/api_internal.h"
 #include "line_scanner.h"
 
@@ -23,13 +23,15 @@ class ForwardSink : public ByteSink {
 
 }  // namespace
 
-// Text comes in pieces, so the header is taken a character at a time and
-// the two lines after it are skipped by their line ends.  Data lines are
-// gathered from small pieces to kHeld bytes, so that each pass of the
-// kernels is long, and decoded in place from large ones; the line left open
-// waits for the next piece.  An open line that fills what is held goes
-// through the scanner as it comes instead, which holds a line of any length
-// in a few bytes and gives what the kernels give.
+// Text comes in pieces, each read through the program's input layer, which
+// drops its CRs, ends it at a Ctrl-Z and skips lines: the header is taken a
+// character at a time and the two lines after it are skipped as they come.
+// Data lines are gathered from small pieces to kHeld bytes, so that each
+// pass of the kernels is long, and decoded in place from large ones, each
+// pass through one input re-pointed at its text; the line left open waits
+// for the next piece.  An open line that fills what is held goes through
+// the scanner as it comes instead, which holds a line of any length in a
+// few bytes and gives what the kernels give.
 struct Decoder::State {
   static constexpr std::size_t kHeld = 64 * 1024;
 
@@ -37,22 +39,34 @@ struct Decoder::State {
       : header_scanned(what == Text::data_lines),
         lines_to_skip(what == Text::data_lines ? 0 : 2) {}
 
-  void feed(std::string_view text) {
+  // Takes the piece that piece_input reads, to its end or a Ctrl-Z.
+  void feed() {
     if (!header_scanned) {
-      std::size_t at = 0;
-      for (; at < text.size(); ++at) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (c != '\r' && !header.take(c)) break;
+      for (;;) {
+        const int c = piece_input.get();
+        if (c == DumpInput::kEnd) return;
+        if (!header.take(static_cast<unsigned char>(c))) {
+          piece_input.unget();
+          break;
+        }
       }
-      if (!header.done()) return;
-      text.remove_prefix(at);
       settle_header();
     }
-    for (; lines_to_skip > 0; --lines_to_skip) {
-      const std::size_t newline = text.find('\n');
-      if (newline == std::string_view::npos) return;
-      text.remove_prefix(newline + 1);
+    while (lines_to_skip > 0) {
+      const std::string_view block = piece_input.buffered();
+      if (block.empty()) return;
+      const std::size_t newline = block.find('\n');
+      piece_input.take(newline == std::string_view::npos ? block.size() : newline + 1);
+      if (newline != std::string_view::npos) --lines_to_skip;
     }
+    for (std::string_view block; !(block = piece_input.buffered()).empty();) {
+      piece_input.take(block.size());
+      take_data(block);
+    }
+  }
+
+  // Data lines, raw, without a Ctrl-Z.
+  void take_data(std::string_view text) {
     while (!text.empty()) {
       if (scanning) {
         const std::size_t newline = std::min(text.find('\n'), text.size());
@@ -83,8 +97,7 @@ struct Decoder::State {
         const std::size_t lines = text.rfind('\n') + 1;
         if (lines > 0) {
           // Only the unlent end of it is read into a block.
-          MemoryText source(text.substr(0, lines), MemoryText::Slack::none);
-          DumpReader(source, *kernels, ByteSource::kLendSlack).read_data(writer);
+          run_pass(text.substr(0, lines), MemoryText::Slack::none);
           text.remove_prefix(lines);
         }
         if (text.size() >= kHeld) {
@@ -104,11 +117,12 @@ struct Decoder::State {
   // The public calls, their bytes going to sink.  A piece's Ctrl-Z ends the
   // text; a sink that throws ends the decoder for good, since ended is set
   // while a call runs.
-  void take_piece(std::string_view piece, ByteSink& sink) {
+  void take_piece(std::string_view text, ByteSink& sink) {
     with_sink(sink, [&] {
-      const std::size_t ctrl_z = piece.find('\x1a');
-      feed(piece.substr(0, ctrl_z));
-      if (ctrl_z == std::string_view::npos) return false;
+      piece.reset(text, MemoryText::Slack::unread);
+      piece_input.restart();
+      feed();
+      if (!piece_input.ctrl_z()) return false;
       finish();
       return true;
     });
@@ -156,8 +170,7 @@ struct Decoder::State {
     }
     // The slack after the lines lets them be lent whole; the text after
     // them is read past end too, and never matters.
-    MemoryText source(text.substr(0, lines), MemoryText::Slack::follows);
-    DumpReader(source, *kernels, kNoBlock).read_data(writer);
+    run_pass(text.substr(0, lines), MemoryText::Slack::follows);
     held_size -= lines;
     std::memmove(held.get(), held.get() + lines, held_size);
   }
@@ -169,14 +182,21 @@ struct Decoder::State {
     held_size = 0;
   }
 
-  // Feeds text to the scanner without its carriage returns, as a line
-  // through the program's input reaches it.
+  // Decodes whole lines through the pass input, re-pointed at them.
+  void run_pass(std::string_view lines, MemoryText::Slack slack) {
+    pass.reset(lines, slack);
+    pass_input.restart();
+    convert_data_lines(pass_input, writer, *kernels);
+  }
+
+  // Feeds part of the open line to the scanner, as the program's input
+  // gives a line: without its carriage returns.
   void scan(std::string_view text) {
-    while (!text.empty()) {
-      const std::size_t cr = std::min(text.find('\r'), text.size());
-      if (cr > 0) scanner.feed(text.data(), text.data() + cr);
-      text.remove_prefix(std::min(cr + 1, text.size()));
-    }
+    pass.reset(text, MemoryText::Slack::unread);
+    pass_input.restart();
+    pass_input.fetch_line([&](const char* data, std::size_t size) {
+      scanner.feed(data, data + size);
+    });
   }
 
   void end_scanned_line() {
@@ -184,8 +204,13 @@ struct Decoder::State {
     writer.put(scanner.finish());
   }
 
-  // A source lent whole needs no block of its own.
-  static constexpr std::size_t kNoBlock = 1;
+  // The piece being fed, read through the program's input layer; each pass
+  // over whole lines, and the open line's text, through another, whose
+  // block holds a caller's text's last bytes.
+  MemoryText piece{{}, MemoryText::Slack::unread};
+  DumpInput piece_input{piece, 1};
+  MemoryText pass{{}, MemoryText::Slack::follows};
+  DumpInput pass_input{pass, ByteSource::kLendSlack};
 
   // The program's choice, unless the tests choose another.
   const KernelSet* kernels = &best_kernel_set();
