@@ -102,16 +102,20 @@ int HeaderScanner::result() const {
   return state_ == State::done ? 0 : -1;
 }
 
-int scan_header(DumpInput& input, NameBuffer& name) {
-  HeaderScanner header(name);
+bool take_header(DumpInput& input, HeaderScanner& header) {
   for (;;) {
     const int c = input.get();
-    if (c == DumpInput::kEnd) break;
+    if (c == DumpInput::kEnd) return false;
     if (!header.take(static_cast<unsigned char>(c))) {
       input.unget();
-      break;
+      return true;
     }
   }
+}
+
+int scan_header(DumpInput& input, NameBuffer& name) {
+  HeaderScanner header(name);
+  take_header(input, header);
   return header.result();
 }
 

@@ -178,6 +178,11 @@ class HeaderScanner {
   bool gave_name_ = false;
 };
 
+// Gives header the characters of input until it takes no more, which stays
+// unread (true), or input ends (false: for a text in pieces, the next may
+// go on with it).
+bool take_header(DumpInput& input, HeaderScanner& header);
+
 // Reads the header from input, the character after it left unread; as
 // HeaderScanner::result().
 int scan_header(DumpInput& input, NameBuffer& name);

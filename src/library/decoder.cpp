@@ -42,14 +42,7 @@ struct Decoder::State {
   // Takes the piece that piece_input reads, to its end or a Ctrl-Z.
   void feed() {
     if (!header_scanned) {
-      for (;;) {
-        const int c = piece_input.get();
-        if (c == DumpInput::kEnd) return;
-        if (!header.take(static_cast<unsigned char>(c))) {
-          piece_input.unget();
-          break;
-        }
-      }
+      if (!take_header(piece_input, header)) return;
       settle_header();
     }
     while (lines_to_skip > 0) {
