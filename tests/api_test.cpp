@@ -400,6 +400,7 @@ TEST(ApiTest, StreamingEncoderGivesWhatEncodeGives) {
       unsized.finish(without);
       sized.feed(bytes, with_count);  // after the finish: nothing
       EXPECT_EQ(with_count.text, lib::encode(bytes, "s.bin", end));
+      EXPECT_EQ(with_count.text.size(), lib::encoded_size(bytes.size(), "s.bin", end));
       EXPECT_TRUE(without.text.starts_with(
           end == lib::LineEnd::lf ? "Filename:s.bin\nDump of s.bin\n\n"
                                   : "Filename:s.bin\r\nDump of s.bin\r\n\r\n"));

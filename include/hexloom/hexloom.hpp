@@ -121,6 +121,10 @@ enum class LineEnd { lf, crlf };
 // The dump hexloom-dump writes of bytes under name: "Filename:NAME", "Dump of
 // NAME (N bytes)", a blank line, then sixteen two-digit numbers a line.  The
 // name is written as given: check it with name_refusal() first.
+// The exact size of encode()'s dump of count bytes under name.
+HEXLOOM_API std::size_t encoded_size(std::size_t count, std::string_view name,
+                                     LineEnd end = LineEnd::lf);
+
 HEXLOOM_API std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
                                LineEnd end = LineEnd::lf);
 

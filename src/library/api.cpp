@@ -63,13 +63,18 @@ hexloom::LineEnd line_end_of(LineEnd end) {
 
 }  // namespace
 
+std::size_t encoded_size(std::size_t count, std::string_view name, LineEnd end) {
+  const hexloom::LineEnd line_end = line_end_of(end);
+  return dump_header(name, static_cast<long long>(count), line_end).size() +
+         data_lines_size(count, line_end) + dump_trailer(count, 0, line_end).size();
+}
+
 std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
                    LineEnd end) {
   const hexloom::LineEnd line_end = line_end_of(end);
   std::string text = dump_header(name, static_cast<long long>(bytes.size()), line_end);
   // Its whole size at once: the text is written once, never moved.
-  const std::size_t trailer = dump_trailer(bytes.size(), 0, line_end).size();
-  text.reserve(text.size() + data_lines_size(bytes.size(), line_end) + trailer);
+  text.reserve(encoded_size(bytes.size(), name, end));
   AppendSink sink(text);
   DataLineEncoder writer(sink, line_end);
   writer.take(bytes.data(), bytes.size());
