@@ -1,0 +1,343 @@
+// The Python module over the library's C++ calls (hexloom/hexloom.hpp).
+// Texts are taken through the buffer protocol or as ASCII strings, in place;
+// the GIL is released while they are decoded, checked or encoded.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hexloom/hexloom.hpp"
+
+namespace py = pybind11;
+namespace lib = hexloom::api;
+
+namespace {
+
+// A text or bytes held by a Python object, without a copy: a contiguous
+// buffer (bytes, bytearray, memoryview), or a str of ASCII.
+class Held {
+ public:
+  enum class Str { taken, refused };
+  Held(const py::object& object, const char* what, Str str = Str::taken) {
+    if (str == Str::taken && PyUnicode_Check(object.ptr())) {
+      if (PyUnicode_READY(object.ptr()) != 0) throw py::error_already_set();
+      if (!PyUnicode_IS_ASCII(object.ptr()))
+        throw py::value_error(std::string(what) + " holds characters beyond ASCII");
+      Py_ssize_t size = 0;
+      const char* data = PyUnicode_AsUTF8AndSize(object.ptr(), &size);
+      if (data == nullptr) throw py::error_already_set();
+      view_ = {data, static_cast<std::size_t>(size)};
+      return;
+    }
+    if (!PyObject_CheckBuffer(object.ptr())) {
+      throw py::type_error(std::string(what) +
+                           (str == Str::taken ? " must be bytes, bytearray, memoryview or str, not "
+                                              : " must be bytes, bytearray or memoryview, not ") +
+                           std::string(py::str(py::type::handle_of(object).attr("__name__"))));
+    }
+    if (PyObject_GetBuffer(object.ptr(), &buffer_, PyBUF_C_CONTIGUOUS) != 0)
+      throw py::error_already_set();
+    owned_ = true;
+    view_ = {static_cast<const char*>(buffer_.buf), static_cast<std::size_t>(buffer_.len)};
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (owned_) PyBuffer_Release(&buffer_);
+  }
+
+  std::string_view text() const { return view_; }
+  std::span<const std::uint8_t> bytes() const {
+    return {reinterpret_cast<const std::uint8_t*>(view_.data()), view_.size()};
+  }
+
+ private:
+  Py_buffer buffer_{};
+  bool owned_ = false;
+  std::string_view view_;
+};
+
+// A name as Python gives it: bytes as they are, str in UTF-8.
+std::string name_of(const py::object& name) {
+  if (PyUnicode_Check(name.ptr())) return name.cast<std::string>();
+  if (PyBytes_Check(name.ptr())) return name.cast<std::string>();
+  throw py::type_error("name must be str or bytes");
+}
+
+lib::Text text_kind(bool data_lines) {
+  return data_lines ? lib::Text::data_lines : lib::Text::whole_dump;
+}
+
+// A bytes object of size bytes, to be written before Python sees it.
+py::bytes new_bytes(std::size_t size) {
+  PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+  if (bytes == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::bytes>(bytes);
+}
+
+// Shrinks a bytes object that nobody else holds yet.
+py::bytes shrunk(py::bytes bytes, std::size_t size) {
+  PyObject* object = bytes.release().ptr();
+  if (_PyBytes_Resize(&object, static_cast<Py_ssize_t>(size)) != 0) throw py::error_already_set();
+  return py::reinterpret_steal<py::bytes>(object);
+}
+
+py::bytes bytes_of(const std::vector<std::uint8_t>& bytes) {
+  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+struct Decoded {
+  py::bytes data;
+  std::optional<py::bytes> name;
+  bool name_cut = false;
+};
+
+py::object name_or_none(bool has_name, const std::string& name) {
+  if (!has_name) return py::none();
+  return py::bytes(name);
+}
+
+Decoded decode(const py::object& data, bool data_lines) {
+  const Held text(data, "data");
+  py::bytes out = new_bytes(lib::decoded_bound(text.text().size()));
+  auto* room = reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(out.ptr()));
+  lib::DecodedInto got;
+  {
+    py::gil_scoped_release release;
+    got = lib::decode_into(text.text(), {room, lib::decoded_bound(text.text().size())},
+                           text_kind(data_lines));
+  }
+  Decoded decoded;
+  decoded.data = shrunk(std::move(out), got.size);
+  if (got.has_name) decoded.name = py::bytes(got.name, got.name_size);
+  decoded.name_cut = got.name_cut;
+  return decoded;
+}
+
+// Where the encoder's text goes: the bytes object of its exact size.
+struct IntoBytes : lib::Sink {
+  char* at = nullptr;
+  void take(std::span<const std::uint8_t> run) override {
+    std::memcpy(at, run.data(), run.size());
+    at += run.size();
+  }
+};
+
+py::bytes encode(const py::object& data, const py::object& name_object, bool crlf) {
+  const std::string name = name_of(name_object);
+  const std::string_view refusal = lib::name_refusal(name);
+  if (!refusal.empty()) throw py::value_error(std::string(refusal));
+  const Held bytes(data, "data", Held::Str::refused);
+  const lib::LineEnd end = crlf ? lib::LineEnd::crlf : lib::LineEnd::lf;
+  const std::size_t size = lib::encoded_size(bytes.bytes().size(), name, end);
+  py::bytes out = new_bytes(size);
+  {
+    py::gil_scoped_release release;
+    IntoBytes into;
+    into.at = PyBytes_AS_STRING(out.ptr());
+    lib::Encoder encoder(name, end, bytes.bytes().size());
+    encoder.feed(bytes.bytes(), into);
+    encoder.finish(into);
+  }
+  return out;
+}
+
+std::optional<std::string> name_refusal(const py::object& name, const std::string& rules) {
+  lib::Names names = lib::Names::this_system;
+  if (rules == "posix") {
+    names = lib::Names::posix;
+  } else if (rules == "windows") {
+    names = lib::Names::windows;
+  } else if (rules != "this_system") {
+    throw py::value_error("rules must be 'this_system', 'posix' or 'windows'");
+  }
+  const std::string_view refusal = lib::name_refusal(name_of(name), names);
+  if (refusal.empty()) return std::nullopt;
+  return std::string(refusal);
+}
+
+// The decoder fed in pieces, each feed giving the bytes it decoded.
+class Decoder {
+ public:
+  explicit Decoder(bool data_lines) : decoder_(text_kind(data_lines)) {}
+
+  py::bytes feed(const py::object& piece) {
+    const Held text(piece, "piece");
+    std::vector<std::uint8_t> out;
+    {
+      py::gil_scoped_release release;
+      decoder_.feed(text.text(), out);
+    }
+    return bytes_of(out);
+  }
+  py::bytes flush() {
+    std::vector<std::uint8_t> out;
+    decoder_.flush(out);
+    return bytes_of(out);
+  }
+  py::bytes finish() {
+    std::vector<std::uint8_t> out;
+    decoder_.finish(out);
+    return bytes_of(out);
+  }
+  py::object name() const { return name_or_none(decoder_.has_name(), decoder_.name()); }
+  bool name_cut() const { return decoder_.name_cut(); }
+
+ private:
+  lib::Decoder decoder_;
+};
+
+// A binary file read in pieces of a MiB; its bytes written to destination
+// (which needs write()), or, without one, returned.
+Decoded decode_file(const py::object& source, const py::object& destination, bool data_lines) {
+  if (!py::hasattr(source, "readinto"))
+    throw py::type_error("source must be a binary file, with readinto()");
+  Decoder decoder(data_lines);
+  py::bytearray block(nullptr, 0);
+  PyByteArray_Resize(block.ptr(), 1 << 20);
+  py::object readinto = source.attr("readinto");
+  std::vector<py::bytes> kept;
+  const auto put = [&](const py::bytes& bytes) {
+    if (PyBytes_GET_SIZE(bytes.ptr()) == 0) return;
+    if (destination.is_none()) {
+      kept.push_back(bytes);
+    } else {
+      destination.attr("write")(bytes);
+    }
+  };
+  for (;;) {
+    const py::object got = readinto(block);
+    if (got.is_none()) throw py::value_error("source is non-blocking and has no data");
+    const auto size = got.cast<std::size_t>();
+    if (size == 0) break;
+    put(decoder.feed(py::memoryview(block)[py::slice(0, size, 1)]));
+  }
+  put(decoder.finish());
+  Decoded decoded;
+  decoded.data = destination.is_none() ? py::bytes(py::bytes("").attr("join")(kept)) : py::bytes("");
+  const py::object name = decoder.name();
+  if (!name.is_none()) decoded.name = name.cast<py::bytes>();
+  decoded.name_cut = decoder.name_cut();
+  return decoded;
+}
+
+const char* header_name(lib::CheckReport::Header header) {
+  switch (header) {
+    case lib::CheckReport::Header::named:
+      return "named";
+    case lib::CheckReport::Header::no_name:
+      return "no_name";
+    case lib::CheckReport::Header::missing:
+      return "missing";
+  }
+  return "";
+}
+
+const char* verdict_name(lib::CheckReport::Verdict verdict) {
+  switch (verdict) {
+    case lib::CheckReport::Verdict::whole:
+      return "whole";
+    case lib::CheckReport::Verdict::not_whole:
+      return "not_whole";
+    case lib::CheckReport::Verdict::unknown:
+      return "unknown";
+  }
+  return "";
+}
+
+constexpr const char* kIgnored[] = {"line", "rest", "past_sixteen", "after_nul",
+                                    "wide_number", "long_run", "after_ctrl_z"};
+constexpr const char* kForms[] = {"od_offsets", "od_repeats", "words", "xxd", "hexdump_text",
+                                  "xxd_plain"};
+
+py::dict check(const py::object& data) {
+  const Held text(data, "data");
+  lib::CheckReport report;
+  {
+    py::gil_scoped_release release;
+    report = lib::check(text.text());
+  }
+  py::dict out;
+  out["header"] = header_name(report.header);
+  out["name"] = report.header == lib::CheckReport::Header::named ? py::object(py::bytes(report.name))
+                                                                  : py::object(py::none());
+  out["name_cut"] = report.name_cut;
+  out["name_refusal"] = report.name_refusal.empty()
+                            ? py::object(py::none())
+                            : py::object(py::str(std::string(report.name_refusal)));
+  out["skipped"] = py::make_tuple(py::bytes(report.skipped[0]), py::bytes(report.skipped[1]));
+  out["bytes"] = report.bytes;
+  out["crc32"] = report.crc32;
+  out["declared_bytes"] =
+      report.has_declared_bytes ? py::object(py::int_(report.declared_bytes)) : py::object(py::none());
+  out["declared_crc32"] =
+      report.has_declared_crc32 ? py::object(py::int_(report.declared_crc32)) : py::object(py::none());
+  out["malformed_declaration_line"] = report.malformed_declaration_line;
+  py::list spans;
+  for (const lib::CheckReport::Span& span : report.spans) {
+    spans.append(py::make_tuple(span.first_line, span.last_line, span.column,
+                                kIgnored[static_cast<int>(span.what)],
+                                py::bytes(reinterpret_cast<const char*>(&span.character), 1)));
+  }
+  out["spans"] = spans;
+  out["lines_with_ignored_text"] = report.lines_with_ignored_text;
+  out["data_lines"] = report.data_lines;
+  py::list forms;
+  for (const lib::CheckReport::Form form : report.forms) forms.append(kForms[static_cast<int>(form)]);
+  out["forms"] = forms;
+  out["verdict"] = verdict_name(report.verdict);
+  out["status"] = report.status();
+  return out;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_hexloom, m) {
+  m.doc() = "The exact decoder of hexadecimal text dumps, their encoder and their check.";
+  m.attr("__version__") = HEXLOOM_VERSION;
+
+  py::class_<Decoded>(m, "Decoded", "What decode() gives: the bytes and the header's name.")
+      .def_readonly("data", &Decoded::data, "The bytes, as the hexloom program writes them.")
+      .def_readonly("name", &Decoded::name,
+                    "The name the header gives (its first 79 bytes), or None.")
+      .def_readonly("name_cut", &Decoded::name_cut,
+                    "The header's name was longer than 79 bytes, which hexloom refuses.")
+      .def("__repr__", [](const Decoded& d) {
+        return "<hexloom.Decoded " + std::to_string(PyBytes_GET_SIZE(d.data.ptr())) + " bytes>";
+      });
+
+  m.def("decode", &decode, py::arg("data"), py::kw_only(), py::arg("data_lines") = false,
+        "Decodes a whole dump (or, with data_lines, data lines only) held in bytes, "
+        "bytearray, memoryview or an ASCII str, as the hexloom program does.");
+
+  py::class_<Decoder>(m, "Decoder", "A dump decoded from pieces of any size.")
+      .def(py::init<bool>(), py::kw_only(), py::arg("data_lines") = false)
+      .def("feed", &Decoder::feed, py::arg("piece"),
+           "Takes the next piece; returns the bytes of the lines it decoded.")
+      .def("flush", &Decoder::flush, "Returns the bytes of every line ended so far.")
+      .def("finish", &Decoder::finish, "Ends the text; returns the last bytes.")
+      .def_property_readonly("name", &Decoder::name, "The header's name once settled, or None.")
+      .def_property_readonly("name_cut", &Decoder::name_cut);
+
+  m.def("decode_file", &decode_file, py::arg("source"), py::arg("destination") = py::none(),
+        py::kw_only(), py::arg("data_lines") = false,
+        "Decodes a binary file read in pieces, in constant memory: the bytes go to "
+        "destination.write() where one is given (Decoded.data is then empty), else into "
+        "Decoded.data.");
+
+  m.def("encode", &encode, py::arg("data"), py::arg("name"), py::kw_only(),
+        py::arg("crlf") = false,
+        "The dump hexloom-dump writes of data under name; ValueError for a name hexloom "
+        "would refuse or read as another.");
+
+  m.def("name_refusal", &name_refusal, py::arg("name"), py::arg("rules") = "this_system",
+        "Why hexloom refuses name from a dump's header, or None; rules: 'this_system', "
+        "'posix' or 'windows'.");
+
+  m.def("check", &check, py::arg("data"),
+        "What hexloom-dump --check reports of a whole dump, as a dict.");
+}
