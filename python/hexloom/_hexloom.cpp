@@ -24,7 +24,10 @@ class Held {
   enum class Str { taken, refused };
   Held(const py::object& object, const char* what, Str str = Str::taken) {
     if (str == Str::taken && PyUnicode_Check(object.ptr())) {
+#if PY_VERSION_HEX < 0x030C0000
+      // Every str is ready from 3.12 on, where the call is deprecated.
       if (PyUnicode_READY(object.ptr()) != 0) throw py::error_already_set();
+#endif
       if (!PyUnicode_IS_ASCII(object.ptr()))
         throw py::value_error(std::string(what) + " holds characters beyond ASCII");
       Py_ssize_t size = 0;
