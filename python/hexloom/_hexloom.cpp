@@ -168,13 +168,11 @@ class Decoder {
  public:
   explicit Decoder(bool data_lines) : decoder_(text_kind(data_lines)) {}
 
+  // The GIL stays held: two threads feeding one decoder would race.
   py::bytes feed(const py::object& piece) {
     const Held text(piece, "piece");
     std::vector<std::uint8_t> out;
-    {
-      py::gil_scoped_release release;
-      decoder_.feed(text.text(), out);
-    }
+    decoder_.feed(text.text(), out);
     return bytes_of(out);
   }
   py::bytes flush() {
