@@ -64,7 +64,6 @@ bool DumpInput::refill() {
 }
 
 bool HeaderScanner::take(unsigned char c) {
-  static constexpr std::string_view kPrefix = "Filename:";
   switch (state_) {
     case State::prefix:
       if (c != static_cast<unsigned char>(kPrefix[matched_])) {

@@ -165,11 +165,14 @@ class HeaderScanner {
   // ended before it: the character stays unread, and result() is settled.
   bool take(unsigned char c);
   bool done() const { return state_ == State::done; }
+  // The text started with "Filename:".
+  bool prefix_matched() const { return matched_ == kPrefix.size(); }
   // 1 when a name was read into name, 0 when the text does not start with
   // "Filename:", and -1 when the text ends (here, if not done) before a name.
   int result() const;
 
  private:
+  static constexpr std::string_view kPrefix = "Filename:";
   enum class State : unsigned char { prefix, space_before, name, space_after, done };
 
   NameBuffer& name_;

@@ -21,7 +21,6 @@ using api::CheckReport;
 namespace {
 
 constexpr char kCtrlZ = '\x1a';
-constexpr std::string_view kPrefix = "Filename:";
 
 // A line that is plain gives its bytes with nothing ignored: hex digits in
 // numbers of one or two, blanks between them, sixteen numbers at most.
@@ -156,7 +155,7 @@ class Lint {
 
   void take(const char* data, std::size_t size);
   void finish();
-  bool prefix_matched() const { return matched_ == kPrefix.size(); }
+  bool prefix_matched() const { return header_.prefix_matched(); }
 
  private:
   enum class Phase { header, skip, data, ended };
@@ -187,8 +186,6 @@ class Lint {
   NameBuffer name_;
   HeaderScanner header_;
   Phase phase_ = Phase::header;
-  std::size_t matched_ = 0;  // of the prefix, while it matches
-  bool prefix_failed_ = false;
   std::uint64_t line_ = 1;
   int skipped_ = 0;
   std::string skip_text_;
@@ -197,7 +194,7 @@ class Lint {
   bool long_line_ = false;
   LineScanner scanner_;
   std::uint64_t long_bytes_ = 0;
-  std::string long_prefix_;  // its first kHold bytes, for the forms
+  std::string long_prefix_;              // its first kHold bytes, for the forms
   std::uint64_t long_first_column_ = 0;  // of its first character not white space
   std::uint64_t long_stop_column_ = 0;   // where its data ended
   unsigned char long_stop_char_ = 0;
@@ -268,13 +265,6 @@ const char* Lint::header_part(const char* p, const char* end) {
   for (; p < end; ++p) {
     const auto c = static_cast<unsigned char>(*p);
     if (c == '\r') continue;
-    if (!prefix_failed_ && matched_ < kPrefix.size()) {
-      if (static_cast<char>(c) == kPrefix[matched_]) {
-        ++matched_;
-      } else {
-        prefix_failed_ = true;
-      }
-    }
     if (!header_.take(c)) {
       // The character the header stopped at starts the first skipped line.
       phase_ = Phase::skip;
@@ -647,8 +637,8 @@ void Lint::long_part(const char* p, const char* end) {
                        long_ignored_column_ != 0);
       if (long_settled_) break;
       if (long_first_column_ == 0 && !is_space(c)) long_first_column_ = column;
-      if (scanner_.why_stopped() == LineScanner::Stop::sixteen && long_ignored_column_ == 0 &&
-          column > long_stop_column_ && !is_space(c)) {
+      if (scanner_.why_stopped() == LineScanner::Stop::sixteen &&
+          long_ignored_column_ == 0 && column > long_stop_column_ && !is_space(c)) {
         long_ignored_column_ = column;
       }
       if (wide_column_ != 0) continue;

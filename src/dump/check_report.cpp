@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "dump/cat.h"
 #include "names.h"
 
 namespace hexloom {
@@ -11,14 +12,6 @@ namespace hexloom {
 using api::CheckReport;
 
 namespace {
-
-// The parts one after the other.  Not "literal" + string, which g++ 12
-// warns about (-Wrestrict) when it inlines the insert.
-std::string join(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text.append(part);
-  return text;
-}
 
 std::string hex32(std::uint32_t value) {
   char text[9];
@@ -37,26 +30,26 @@ std::string count(std::uint64_t value, std::string_view one, std::string_view ma
 // printable ASCII, else its code.
 std::string shown_character(unsigned char c) {
   if (c > 0x20 && c < 0x7F)
-    return join({"'", std::string_view(reinterpret_cast<const char*>(&c), 1), "'"});
+    return cat({"'", std::string_view(reinterpret_cast<const char*>(&c), 1), "'"});
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", c);
   return text;
 }
 
 std::string quoted(std::string_view text) {
-  return join({"\"", echoed_name(text, true), "\""});
+  return cat({"\"", echoed_name(text, true), "\""});
 }
 
 std::string_view what_was_ignored(const CheckReport::Span& span, std::string& scratch) {
   using Ignored = CheckReport::Ignored;
   switch (span.what) {
     case Ignored::line:
-      scratch = join(
+      scratch = cat(
           {"line ignored: ", shown_character(span.character), " cannot start a number"});
       return scratch;
     case Ignored::rest:
-      scratch = join({"text ignored from ", shown_character(span.character),
-                      ", which cannot start a number"});
+      scratch = cat({"text ignored from ", shown_character(span.character),
+                     ", which cannot start a number"});
       return scratch;
     case Ignored::past_sixteen:
       return "text ignored after the sixteenth number";
@@ -105,7 +98,7 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
   using Header = CheckReport::Header;
   switch (report.header) {
     case Header::named: {
-      std::string body = join({"name ", quoted(report.name)});
+      std::string body = cat({"name ", quoted(report.name)});
       if (report.name_cut) body += " (cut: the header's name is longer)";
       if (!report.name_refusal.empty())
         body.append(", which hexloom refuses: ").append(report.name_refusal);
@@ -134,7 +127,7 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
   std::uint64_t shown_lines = 0;
   for (const CheckReport::Span& span : report.spans) {
     std::string scratch;
-    std::string place = join({prefix, ":", std::to_string(span.first_line)});
+    std::string place = cat({prefix, ":", std::to_string(span.first_line)});
     if (span.last_line != span.first_line)
       place.append("-").append(std::to_string(span.last_line));
     place.append(":").append(std::to_string(span.column)).append(": ");
@@ -147,8 +140,8 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
     shown_lines += span.last_line - span.first_line + 1;
   }
   if (report.lines_with_ignored_text > shown_lines) {
-    line(join({"and text ignored on ", count(report.lines_with_ignored_text - shown_lines,
-                                             "more line", "more lines")}));
+    line(cat({"and text ignored on ", count(report.lines_with_ignored_text - shown_lines,
+                                            "more line", "more lines")}));
   }
   for (const CheckReport::Form form : report.forms)
     line(std::string("looks like ").append(form_text(form)));
@@ -161,13 +154,13 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
             "trusted\n");
   }
   const std::string got =
-      join({count(report.bytes, "byte", "bytes"), ", CRC-32 ", hex32(report.crc32)});
+      cat({count(report.bytes, "byte", "bytes"), ", CRC-32 ", hex32(report.crc32)});
   switch (report.verdict) {
     case CheckReport::Verdict::whole:
-      line(join({"whole: ", got, ", as the dump declares"}));
+      line(cat({"whole: ", got, ", as the dump declares"}));
       break;
     case CheckReport::Verdict::not_whole: {
-      std::string body = join({"not whole: ", got, ", where the dump declares "});
+      std::string body = cat({"not whole: ", got, ", where the dump declares "});
       if (report.has_declared_bytes)
         body += count(report.declared_bytes, "byte", "bytes");
       if (report.has_declared_bytes && report.has_declared_crc32) body += ", ";
@@ -182,8 +175,8 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
       break;
     }
     case CheckReport::Verdict::unknown:
-      line(join({got, ", and the dump declares no count or CRC-32 to compare them with",
-                 report.status() == 0 ? ": nothing ignored" : ""}));
+      line(cat({got, ", and the dump declares no count or CRC-32 to compare them with",
+                report.status() == 0 ? ": nothing ignored" : ""}));
       break;
   }
   return text;

@@ -12,6 +12,7 @@
 #include "buffer.h"
 #include "check/check.h"
 #include "convert/kernels.h"
+#include "dump/cat.h"
 #include "dump/check_report.h"
 #include "dump/hex_dump.h"
 #include "names.h"
@@ -58,14 +59,6 @@ constexpr std::string_view kUsage =
     "Exit status: 0 on success, 1 on any failure; a pipe whose reader has gone\n"
     "ends it by SIGPIPE, as it ends cat.\n";
 #endif
-
-// The parts one after the other.  Not "literal" + string, which g++ 12
-// warns about (-Wrestrict) when it inlines the insert.
-std::string cat(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text.append(part);
-  return text;
-}
 
 // A message names files and holds arguments: their control characters
 // reach the terminal as '?', as in hexloom's echo.

@@ -71,15 +71,20 @@ std::size_t encoded_size(std::size_t count, std::string_view name, LineEnd end) 
 
 std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
                    LineEnd end) {
-  const hexloom::LineEnd line_end = line_end_of(end);
-  std::string text = dump_header(name, static_cast<long long>(bytes.size()), line_end);
+  struct Append : Sink {
+    explicit Append(std::string& to) : text(to) {}
+    void take(std::span<const std::uint8_t> run) override {
+      text.append(reinterpret_cast<const char*>(run.data()), run.size());
+    }
+    std::string& text;
+  };
+  std::string text;
   // Its whole size at once: the text is written once, never moved.
   text.reserve(encoded_size(bytes.size(), name, end));
-  AppendSink sink(text);
-  DataLineEncoder writer(sink, line_end);
-  writer.take(bytes.data(), bytes.size());
-  writer.finish();
-  text.append(dump_trailer(writer.bytes(), writer.crc(), line_end));
+  Append sink(text);
+  Encoder encoder(name, end, bytes.size());
+  encoder.feed(bytes, sink);
+  encoder.finish(sink);
   return text;
 }
 
@@ -106,19 +111,11 @@ struct Encoder::State {
     ended = finishes;
   }
 
-  // Passes text on to the sink of the call under way.
-  struct Forward : ByteSink {
-    bool write(const char* data, std::size_t size) override {
-      return to->write(data, size);
-    }
-    ByteSink* to = nullptr;
-  };
-
   std::string header;
   hexloom::LineEnd end;
   bool started = false;
   bool ended = false;
-  Forward to;
+  ForwardSink to;
   DataLineEncoder writer{to, end};
 };
 

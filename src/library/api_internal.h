@@ -108,6 +108,16 @@ struct DecoderAccess {
   static void use_kernels(Decoder& decoder, const KernelSet& kernels);
 };
 
+// Passes bytes on to the sink of the call under way, for a writer that
+// binds its sink once and outlives the calls.
+class ForwardSink : public ByteSink {
+ public:
+  bool write(const char* data, std::size_t size) override {
+    return to->write(data, size);
+  }
+  ByteSink* to = nullptr;
+};
+
 // decode() with the kernels given instead of the fastest.
 Decoded decode_with(std::string_view text, Text what, const KernelSet& kernels);
 Decoded decode_with(std::string_view text, Text what, Sink& out,

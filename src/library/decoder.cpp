@@ -3,25 +3,12 @@
 #include <memory>
 
 #include "convert/byte_writer.h"
-#include "dump_input.h"
 #include "convert/convert.h"
+#include "dump_input.h"
 #include "library/api_internal.h"
 #include "line_scanner.h"
 
 namespace hexloom::api {
-
-namespace {
-
-// Passes bytes on to the sink of the call under way.
-class ForwardSink : public ByteSink {
- public:
-  bool write(const char* data, std::size_t size) override {
-    return to->write(data, size);
-  }
-  ByteSink* to = nullptr;
-};
-
-}  // namespace
 
 // Text comes in pieces, each read through the program's input layer, which
 // drops its CRs, ends it at a Ctrl-Z and skips lines: the header is taken a
@@ -187,9 +174,8 @@ struct Decoder::State {
   void scan(std::string_view text) {
     pass.reset(text, MemoryText::Slack::unread);
     pass_input.restart();
-    pass_input.fetch_line([&](const char* data, std::size_t size) {
-      scanner.feed(data, data + size);
-    });
+    pass_input.fetch_line(
+        [&](const char* data, std::size_t size) { scanner.feed(data, data + size); });
   }
 
   void end_scanned_line() {
