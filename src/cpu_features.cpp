@@ -1,5 +1,4 @@
 // The one place that asks what the CPU can do.
-#include <string>
 
 #include "platform.h"
 
@@ -92,26 +91,6 @@ unsigned detect() {
 unsigned cpu_features() {
   static const unsigned features = detect();
   return features;
-}
-
-std::string cpu_feature_names(unsigned features) {
-  static constexpr struct {
-    unsigned bit;
-    const char* name;
-  } kNames[] = {{kCpuAvx2, "AVX2"},
-                {kCpuBmi2, "BMI2"},
-                {kCpuFastPdep, "fast pext/pdep"},
-                {kCpuAvx512, "AVX-512F, BW, VL, VBMI, VBMI2"},
-                {kCpuNeon, "NEON"},
-                {kCpuClmul, "PCLMULQDQ"},
-                {kCpuCrc32, "CRC32"}};
-  std::string names;
-  for (const auto& n : kNames) {
-    if ((features & n.bit) == 0) continue;
-    if (!names.empty()) names += ", ";
-    names += n.name;
-  }
-  return names;
 }
 
 }  // namespace hexloom

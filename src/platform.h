@@ -132,8 +132,6 @@ enum CpuFeature : unsigned {
   kCpuCrc32 = 64,  // the ARMv8 CRC32 instructions
 };
 unsigned cpu_features();
-// The names of the features, for messages: "AVX2, BMI2", or "" for none.
-std::string cpu_feature_names(unsigned features);
 
 class OutputFile : public ByteSink {
  public:

@@ -9,39 +9,7 @@
 
 namespace hexloom {
 
-namespace {
-
 static_assert(DumpInput::kReadSlack >= kWindowReadable);
-
-// Waits longer after each miss, so that dumps the canonical kernel does not
-// suit pay little for trying it.
-class Backoff {
- public:
-  bool due() {
-    if (waited_ < pause_) {
-      ++waited_;
-      return false;
-    }
-    return true;
-  }
-  void hit() { pause_ = 0; }
-  // Has missed more than once since it last hit.
-  bool missing() const { return pause_ > 1; }
-  void miss() {
-    pause_ = pause_ == 0 ? 1 : std::min(2 * pause_, kMaxPause);
-    waited_ = 0;
-  }
-
- private:
-  // Once it misses for good, a try every 64 passes, each of which takes a
-  // window decoder call of many lines: on 5 MB of ragged or of messy text
-  // (callgrind, AVX2) the tries cost about 1,100 instructions in all.
-  static constexpr unsigned kMaxPause = 64;
-  unsigned pause_ = 0;
-  unsigned waited_ = 0;
-};
-
-}  // namespace
 
 ConvertResult convert_data_lines(DumpInput& input, ByteSink& out) {
   return convert_data_lines(input, out, best_kernel_set());

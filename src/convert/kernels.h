@@ -11,6 +11,7 @@
 // is the scanner's.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -102,6 +103,35 @@ std::span<const KernelSet* const> kernel_sets();
 std::vector<const KernelSet*> runnable_kernel_sets();
 // The first of them: what a conversion uses unless told otherwise.
 const KernelSet& best_kernel_set();
+
+// Waits longer after each miss, so that dumps a fast path does not suit pay
+// little for trying it: the canonical kernel, and the window decoder's loop
+// of plain windows.
+class Backoff {
+ public:
+  bool due() {
+    if (waited_ < pause_) {
+      ++waited_;
+      return false;
+    }
+    return true;
+  }
+  void hit() { pause_ = 0; }
+  // Has missed more than once since it last hit.
+  bool missing() const { return pause_ > 1; }
+  void miss() {
+    pause_ = pause_ == 0 ? 1 : std::min(2 * pause_, kMaxPause);
+    waited_ = 0;
+  }
+
+ private:
+  // Once it misses for good, a try every 64 passes, each of which takes a
+  // window decoder call of many lines: on 5 MB of ragged or of messy text
+  // (callgrind, AVX2) the tries cost about 1,100 instructions in all.
+  static constexpr unsigned kMaxPause = 64;
+  unsigned pause_ = 0;
+  unsigned waited_ = 0;
+};
 
 // Each instruction set's kernels, defined in its own folder.
 #define HEXLOOM_DECLARE_KERNELS(isa)                                                \

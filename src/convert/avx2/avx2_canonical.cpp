@@ -7,6 +7,7 @@
 
 #include "char_class.h"
 #include "convert/avx2/target.h"
+#include "convert/classes.h"
 #include "convert/kernels.h"
 
 HEXLOOM_AVX2_BEGIN
@@ -20,31 +21,28 @@ namespace {
 // first (hi) and second (lo) digit of field i stand at 3i and 3i+1 and the
 // blank after it at 3i+2; the picks gather them from the three 16-byte
 // thirds a, b and c of the body (-1 gives zero).
-#define HEXLOOM_PICKS(X)                                                        \
-  X(hi_a, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)           \
-  X(hi_b, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1)          \
-  X(hi_c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13)          \
-  X(lo_a, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)          \
-  X(lo_b, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1)           \
-  X(lo_c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14)          \
-  X(blank_a, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)       \
-  X(blank_b, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1)       \
-  X(blank_c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, -1)        \
-  /* the 15 gathered blanks, spaces or tabs, and a zero in the last lane */     \
-  X(blanks, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 0)      \
-  X(tabs, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0)                       \
-  X(low_nibble, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15) \
-  /* by high nibble: 1 for 0x3_, 2 for 0x4_ and 0x6_ */                         \
-  X(class_hi, 0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0)                   \
-  /* by low nibble: 1 for a digit 0-9, 2 for a letter A-F */                    \
-  X(class_lo, 1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0)                   \
-  /* letters count from 10 */                                                   \
-  X(add_hi, 0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+#define HEXLOOM_PICKS(X)                                                    \
+  X(hi_a, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)       \
+  X(hi_b, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1)      \
+  X(hi_c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13)      \
+  X(lo_a, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)      \
+  X(lo_b, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1)       \
+  X(lo_c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14)      \
+  X(blank_a, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)   \
+  X(blank_b, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1)   \
+  X(blank_c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, -1)    \
+  /* the 15 gathered blanks, spaces or tabs, and a zero in the last lane */ \
+  X(blanks, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 0)  \
+  X(tabs, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0)                   \
+  X(low_nibble, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15)
 
 struct Constants {
 #define HEXLOOM_MEMBER(name, ...) __m256i name;
   HEXLOOM_PICKS(HEXLOOM_MEMBER)
 #undef HEXLOOM_MEMBER
+  // By nibble, from the character classes: a digit's class, and what its
+  // low nibble needs added.
+  __m256i class_hi, class_lo, add_hi;
 };
 
 inline Constants make_constants() {
@@ -62,6 +60,14 @@ inline Constants make_constants() {
   HEXLOOM_HIDE(k.name);
   HEXLOOM_PICKS(HEXLOOM_MAKE)
 #undef HEXLOOM_MAKE
+#define HEXLOOM_TABLE(name, table)                               \
+  k.name = _mm256_broadcastsi128_si256(                          \
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(table))); \
+  HEXLOOM_HIDE(k.name);
+  HEXLOOM_TABLE(class_hi, kDigitClass.by_high)
+  HEXLOOM_TABLE(class_lo, kDigitClass.by_low)
+  HEXLOOM_TABLE(add_hi, kValueAddByHigh)
+#undef HEXLOOM_TABLE
 #undef HEXLOOM_HIDE
   return k;
 }

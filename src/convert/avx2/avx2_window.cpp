@@ -13,12 +13,11 @@
 #include "char_class.h"
 #include "compiler.h"
 #include "convert/avx2/target.h"
+#include "convert/classes.h"
 #include "convert/kernels.h"
 
 HEXLOOM_AVX2_BMI2_BEGIN
 namespace hexloom::avx2 {
-
-#include "convert/generic/classes.h"
 
 namespace {
 
@@ -66,11 +65,11 @@ class Avx2Window {
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
   }
-  static void store(Vec v, std::uint8_t* out) {
+  static void store(const Vec& v, std::uint8_t* out) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v.lo);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), v.hi);
   }
-  static Vec splice(std::uint64_t context, Vec fresh) {
+  static Vec splice(std::uint64_t context, const Vec& fresh) {
     // Up a word: each half's words turned by one, the word that leaves the
     // lower half put first in the upper, the context first in the lower.
     const __m256i lo = _mm256_permute4x64_epi64(fresh.lo, 0x93);
@@ -79,29 +78,36 @@ class Avx2Window {
         _mm256_blend_epi32(lo, _mm256_set1_epi64x(static_cast<long long>(context)), 0x03),
         _mm256_blend_epi32(hi, lo, 0x03)};
   }
-  static std::uint64_t crs(Vec v) {
+  static std::uint64_t crs(const Vec& v) {
     const __m256i cr = _mm256_set1_epi8('\r');
     return join(_mm256_cmpeq_epi8(v.lo, cr), _mm256_cmpeq_epi8(v.hi, cr));
   }
-  // Eight bytes at a time, packed through memory.
-  static Vec drop(Vec v, std::uint64_t keep) {
-    alignas(32) std::uint8_t packed[64 + 8] = {};
+  // Eight bytes at a time, through a shuffle table, straight from the lanes.
+  template <int kSkip>
+  static std::size_t compact(const Vec& v, std::uint64_t keep, std::uint8_t* out) {
     const __m128i lanes[4] = {
         _mm256_castsi256_si128(v.lo), _mm256_extracti128_si256(v.lo, 1),
         _mm256_castsi256_si128(v.hi), _mm256_extracti128_si256(v.hi, 1)};
-    int n = 0;
-    for (int g = 0; g < 8; ++g) {
+    std::uint8_t* o = out;
+    for (int g = kSkip / 8; g < 8; ++g) {
       const unsigned m = static_cast<unsigned>(keep >> 8 * g) & 0xFF;
       const __m128i index =
           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.at[g & 1][m]));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(packed + n),
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
                        _mm_shuffle_epi8(lanes[g / 2], index));
-      n += std::popcount(m);
+      o += std::popcount(m);
     }
-    return load(reinterpret_cast<const char*>(packed));
+    return static_cast<std::size_t>(o - out);
+  }
+  // Without a branch on whether a byte is negated, which misses often.
+  static Vec negate(const Vec& v, std::uint64_t m) {
+    const __m256i m0 = expand32(static_cast<std::uint32_t>(m));
+    const __m256i m1 = expand32(static_cast<std::uint32_t>(m >> 32));
+    return {_mm256_sub_epi8(_mm256_xor_si256(v.lo, m0), m0),
+            _mm256_sub_epi8(_mm256_xor_si256(v.hi, m1), m1)};
   }
 
-  void classify(Vec w, WindowMasks& m) {
+  void classify(const Vec& w, WindowMasks& m) {
     const __m256i nibble = _mm256_set1_epi8(15);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i low0 = _mm256_and_si256(w.lo, nibble);
@@ -157,31 +163,6 @@ class Avx2Window {
         _mm256_or_si256(_mm256_alignr_epi8(value1_, before1, 15),
                         _mm256_slli_epi16(_mm256_alignr_epi8(value1_, before1, 14), 4))};
   }
-  static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
-                          std::uint8_t* out) {
-    // Without a branch on whether a field has a minus, which misses often,
-    // but not at all where no field can have one.
-    if (!HEXLOOM_KNOWN_ZERO(negated)) {
-      const __m256i m0 = expand32(static_cast<std::uint32_t>(negated));
-      const __m256i m1 = expand32(static_cast<std::uint32_t>(negated >> 32));
-      pairs = {_mm256_sub_epi8(_mm256_xor_si256(pairs.lo, m0), m0),
-               _mm256_sub_epi8(_mm256_xor_si256(pairs.hi, m1), m1)};
-    }
-    // Eight bytes at a time, straight from the lanes; bytes 0-7 are context.
-    const __m128i lanes[4] = {
-        _mm256_castsi256_si128(pairs.lo), _mm256_extracti128_si256(pairs.lo, 1),
-        _mm256_castsi256_si128(pairs.hi), _mm256_extracti128_si256(pairs.hi, 1)};
-    std::uint8_t* o = out;
-    for (int g = 1; g < 8; ++g) {
-      const unsigned m = static_cast<unsigned>(at >> 8 * g) & 0xFF;
-      const __m128i index =
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.at[g & 1][m]));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                       _mm_shuffle_epi8(lanes[g / 2], index));
-      o += std::popcount(m);
-    }
-    return static_cast<std::size_t>(o - out);
-  }
   static void patch(std::uint8_t* out, std::uint64_t ff, std::uint64_t zero,
                     std::uint64_t low) {
     // Each half: FF or-ed in, zeros and-ed out, high nibbles cleared.
@@ -212,6 +193,7 @@ class Avx2Window {
 
 #include "convert/generic/window.h"
 
+static_assert(WindowSet<Avx2Window<true>> && WindowSet<Avx2Window<false>>);
 HEXLOOM_DEFINE_WINDOW_KERNELS(Avx2Window<true>)
 
 }  // namespace hexloom::avx2

@@ -11,12 +11,11 @@
 
 #include "char_class.h"
 #include "convert/avx512/target.h"
+#include "convert/classes.h"
 #include "convert/kernels.h"
 
 HEXLOOM_AVX512_BEGIN
 namespace hexloom::avx512 {
-
-#include "convert/generic/classes.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ struct Codes {
   alignas(64) std::uint8_t one_before[64];
   alignas(64) std::uint8_t two_before[64];
 };
-constexpr Codes make_codes() {
+consteval Codes make_codes() {
   Codes t{};
   for (unsigned c = 0; c < 128; ++c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -86,9 +85,16 @@ class Avx512Window {
   static std::uint64_t crs(Vec v) {
     return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
   }
-  // Into a register: the form that writes memory is far slower on some CPUs.
-  static Vec drop(Vec v, std::uint64_t keep) {
-    return _mm512_maskz_compress_epi8(keep, v);
+  // Into a register, then stored whole: the form that writes memory is far
+  // slower on some CPUs.
+  template <int kSkip>
+  static std::size_t compact(Vec v, std::uint64_t keep, std::uint8_t* out) {
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, v));
+    return static_cast<std::size_t>(std::popcount(keep));
+  }
+  // One instruction, cheaper than a branch on whether a byte is negated.
+  static Vec negate(Vec v, std::uint64_t m) {
+    return _mm512_mask_sub_epi8(v, m, _mm512_setzero_si512(), v);
   }
 
   void classify(Vec w, WindowMasks& m) {
@@ -123,14 +129,6 @@ class Avx512Window {
     return _mm512_ternarylogic_epi32(_mm512_slli_epi16(two, 4), one,
                                      _mm512_set1_epi8(static_cast<char>(0xF0)), 0xE4);
   }
-  static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
-                          std::uint8_t* out) {
-    // One instruction, cheaper than a branch on whether a field has a minus.
-    pairs = _mm512_mask_sub_epi8(pairs, negated, _mm512_setzero_si512(), pairs);
-    // The whole register: kWindowWrite bytes may be written.
-    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(at, pairs));
-    return static_cast<std::size_t>(std::popcount(at));
-  }
   static void patch(std::uint8_t* out, std::uint64_t ff, std::uint64_t zero,
                     std::uint64_t low) {
     Vec v = _mm512_loadu_si512(out);
@@ -155,6 +153,7 @@ class Avx512Window {
 
 #include "convert/generic/window.h"
 
+static_assert(WindowSet<Avx512Window>);
 HEXLOOM_DEFINE_WINDOW_KERNELS(Avx512Window)
 
 }  // namespace hexloom::avx512

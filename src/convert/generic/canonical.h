@@ -13,7 +13,7 @@
 
 #include "char_class.h"
 #include "compiler.h"
-#include "convert/generic/classes.h"
+#include "convert/classes.h"
 
 // A canonical body: 16 fields of 2 digits and 15 blanks (spaces or tabs),
 // field i at kFieldStride * i.

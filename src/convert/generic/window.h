@@ -1,7 +1,7 @@
 // The window decoder: every rule of a data line, once, as mask arithmetic
 // over 64-byte windows of the text, written over a few primitives that each
 // instruction set supplies (class W, below).  Included inside the set's
-// namespace (see generic/canonical.h), after generic/classes.h and W.
+// namespace (see generic/canonical.h), after convert/classes.h and W.
 //
 // A window is 8 bytes of context, already decoded, and up to 56 new ones.
 // Every look back is a shift inside the window, so a field's end is marked
@@ -25,51 +25,79 @@
 // window cannot see: that window is worked out again with the prefix given.
 //
 // It stops at a line over kWindowLineMax bytes, and at the end of the text,
-// for the scanner; it declines nothing else.
-//
-// The set supplies, in a class W:
-//   using Vec;                                   64 bytes in registers
-//   static constexpr bool kFastPdep;             extract/deposit below are fast
-//   static Vec load(const char* p);              the 64 bytes at p
-//   static Vec splice(std::uint64_t context, Vec fresh);
-//       the 8 bytes of context (as memcpy puts them in a word), then
-//       fresh's first 56
-//   static void store(Vec v, std::uint8_t* out); its 64 bytes to out
-//   static std::uint64_t crs(Vec v);             its CRs
-//   static Vec drop(Vec v, std::uint64_t keep);  the kept bytes, packed low
-//   void classify(Vec w, WindowMasks& m);        digit, junk, lf, cr, rare
-//       (rare nonzero where the window has one, and exact once
-//   void classify_rare(WindowMasks& m) const;    x, sign, minus, zero
-//       have run)
-//   std::uint64_t solid() const;                 the bytes that are no white space
-//   Vec pairs() const;      at byte i, the values of bytes i - 2 and i - 1
-//   static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
-//                           std::uint8_t* out);
-//       writes the pair at each bit of at, in order, negated at those of
-//       negated; at has no bit below 8; may write up to kWindowWrite bytes
-//   static std::uint64_t extract(std::uint64_t, std::uint64_t);   pext,
-//   static std::uint64_t deposit(std::uint64_t, std::uint64_t);   pdep,
-//       where kFastPdep
-// and, where it pays, static void patch(out, ff, zero, low) (PatchesBytes).
+// for the scanner; it declines nothing else.  What a set supplies is the
+// concept WindowSet, below.
 #pragma once
 
 // Included before the namespace is opened, so these only say what is used.
 #include <algorithm>
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "char_class.h"
 #include "compiler.h"
+#include "convert/classes.h"
 #include "convert/kernels.h"
 
 inline constexpr int kContext = 8;
 inline constexpr int kFresh = 64 - kContext;
 // The window's bytes that are not context.
 inline constexpr std::uint64_t kNew = ~std::uint64_t{0} << kContext;
+inline constexpr std::uint64_t kFirstNew = std::uint64_t{1} << kContext;
 inline constexpr std::size_t kWindowWrite = 64;
 static_assert(kWindowRoom >= kWindowWrite + kMaxFields);
+
+// What an instruction set supplies: a window in registers (Vec) and these.
+template <class W>
+concept WindowSet = requires(W set, const W& cset, const typename W::Vec& v,
+                             const char* p, std::uint64_t m, std::uint8_t* out,
+                             WindowMasks& masks) {
+  // W::kFastPdep: extract and deposit (pext, pdep) are there and fast.
+  requires std::same_as<decltype(W::kFastPdep), const bool>;
+  // The 64 bytes at p; and back to memory.
+  { W::load(p) } -> std::same_as<typename W::Vec>;
+  W::store(v, out);
+  // The 8 bytes of context (as memcpy puts them in a word), then v's first 56.
+  { W::splice(m, v) } -> std::same_as<typename W::Vec>;
+  { W::crs(v) } -> std::same_as<std::uint64_t>;
+  // v's bytes at the bits of m, in order, to out; writes up to 64 bytes
+  // there.  compact<kContext> may take it that m has no bit below 8.
+  { W::template compact<0>(v, m, out) } -> std::same_as<std::size_t>;
+  { W::template compact<kContext>(v, m, out) } -> std::same_as<std::size_t>;
+  // Each byte at the bits of m negated.
+  { W::negate(v, m) } -> std::same_as<typename W::Vec>;
+  // digit, junk, lf, cr and rare (nonzero where the window has an x or a
+  // sign, and exact once classify_rare has given x, sign, minus and zero).
+  set.classify(v, masks);
+  cset.classify_rare(masks);
+  // The bytes that are no white space.
+  { cset.solid() } -> std::same_as<std::uint64_t>;
+  // At byte i, the values of bytes i - 2 and i - 1 (a non-digit counts 0).
+  { cset.pairs() } -> std::convertible_to<typename W::Vec>;
+  requires !W::kFastPdep || requires {
+    { W::extract(m, m) } -> std::same_as<std::uint64_t>;
+    { W::deposit(m, m) } -> std::same_as<std::uint64_t>;
+  };
+};
+
+// A set that can patch the bytes a window wrote without a loop: at the
+// bits of ff FF, of zero 00, and of low the low nibble alone, in the 64
+// bytes at out.
+template <class W>
+concept PatchesBytes = requires(std::uint8_t* out, std::uint64_t m) {
+  W::patch(out, m, m, m);
+};
+
+// v's bytes at the bits of keep, packed low, the rest 0.
+template <class W>
+typename W::Vec drop(const typename W::Vec& v, std::uint64_t keep) {
+  alignas(64) std::uint8_t packed[64] = {};
+  W::template compact<0>(v, keep, packed);
+  return W::load(reinterpret_cast<const char*>(packed));
+}
 
 // Bits 0 to n - 1, n from 0 to 64.
 inline std::uint64_t below(int n) {
@@ -172,30 +200,40 @@ class OpenLine {
       return fields;
     }
     if constexpr (W::kFastPdep) {
-      // In the order of the events (field ends and line starts), a start
-      // allows itself and the sixteen events after it, smeared from each
-      // start's place: 0b1 -> 0b11 -> 0b1111 and so on; the open line has
-      // what it has not used.  extract gathers the starts' places among
-      // the events, deposit takes the verdict back to the bytes.
-      const std::uint64_t events = fields | starts;
-      const std::uint64_t at = W::extract(starts, events);
-      std::uint64_t allowed = at | at << 1;
-      allowed |= allowed << 2;
-      allowed |= allowed << 4;
-      allowed |= allowed << 8;
-      allowed |= at << 16 | below(kMaxFields - fields_);
-      return fields & ~W::deposit(~allowed, events);
+      return cap_by_events(fields, starts, W::extract, W::deposit);
     } else {
-      // Line by line.
-      std::uint64_t kept = 0;
-      int budget = kMaxFields - fields_;
-      for (std::uint64_t rest = fields, s = starts;; s &= s - 1, budget = kMaxFields) {
-        const std::uint64_t upto = s != 0 ? (s & (0 - s)) - 1 : ~std::uint64_t{0};
-        const std::uint64_t line = rest & upto;
-        kept |= std::popcount(line) <= budget ? line : lowest_bits(line, budget);
-        rest &= ~upto;
-        if (s == 0) return kept;
-      }
+      return cap_by_lines(fields, starts);
+    }
+  }
+
+  // In the order of the events (field ends and line starts), a start
+  // allows itself and the sixteen events after it, smeared from each
+  // start's place: 0b1 -> 0b11 -> 0b1111 and so on; the open line has what
+  // it has not used.  extract gathers the starts' places among the events,
+  // deposit takes the verdict back to the bytes.
+  template <class Extract, class Deposit>
+  std::uint64_t cap_by_events(std::uint64_t fields, std::uint64_t starts, Extract extract,
+                              Deposit deposit) const {
+    const std::uint64_t events = fields | starts;
+    const std::uint64_t at = extract(starts, events);
+    std::uint64_t allowed = at | at << 1;
+    allowed |= allowed << 2;
+    allowed |= allowed << 4;
+    allowed |= allowed << 8;
+    allowed |= at << 16 | below(kMaxFields - fields_);
+    return fields & ~deposit(~allowed, events);
+  }
+
+  // The same, line by line.
+  std::uint64_t cap_by_lines(std::uint64_t fields, std::uint64_t starts) const {
+    std::uint64_t kept = 0;
+    int budget = kMaxFields - fields_;
+    for (std::uint64_t rest = fields, s = starts;; s &= s - 1, budget = kMaxFields) {
+      const std::uint64_t upto = s != 0 ? (s & (0 - s)) - 1 : ~std::uint64_t{0};
+      const std::uint64_t line = rest & upto;
+      kept |= std::popcount(line) <= budget ? line : lowest_bits(line, budget);
+      rest &= ~upto;
+      if (s == 0) return kept;
     }
   }
 
@@ -234,28 +272,33 @@ class LongRun {
   RunSplits next(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero,
                  std::uint64_t x, std::uint64_t negative, int take) {
     RunSplits r;
-    // Most long runs: each starts with a digit that is no 0, as does each of
-    // its pieces, has fewer than 27 digits and ends before the window does.
-    // Then every piece but the last is nine digits, found for all runs at
-    // once: the ninth digit of "123456789AB" marks FF on "A", and "AB" is
-    // the last piece.
-    const std::uint64_t ninth = nine & ~(nine << 1);
-    const std::uint64_t eighteenth = nine & ninth << 9;
-    if (!active_ && (zero & (ninth >> 8 | ninth << 1 | eighteenth << 1)) == 0 &&
-        (nine & ninth << 18) == 0 && ((nine >> (take - 1)) & 1) == 0) {
-      const std::uint64_t marks = (ninth | eighteenth) << 1;
-      r.zero = (ninth & negative) << 1;
-      r.ff = marks & ~r.zero;
-      r.plain = ~digit & digit << 1 & nine << 1 & ~marks;
-      r.low = r.plain & marks << 1;
-      return r;
-    }
+    if (!active_ && by_masks(nine, digit, zero, negative, take, r)) return r;
     return split(nine, digit, zero, x, negative, take);
   }
 
- private:
-  // The runs one at a time, a piece at a time.  Out of line: inlined, it
-  // costs the common windows registers.
+  // Most long runs: each starts with a digit that is no 0, as does each of
+  // its pieces, has fewer than 27 digits and ends before the window does.
+  // Then every piece but the last is nine digits, found for all runs at
+  // once: the ninth digit of "123456789AB" marks FF on "A", and "AB" is the
+  // last piece.  Whether the window's runs are such, with r their splits.
+  static bool by_masks(std::uint64_t nine, std::uint64_t digit, std::uint64_t zero,
+                       std::uint64_t negative, int take, RunSplits& r) {
+    const std::uint64_t ninth = nine & ~(nine << 1);
+    const std::uint64_t eighteenth = nine & ninth << 9;
+    if ((zero & (ninth >> 8 | ninth << 1 | eighteenth << 1)) != 0 ||
+        (nine & ninth << 18) != 0 || ((nine >> (take - 1)) & 1) != 0)
+      return false;
+    const std::uint64_t marks = (ninth | eighteenth) << 1;
+    r.zero = (ninth & negative) << 1;
+    r.ff = marks & ~r.zero;
+    r.plain = ~digit & digit << 1 & nine << 1 & ~marks;
+    r.low = r.plain & marks << 1;
+    return true;
+  }
+
+  // The runs one at a time, a piece at a time: every run, and the one that
+  // goes on from the window before.  Out of line: inlined, it costs the
+  // common windows registers.
   HEXLOOM_NOINLINE RunSplits split(std::uint64_t nine, std::uint64_t digit,
                                    std::uint64_t zero, std::uint64_t x,
                                    std::uint64_t negative, int take) {
@@ -288,7 +331,7 @@ class LongRun {
     return r;
   }
 
-  static constexpr std::uint64_t kFirstNew = std::uint64_t{1} << kContext;
+ private:
   struct State {
     bool minus = false;          // the field has one
     bool split = false;          // a piece of the run has ended
@@ -359,12 +402,6 @@ inline void patch_pieces(const RunSplits& splits, std::uint64_t fields,
   each(splits.zero, [](std::uint8_t) { return std::uint8_t{0}; });
   each(splits.low, [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 15); });
 }
-
-// A set that can patch the bytes a window wrote without a loop: at the
-// bits of ff FF, of zero 00, and of low the low nibble alone, in the 64
-// bytes at out.
-template <class W>
-concept PatchesBytes = requires(std::uint8_t* out, std::uint64_t m) { W::patch(out, m, m, m); };
 
 // Whether a CR of the raw window at p (its first byte the context's), among
 // the window's bytes that are no white space (solid), joins
@@ -452,21 +489,27 @@ std::uint64_t context_of(const typename W::Vec& w, int from) {
   return context;
 }
 
-// What a run of windows carries from one to the next.
+inline std::uint64_t word_at(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// What goes from one window to the next.
 struct WindowRun {
-  const char* q;  // the raw text where the next window's new bytes start
-  const char* line;
-  std::size_t written;
-  std::size_t line_out;
-  std::size_t lines;
+  const char* q;           // the raw text where the next window's new bytes start
+  const char* line;        // where the line not yet whole starts
+  std::uint8_t* o;         // where the next window's bytes go
+  std::uint8_t* line_out;  // and where that line's went
+  std::size_t lines_left;
   DeadTail dead;
   MinusCarry minus;
   OpenLine open;
   LongRun runs;
-  // The context where the window before was rebuilt, or at the start, where
-  // it reads as line feeds; otherwise it is the raw text before q.
+  // The context where the text before q is not it (a CR was dropped there,
+  // or at the start, where it reads as line feeds).
   std::uint64_t context = 0x0A0A0A0A0A0A0A0A;
-  bool raw_before = false;
+  bool raw_before = false;     // the raw text before q is the context
   std::uint64_t prefixes = 0;  // after a split, in the next window's context
 };
 
@@ -483,228 +526,263 @@ enum class Windows {
   any,
 };
 
-// Decodes windows while they are of the kind, each kind in a loop of its
-// own with what is constant there folded, out of line, with registers of
-// its own.  Returns true, with stop set, where the decoder stops; false at
-// the first window it does not take.
-template <class W, Windows kKind>
-HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* end,
-                                  std::uint8_t* out, std::size_t room,
-                                  std::size_t max_lines, WindowStop& stop) {
-  constexpr bool kPlain = kKind == Windows::plain;
-  constexpr bool kAny = kKind == Windows::any;
-  using Vec = typename W::Vec;
-  W set;
-  // In pointers and a count down, so that fewer values are live.
-  const char* q = run.q;
-  const char* line = run.line;
-  std::uint8_t* o = out + run.written;
-  std::uint8_t* const o_end = out + room;
-  std::uint8_t* line_out = out + run.line_out;
-  std::size_t lines_left = max_lines - run.lines;
-  DeadTail dead = run.dead;
-  MinusCarry minus = run.minus;
-  OpenLine open = run.open;
-  LongRun runs = run.runs;
-  bool raw_before = run.raw_before;
-  bool stopped = false;
-  const auto stop_at = [&](WindowStop why) {
-    stop = why;
-    stopped = true;
-  };
-  for (;;) {
-    const std::ptrdiff_t left = end - q;
-    if (o_end - o < static_cast<std::ptrdiff_t>(kWindowWrite)) {
-      if (kAny) stop_at(WindowStop::limit);
-      break;
+// One window as loaded.
+template <class W>
+struct Window {
+  typename W::Vec w;
+  WindowMasks m;
+  std::uint64_t keep = ~std::uint64_t{0};  // the raw bytes at q kept, if rebuilt
+  int take = 64;                           // the window's bytes up to here
+  bool raw = true;       // straight from the text, its context the text before q
+  bool rebuilt = false;  // without the CRs of its new bytes
+  bool last = false;     // the text's last window
+};
+
+// How a step ends: the window goes on to the next step, or the loop ends
+// without it (left: for another loop; stopped: for the decoder's caller),
+// or the window held nothing but CRs.
+enum class Step { go_on, left, stopped, empty };
+
+// The decoder's three steps over one window, load(), decode() and
+// advance(), each the same for every loop kind, with what is constant in
+// a kind folded away.
+template <WindowSet W, Windows kKind>
+class WindowSteps {
+  static constexpr bool kPlain = kKind == Windows::plain;
+  static constexpr bool kAny = kKind == Windows::any;
+
+ public:
+  WindowSteps(WindowRun& run, const char* text, const char* end, std::uint8_t* o_end,
+              WindowStop& stop)
+      : r_(run), text_(text), end_(end), o_end_(o_end), stop_(stop) {}
+
+  // The window at q: raw where the text before q is its context, else its
+  // context and its new bytes without their CRs.
+  HEXLOOM_ALWAYS_INLINE Step load(Window<W>& win) {
+    const std::ptrdiff_t left = end_ - r_.q;
+    if (o_end_ - r_.o < static_cast<std::ptrdiff_t>(kWindowWrite))
+      return stop_at(WindowStop::limit);
+    if (left <= (kAny ? 0 : kFresh)) return stop_at(WindowStop::not_whole);
+    // The loops of whole windows are entered where this holds, and left
+    // where it does not.
+    win.raw = !kAny ||
+              (r_.q - text_ >= kContext && (r_.raw_before || !has_cr8(r_.q - kContext)));
+    if (win.raw) {
+      win.w = W::load(r_.q - kContext);
+      set_.classify(win.w, win.m);
+      win.take = kAny && left < kFresh ? kContext + static_cast<int>(left) : 64;
+      win.last = kAny && left <= kFresh;
+      // Most CRs stand after white space and join nothing: one test for them.
+      const std::uint64_t solid = solid_of(set_, win.m);
+      if ((win.m.cr & kNew & solid << 1) == 0 ||
+          !crs_join(solid, win.m.cr, r_.q - kContext))
+        return Step::go_on;
+      if (kPlain) return Step::left;
     }
-    if (left <= (kAny ? 0 : kFresh)) {
-      if (kAny) stop_at(WindowStop::not_whole);
-      break;
+    // Rebuilt; in the loop of whole windows only when it keeps a window's
+    // worth of 64 raw bytes.
+    const std::uint64_t context = win.raw ? word_at(r_.q - kContext) : r_.context;
+    typename W::Vec fresh = W::load(r_.q);
+    const std::uint64_t in_text =
+        below(static_cast<int>(std::min<std::ptrdiff_t>(left, 64)));
+    win.keep = ~W::crs(fresh) & in_text;
+    const int kept = std::popcount(win.keep);
+    if (!kAny && (left <= 64 || kept < kFresh)) return Step::left;
+    r_.context = context;
+    win.raw = false;
+    if (win.keep == 0) return Step::empty;
+    win.rebuilt = win.keep != in_text;
+    if (win.rebuilt) fresh = drop<W>(fresh, win.keep);
+    win.take = kContext + std::min(kept, kFresh);
+    win.last = kAny && left <= 64 && kept <= kFresh;
+    win.w = W::splice(context, fresh);
+    set_.classify(win.w, win.m);
+    return Step::go_on;
+  }
+
+  // The window's fields, written at o.
+  HEXLOOM_ALWAYS_INLINE Step decode(Window<W>& win) {
+    WindowMasks& m = win.m;
+    const std::uint64_t nine = nine_digit_ends(m.digit) & kNew & below(win.take);
+    if (kPlain && (m.rare | nine) != 0) return Step::left;
+    const std::uint64_t taken = kAny ? kNew & below(win.take) : kNew;
+    const std::uint64_t beyond = kAny ? ~below(win.take) : 0;
+    // Prefixes after a split, which the masks of a window alone cannot see:
+    // the window is worked out again with them.
+    std::uint64_t prefixes = kAny ? r_.prefixes : 0;
+    Fields f = fields(win, nine, taken, beyond, prefixes);
+    while ((f.splits.prefixes & ~prefixes) != 0) {
+      if (!kAny) return Step::left;
+      prefixes |= f.splits.prefixes;
+      f = fields(win, nine, taken, beyond, prefixes);
     }
-    Vec w;
-    WindowMasks m;
-    std::uint64_t keep = ~std::uint64_t{0};  // of the raw bytes at q, when rebuilt
-    int take = 64;                           // the window's bytes up to here
-    int kept = 0;                            // raw bytes at q kept, when rebuilt
-    bool raw = !kAny || (q - text >= kContext && (raw_before || !has_cr8(q - kContext)));
-    if (raw) {
-      w = W::load(q - kContext);
-      set.classify(w, m);
-      if (kAny && left < kFresh) take = kContext + static_cast<int>(left);
+    if (kAny) r_.prefixes = prefixes >> (win.take - kContext);
+    r_.minus = f.minus;
+    r_.runs = f.runs;
+    lf_ = m.lf & taken;
+    const std::uint64_t alive =
+        r_.dead.next(f.masks.stops & taken, (~m.lf & taken) | beyond) & taken;
+    std::uint64_t at = (f.masks.ends | f.splits.ff | f.splits.zero) & alive;
+    at = r_.open.template cap<W>(at, m.lf << 1 & taken);
+    r_.open.next(lf_, at);
+    typename W::Vec pairs = set_.pairs();
+    if constexpr (!kPlain) pairs = W::negate(pairs, f.negated & at);
+    std::uint8_t* const out = r_.o;
+    r_.o += W::template compact<kContext>(pairs, at, out);
+    if (f.long_runs) patch(f.splits, at, out);
+    return Step::go_on;
+  }
+
+  // Past the window: the line's start, the raw position, the stops.
+  HEXLOOM_ALWAYS_INLINE Step advance(const Window<W>& win) {
+    // Raw positions: byte i of a rebuilt window is the text's i-th kept byte.
+    const auto raw_at = [&](int i) { return win.rebuilt ? nth_bit<W>(win.keep, i) : i; };
+    // Without a branch: whether a window ends a line is a coin toss in
+    // ragged dumps.
+    const char* const after_lf =
+        r_.q + raw_at(63 - std::countl_zero(lf_ | kFirstNew) - kContext) + 1;
+    r_.line = lf_ != 0 ? after_lf : r_.line;
+    r_.line_out = lf_ != 0 ? r_.o - r_.open.fields() : r_.line_out;
+    r_.q += raw_at(win.take - kContext - 1) + 1;
+    // After a window with CRs dropped, the raw text before q is the context
+    // only if no CR was dropped there.
+    r_.raw_before = win.raw || (r_.q - text_ >= kContext && !has_cr8(r_.q - kContext));
+    if (!r_.raw_before) r_.context = context_of<W>(win.w, win.take - kContext);
+    // Both tests rarely pass; a line that ended here is not too long.
+    const auto ended = static_cast<std::size_t>(std::popcount(lf_));
+    if (ended >= r_.lines_left && lf_ != 0) {
+      r_.lines_left = 0;
+      return stop_at(WindowStop::limit, true);
     }
-    bool rebuilt = false;
-    // Most CRs stand after white space and join nothing: one test for them.
-    if (raw && (m.cr & kNew & solid_of(set, m) << 1) != 0 &&
-        crs_join(solid_of(set, m), m.cr, q - kContext)) {
-      if (kPlain) break;
-      raw = false;
-      if (!kAny) {
-        // Rebuilt here when a whole window's worth of bytes is kept.
-        const Vec fresh = W::load(q);
-        keep = ~W::crs(fresh);
-        if (left <= 64 || std::popcount(keep) < kFresh) break;
-        std::memcpy(&run.context, q - kContext, sizeof run.context);
-        w = W::splice(run.context, W::drop(fresh, keep));
-        set.classify(w, m);
-        rebuilt = true;
-      }
-    }
-    if (kAny && !raw) {
-      if (raw_before) std::memcpy(&run.context, q - kContext, sizeof run.context);
-      Vec fresh = W::load(q);
-      const std::uint64_t in_text =
-          below(static_cast<int>(std::min<std::ptrdiff_t>(left, 64)));
-      keep = ~W::crs(fresh) & in_text;
-      if (keep != in_text) {
-        if (keep == 0) {  // CRs only: the context stays the kept one
-          q += 64;
-          raw_before = false;
-          continue;
-        }
-        fresh = W::drop(fresh, keep);
-        rebuilt = true;
-      }
-      kept = std::popcount(keep);
-      take = kContext + std::min(kept, kFresh);
-      w = W::splice(run.context, fresh);
-      set.classify(w, m);
-    }
-    // The text's last window: what follows is not text.
-    const bool last = kAny && (raw ? left <= kFresh : left <= 64 && kept <= kFresh);
-    const std::uint64_t nine = nine_digit_ends(m.digit) & kNew & below(take);
-    if (kPlain && (m.rare | nine) != 0) break;
-    const std::uint64_t taken = kAny ? kNew & below(take) : kNew;
-    const std::uint64_t beyond = kAny ? ~below(take) : 0;
-    // Prefixes after a split, which the masks of a window alone cannot
-    // see: the window is worked out again with them.
-    std::uint64_t prefixes = kAny ? run.prefixes : 0;
-  again:
-    MinusCarry minus_after = minus;
-    const FieldMasks f = kPlain
-                             ? plain_field_masks(m)
-                             : field_masks(set, m, minus_after, taken, beyond, prefixes);
-    std::uint64_t negated = f.negated;
+    r_.lines_left -= ended;
+    if (r_.q - r_.line > static_cast<std::ptrdiff_t>(kWindowLineMax))
+      return stop_at(WindowStop::too_long, true);
+    if (kAny) return win.last ? stop_at(WindowStop::not_whole) : Step::left;
+    return r_.raw_before ? Step::go_on : Step::left;
+  }
+
+  // After an empty window: its context stays.
+  void skip() {
+    r_.q += 64;
+    r_.raw_before = false;
+  }
+
+ private:
+  // What the masks give, and the carries after the window.
+  struct Fields {
+    FieldMasks masks;
+    std::uint64_t negated;
     RunSplits splits;
+    MinusCarry minus;
+    LongRun runs;
+    bool long_runs;
+  };
+  HEXLOOM_ALWAYS_INLINE Fields fields(Window<W>& win, std::uint64_t nine,
+                                      std::uint64_t taken, std::uint64_t beyond,
+                                      std::uint64_t prefixes) {
+    Fields f{{}, 0, {}, r_.minus, r_.runs, false};
+    f.masks = kPlain ? plain_field_masks(win.m)
+                     : field_masks(set_, win.m, f.minus, taken, beyond, prefixes);
+    f.negated = f.masks.negated;
     // A window with an x or a sign, whose rare masks are there, goes through
     // the runs' masks whether it has a long run or not (they then give
     // nothing): in messy dumps half the windows have one, and a branch on
     // it would miss as often.
-    const bool long_runs =
-        !kPlain && (f.rare || (nine | static_cast<std::uint64_t>(runs.carrying())) != 0);
-    if (long_runs) {
-      if (!f.rare) set.classify_rare(m);
-      LongRun runs_after = runs;
-      splits =
-          runs_after.next(nine, m.digit & below(take), m.zero, m.x, f.negative, take);
-      if ((splits.prefixes & ~prefixes) != 0) {
-        if (!kAny) break;
-        prefixes |= splits.prefixes;
-        goto again;
-      }
-      negated &= ~(splits.ff | splits.zero | splits.plain);
-      runs = runs_after;
+    f.long_runs =
+        !kPlain &&
+        (f.masks.rare || (nine | static_cast<std::uint64_t>(r_.runs.carrying())) != 0);
+    if (f.long_runs) {
+      if (!f.masks.rare) set_.classify_rare(win.m);
+      f.splits = f.runs.next(nine, win.m.digit & below(win.take), win.m.zero, win.m.x,
+                             f.masks.negative, win.take);
+      f.negated &= ~(f.splits.ff | f.splits.zero | f.splits.plain);
     }
-    minus = minus_after;
-    const std::uint64_t lf = m.lf & taken;
-    const std::uint64_t alive =
-        dead.next(f.stops & taken, (~m.lf & taken) | beyond) & taken;
-    std::uint64_t fields = (f.ends | splits.ff | splits.zero) & alive;
-    fields = open.template cap<W>(fields, m.lf << 1 & taken);
-    open.next(lf, fields);
-    std::uint8_t* const at = o;
-    o += W::emit(set.pairs(), fields, negated & fields, at);
-    if (long_runs) {
-      if constexpr (PatchesBytes<W> && W::kFastPdep) {
-        // The marks' places among the fields are the bytes' places.
-        W::patch(at, W::extract(splits.ff & fields, fields),
-                 W::extract(splits.zero & fields, fields),
-                 W::extract(splits.low & fields, fields));
-      } else {
-        patch_pieces(splits, fields, at);
-      }
-    }
-    // Raw positions: byte i of a rebuilt window is the text's i-th kept byte.
-    const auto raw_at = [&](int i) { return rebuilt ? nth_bit<W>(keep, i) : i; };
-    if (kKind != Windows::any && !rebuilt) {
-      // Without a branch, as in OpenLine::next().
-      const char* const after_lf = q + (63 - std::countl_zero(lf | 1) - kContext) + 1;
-      line = lf != 0 ? after_lf : line;
-      line_out = lf != 0 ? o - open.fields() : line_out;
-    } else if (lf != 0) {
-      line = q + raw_at(63 - std::countl_zero(lf) - kContext) + 1;
-      line_out = o - open.fields();
-    }
-    q += raw_at(take - kContext - 1) + 1;
-    if (kAny) run.prefixes = prefixes >> (take - kContext);
-    // After a rebuilt window the raw text before q is the context only if
-    // no CR was dropped there.
-    raw_before = raw || (!kAny && !has_cr8(q - kContext));
-    if (!raw_before) run.context = context_of<W>(w, take - kContext);
-    // Both tests rarely pass; a line that ended here is not too long.
-    const auto ended = static_cast<std::size_t>(std::popcount(lf));
-    if (ended >= lines_left && lf != 0) {
-      lines_left = 0;
-      stop_at(WindowStop::limit);
-      break;
-    }
-    lines_left -= ended;
-    if (q - line > static_cast<std::ptrdiff_t>(kWindowLineMax)) {
-      stop_at(WindowStop::too_long);
-      break;
-    }
-    if (kAny) {
-      if (last) stop_at(WindowStop::not_whole);
-      break;
-    }
-    if (!raw_before) break;
+    return f;
   }
-  run.q = q;
-  run.line = line;
-  run.written = static_cast<std::size_t>(o - out);
-  run.line_out = static_cast<std::size_t>(line_out - out);
-  run.lines = max_lines - lines_left;
-  run.dead = dead;
-  run.minus = minus;
-  run.open = open;
-  run.runs = runs;
-  run.raw_before = raw_before;
-  return stopped;
+
+  // The bytes of the pieces of long runs, which the pairs do not give.
+  static void patch(const RunSplits& splits, std::uint64_t at, std::uint8_t* out) {
+    if constexpr (PatchesBytes<W> && W::kFastPdep) {
+      // The marks' places among the fields are the bytes' places.
+      W::patch(out, W::extract(splits.ff & at, at), W::extract(splits.zero & at, at),
+               W::extract(splits.low & at, at));
+    } else {
+      patch_pieces(splits, at, out);
+    }
+  }
+
+  Step stop_at(WindowStop why, bool always = false) {
+    if (!kAny && !always) return Step::left;
+    stop_ = why;
+    return Step::stopped;
+  }
+
+  W set_;
+  WindowRun& r_;
+  const char* const text_;
+  const char* const end_;
+  std::uint8_t* const o_end_;
+  WindowStop& stop_;
+  std::uint64_t lf_ = 0;  // the window's taken line feeds
+};
+
+// Decodes windows while they are of the kind, each kind in a loop of its
+// own with what is constant there folded, out of line, with registers of
+// its own.  Returns true, with stop set, where the decoder stops; false at
+// the first window it does not take.
+template <WindowSet W, Windows kKind>
+HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* end,
+                                  std::uint8_t* o_end, WindowStop& stop) {
+  WindowRun r = run;
+  WindowSteps<W, kKind> steps(r, text, end, o_end, stop);
+  Step step;
+  for (;;) {
+    Window<W> win;
+    step = steps.load(win);
+    if (step == Step::empty) {
+      steps.skip();
+      continue;
+    }
+    if (step == Step::go_on) step = steps.decode(win);
+    if (step == Step::go_on) step = steps.advance(win);
+    if (step != Step::go_on) break;
+  }
+  run = r;
+  return step == Step::stopped;
 }
 
 // Raw windows in the loops for whole ones, the plain loop while it pays,
 // and one window of any kind where they stop.
-template <class W>
+template <WindowSet W>
 WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* out,
                             std::size_t room, std::size_t max_lines) {
-  WindowRun run{text, text, 0, 0, 0, {}, {}, {}, {}};
+  WindowRun run{text, text, out, out, max_lines, {}, {}, {}, {}};
+  std::uint8_t* const o_end = out + room;
   WindowStop stop = WindowStop::not_whole;
-  int plain_wait = 0;  // tries of the plain loop to skip, after it took nothing
+  Backoff plain;
   for (;;) {
     bool stopped = false;
     if (run.prefixes == 0 && run.q - text >= kContext &&
         (run.raw_before || !has_cr8(run.q - kContext))) {
-      if (plain_wait > 0) {
-        --plain_wait;
-      } else if (!run.minus.carrying() && !run.runs.carrying()) {
+      if (!run.minus.carrying() && !run.runs.carrying() && plain.due()) {
         const char* const q = run.q;
-        stopped =
-            run_windows<W, Windows::plain>(run, text, end, out, room, max_lines, stop);
-        if (run.q == q) plain_wait = 16;
+        stopped = run_windows<W, Windows::plain>(run, text, end, o_end, stop);
+        if (run.q == q)
+          plain.miss();
+        else
+          plain.hit();
       }
-      if (!stopped)
-        stopped =
-            run_windows<W, Windows::whole>(run, text, end, out, room, max_lines, stop);
+      if (!stopped) stopped = run_windows<W, Windows::whole>(run, text, end, o_end, stop);
     }
-    if (!stopped)
-      stopped = run_windows<W, Windows::any>(run, text, end, out, room, max_lines, stop);
+    if (!stopped) stopped = run_windows<W, Windows::any>(run, text, end, o_end, stop);
     if (stopped) break;
   }
   text = run.line;
-  return {run.line_out, stop};
+  return {static_cast<std::size_t>(run.line_out - out), stop};
 }
 
-// The set's masks of the 64 bytes at p, all of them, for the tests.
+// The set's masks of the 64 bytes at p, all of them, for the tests and the
+// check.
 template <class W>
 void classify_window(const char* p, WindowMasks& m, std::uint8_t (&pairs)[64]) {
   W set;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "convert/classes.h"
 #include "convert/kernels.h"
 
 namespace hexloom::neon {
@@ -18,25 +19,9 @@ namespace {
 // The sixteenth "blank" is the line end, which find_body has checked.
 constexpr std::uint8_t kLineEnd[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
 
-// The nibble tables of generic/classes.h with only their digit bits, so
-// that a byte's class is nonzero just where it is a digit.
-struct DigitTables {
-  std::uint8_t by_high[16];
-  std::uint8_t by_low[16];
-};
-constexpr DigitTables make_digit_tables() {
-  DigitTables t{};
-  for (int i = 0; i < 16; ++i) {
-    t.by_high[i] = kClassByHigh[i] & kClassDigit;
-    t.by_low[i] = kClassByLow[i] & kClassDigit;
-  }
-  return t;
-}
-constexpr DigitTables kDigitTables = make_digit_tables();
-
 struct Tables {
-  uint8x16_t class_hi = vld1q_u8(kDigitTables.by_high);
-  uint8x16_t class_lo = vld1q_u8(kDigitTables.by_low);
+  uint8x16_t class_hi = vld1q_u8(kDigitClass.by_high);
+  uint8x16_t class_lo = vld1q_u8(kDigitClass.by_low);
   uint8x16_t add_hi = vld1q_u8(kValueAddByHigh);
 };
 

@@ -10,11 +10,10 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "convert/classes.h"
 #include "convert/kernels.h"
 
 namespace hexloom::neon {
-
-#include "convert/generic/classes.h"
 
 namespace {
 
@@ -61,17 +60,33 @@ class NeonWindow {
     return bits(vceqq_u8(w.v[0], cr), vceqq_u8(w.v[1], cr), vceqq_u8(w.v[2], cr),
                 vceqq_u8(w.v[3], cr));
   }
-  static Vec drop(const Vec& w, std::uint64_t keep) {
-    std::uint8_t packed[64 + 8] = {};
-    int n = 0;
-    for (int g = 0; g < 8; ++g) {
+  // Eight bytes at a time through a table lookup, each group's count at
+  // once: a popcount of a general register is four instructions here, a
+  // vector lane one.
+  template <int kSkip>
+  static std::size_t compact(const Vec& v, std::uint64_t keep, std::uint8_t* out) {
+    std::uint8_t counts[8];
+    vst1_u8(counts, vcnt_u8(vcreate_u8(keep)));
+    std::uint8_t* o = out;
+    for (int g = kSkip / 8; g < 8; ++g) {
       const unsigned m = static_cast<unsigned>(keep >> 8 * g) & 0xFF;
       const uint8x8_t group =
-          (g & 1) != 0 ? vget_high_u8(w.v[g / 2]) : vget_low_u8(w.v[g / 2]);
-      vst1_u8(packed + n, vtbl1_u8(group, vld1_u8(kCompact.at[0][m])));
-      n += std::popcount(m);
+          (g & 1) != 0 ? vget_high_u8(v.v[g / 2]) : vget_low_u8(v.v[g / 2]);
+      vst1_u8(o, vtbl1_u8(group, vld1_u8(kCompact.at[0][m])));
+      o += counts[g];
     }
-    return load(reinterpret_cast<const char*>(packed));
+    return static_cast<std::size_t>(o - out);
+  }
+  // A byte at a time: few fields have a minus.
+  static Vec negate(const Vec& v, std::uint64_t m) {
+    if (m == 0) return v;
+    std::uint8_t bytes[64];
+    store(v, bytes);
+    for (; m != 0; m &= m - 1) {
+      std::uint8_t& b = bytes[std::countr_zero(m)];
+      b = static_cast<std::uint8_t>(0u - b);
+    }
+    return load(reinterpret_cast<const char*>(bytes));
   }
 
   void classify(const Vec& w, WindowMasks& m) {
@@ -120,32 +135,6 @@ class NeonWindow {
     }
     return p;
   }
-  static std::size_t emit(Vec pairs, std::uint64_t at, std::uint64_t negated,
-                          std::uint8_t* out) {
-    if (negated != 0) {
-      // Negated a byte at a time: few fields have a minus.
-      std::uint8_t bytes[64];
-      store(pairs, bytes);
-      for (std::uint64_t n = negated; n != 0; n &= n - 1) {
-        std::uint8_t& b = bytes[std::countr_zero(n)];
-        b = static_cast<std::uint8_t>(0u - b);
-      }
-      pairs = load(reinterpret_cast<const char*>(bytes));
-    }
-    // Each group's count at once: a popcount of a general register is four
-    // instructions here, a vector lane one.
-    std::uint8_t counts[8];
-    vst1_u8(counts, vcnt_u8(vcreate_u8(at)));
-    std::uint8_t* o = out;
-    for (int g = 1; g < 8; ++g) {
-      const unsigned m = static_cast<unsigned>(at >> 8 * g) & 0xFF;
-      const uint8x8_t group =
-          (g & 1) != 0 ? vget_high_u8(pairs.v[g / 2]) : vget_low_u8(pairs.v[g / 2]);
-      vst1_u8(o, vtbl1_u8(group, vld1_u8(kCompact.at[0][m])));
-      o += counts[g];
-    }
-    return static_cast<std::size_t>(o - out);
-  }
 
  private:
   uint8x16_t class_by_high_, class_by_low_, value_add_;
@@ -156,6 +145,7 @@ class NeonWindow {
 
 #include "convert/generic/window.h"
 
+static_assert(WindowSet<NeonWindow>);
 HEXLOOM_DEFINE_WINDOW_KERNELS(NeonWindow)
 
 }  // namespace hexloom::neon

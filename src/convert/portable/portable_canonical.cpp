@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "convert/classes.h"
 #include "convert/kernels.h"
 
 namespace hexloom::portable {

@@ -8,11 +8,10 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "convert/classes.h"
 #include "convert/kernels.h"
 
 namespace hexloom::portable {
-
-#include "convert/generic/classes.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ struct Tables {
   std::uint8_t classes[256];
   std::uint8_t value[256];
 };
-constexpr Tables make_tables() {
+consteval Tables make_tables() {
   Tables t{};
   for (unsigned c = 0; c < 256; ++c) {
     t.classes[c] = byte_class(static_cast<unsigned char>(c));
@@ -56,13 +55,18 @@ class PortableWindow {
     for (int i = 0; i < 64; ++i) m |= std::uint64_t{v.b[i] == '\r'} << i;
     return m;
   }
-  static Vec drop(const Vec& v, std::uint64_t keep) {
-    Vec out{};
-    int n = 0;
-    for (int i = 0; i < 64; ++i) {
-      if (((keep >> i) & 1) != 0) out.b[n++] = v.b[i];
+  template <int kSkip>
+  static std::size_t compact(const Vec& v, std::uint64_t keep, std::uint8_t* out) {
+    std::size_t n = 0;
+    for (; keep != 0; keep &= keep - 1) out[n++] = v.b[std::countr_zero(keep)];
+    return n;
+  }
+  static Vec negate(Vec v, std::uint64_t m) {
+    for (; m != 0; m &= m - 1) {
+      std::uint8_t& b = v.b[std::countr_zero(m)];
+      b = static_cast<std::uint8_t>(0u - b);
     }
-    return out;
+    return v;
   }
   void classify(const Vec& w, WindowMasks& m) {
     std::uint64_t digit = 0, junk = 0, lf = 0, cr = 0, rare = 0;
@@ -106,16 +110,6 @@ class PortableWindow {
     return m;
   }
   const Vec& pairs() const { return pairs_; }
-  static std::size_t emit(const Vec& pairs, std::uint64_t at, std::uint64_t negated,
-                          std::uint8_t* out) {
-    std::size_t n = 0;
-    for (; at != 0; at &= at - 1) {
-      const int i = std::countr_zero(at);
-      const unsigned byte = pairs.b[i];
-      out[n++] = static_cast<std::uint8_t>(((negated >> i) & 1) != 0 ? 0u - byte : byte);
-    }
-    return n;
-  }
 
  private:
   std::uint8_t classes_[64] = {};
@@ -126,6 +120,7 @@ class PortableWindow {
 
 #include "convert/generic/window.h"
 
+static_assert(WindowSet<PortableWindow>);
 HEXLOOM_DEFINE_WINDOW_KERNELS(PortableWindow)
 
 }  // namespace hexloom::portable

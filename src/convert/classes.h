@@ -1,12 +1,15 @@
 // The classes of a byte as the kernels see them, named once; every set's
 // tables are built from these or checked against them at compile time.
-// Included inside the set's namespace (see generic/canonical.h).
+// Included before a set's namespace and target region: the tables are data
+// of namespace hexloom, once in the binary, and the functions that build
+// them run only at compile time, so that no set's code is shared.
 #pragma once
 
-// Included before the namespace is opened, so these only say what is used.
 #include <cstdint>
 
 #include "char_class.h"
+
+namespace hexloom {
 
 // Each byte's classes as the bits of one byte; a byte with none is junk
 // (NUL, and every byte from 0x80, among them).  Line feed and CR are found
@@ -23,7 +26,7 @@ enum : std::uint8_t {
 };
 inline constexpr std::uint8_t kClassDigit = kClassDecimal | kClassLetter;
 
-constexpr std::uint8_t byte_class(unsigned char c) {
+consteval std::uint8_t byte_class(unsigned char c) {
   unsigned k = 0;
   if (c >= '0' && c <= '9') k |= kClassDecimal;
   if (hex_value(c) < 16 && !(c >= '0' && c <= '9')) k |= kClassLetter;
@@ -40,7 +43,7 @@ constexpr std::uint8_t byte_class(unsigned char c) {
 struct NibbleTable {
   std::uint8_t value[256];
 };
-constexpr NibbleTable make_nibbles() {
+consteval NibbleTable make_nibbles() {
   NibbleTable table{};
   for (unsigned c = 0; c < 256; ++c)
     table.value[c] = static_cast<std::uint8_t>(hex_value(static_cast<unsigned char>(c)));
@@ -49,14 +52,14 @@ constexpr NibbleTable make_nibbles() {
 inline constexpr NibbleTable kNibble = make_nibbles();
 
 // A digit's value, 0 for any other byte.
-constexpr std::uint8_t digit_value(unsigned char c) {
+consteval std::uint8_t digit_value(unsigned char c) {
   return static_cast<std::uint8_t>(hex_value(c) < 16 ? hex_value(c) : 0);
 }
 
 // Whether a table looked up by high nibble and one by low nibble give, ANDed,
 // every byte's classes; and whether add, looked up by high nibble and added
 // to the low nibble, gives every digit's value.
-constexpr bool nibble_tables_match(const std::uint8_t (&by_high)[16],
+consteval bool nibble_tables_match(const std::uint8_t (&by_high)[16],
                                    const std::uint8_t (&by_low)[16],
                                    const std::uint8_t (&add)[16]) {
   for (unsigned c = 0; c < 256; ++c) {
@@ -79,13 +82,29 @@ inline constexpr std::uint8_t kValueAddByHigh[16] = {0, 0, 0, 0, 9, 0, 9, 0,
 static_assert(nibble_tables_match(kClassByHigh, kClassByLow, kValueAddByHigh),
               "the nibble tables disagree with the character classes");
 
+// The same with only the digit bits, for the canonical kernels: nonzero just
+// where a byte is a digit.
+struct DigitTables {
+  std::uint8_t by_high[16];
+  std::uint8_t by_low[16];
+};
+consteval DigitTables make_digit_tables() {
+  DigitTables t{};
+  for (int i = 0; i < 16; ++i) {
+    t.by_high[i] = kClassByHigh[i] & kClassDigit;
+    t.by_low[i] = kClassByLow[i] & kClassDigit;
+  }
+  return t;
+}
+inline constexpr DigitTables kDigitClass = make_digit_tables();
+
 // For each 8-bit mask, the places of its set bits, lowest first, the rest
 // 0; and the same 8 higher, for the upper half of a 16-byte register: the
 // shuffles of the sets that pack bytes eight at a time.
 struct CompactIndex {
   alignas(8) std::uint8_t at[2][256][8];
 };
-constexpr CompactIndex make_compact_index() {
+consteval CompactIndex make_compact_index() {
   CompactIndex t{};
   for (unsigned half = 0; half < 2; ++half) {
     for (unsigned m = 0; m < 256; ++m) {
@@ -99,3 +118,5 @@ constexpr CompactIndex make_compact_index() {
   return t;
 }
 inline constexpr CompactIndex kCompact = make_compact_index();
+
+}  // namespace hexloom
