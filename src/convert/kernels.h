@@ -59,7 +59,8 @@ inline constexpr std::size_t kWindowLineMax = 4096;
 inline constexpr std::size_t kWindowReadable = 64;
 
 // The classes of one 64-byte window, bit i for byte i.  The sets find the
-// first five for every window, the rest only for those with a rare byte.
+// first five for every window, the rest only for those with a rare byte
+// (and left unset until then, since most windows never need them).
 struct WindowMasks {
   std::uint64_t digit;  // 0-9, a-f, A-F
   std::uint64_t junk;   // no digit, white space, sign or x: NUL and 0x80-0xFF too
@@ -67,10 +68,10 @@ struct WindowMasks {
   std::uint64_t cr;
   std::uint64_t rare;  // x or a sign: the masks below are needed (a set may give
                        // any bits where there is one, until it finds them)
-  std::uint64_t x = 0;
-  std::uint64_t sign = 0;  // + or -
-  std::uint64_t minus = 0;
-  std::uint64_t zero = 0;
+  std::uint64_t x;
+  std::uint64_t sign;  // + or -
+  std::uint64_t minus;
+  std::uint64_t zero;
 };
 
 // A set's masks of the 64 bytes at window, all of them, and at each byte the

@@ -403,15 +403,19 @@ inline void patch_pieces(const RunSplits& splits, std::uint64_t fields,
   each(splits.low, [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 15); });
 }
 
-// Whether a CR of the raw window at p (its first byte the context's), among
-// the window's bytes that are no white space (solid), joins
-// what stands on either side of it, or may: one or two between bytes that
-// are no white space, or three or more after such a byte.  The two bytes
-// after the window are looked at for a CR in its last two.
-inline bool crs_join(std::uint64_t solid, std::uint64_t cr, const char* p) {
-  // Most CRs stand after white space, and join nothing.
+// Whether a CR of the raw window at p (its first byte the context's), with
+// masks m, joins what stands on either side of it, or may: one or two
+// between bytes that are no white space, or three or more after such a
+// byte.  The two bytes after the window are looked at for a CR in its last
+// two.
+template <class W>
+HEXLOOM_ALWAYS_INLINE bool crs_join(const W& set, const WindowMasks& m, const char* p) {
+  // Most CRs stand after white space, and join nothing: one test for them,
+  // the bytes that are no white space being digits, junk, x's and signs.
+  if ((m.cr & kNew & (m.digit | m.junk | m.rare) << 1) == 0) return false;
+  const std::uint64_t solid = m.rare == 0 ? m.digit | m.junk : set.solid();
+  const std::uint64_t cr = m.cr;
   const std::uint64_t after_solid = cr & kNew & solid << 1;
-  if (after_solid == 0) return false;
   std::uint64_t solid1 = solid >> 1, solid2 = solid >> 2, cr1 = cr >> 1, cr2 = cr >> 2;
   if ((after_solid >> 62) != 0) {
     const auto a = static_cast<unsigned char>(p[64]);
@@ -424,13 +428,6 @@ inline bool crs_join(std::uint64_t solid, std::uint64_t cr, const char* p) {
     cr2 |= cr_a << 62 | cr_b << 63;
   }
   return (after_solid & (solid1 | (cr1 & (solid2 | cr2)))) != 0;
-}
-
-// The bytes of the window that are no white space: without an x or a sign,
-// the digits and the junk.
-template <class W>
-inline std::uint64_t solid_of(const W& set, const WindowMasks& m) {
-  return m.rare == 0 ? m.digit | m.junk : set.solid();
 }
 
 // Whether the 8 bytes at p hold a CR.
@@ -536,6 +533,7 @@ struct Window {
   bool raw = true;       // straight from the text, its context the text before q
   bool rebuilt = false;  // without the CRs of its new bytes
   bool last = false;     // the text's last window
+  std::uint64_t lf = 0;  // its taken line feeds, once decoded
 };
 
 // How a step ends: the window goes on to the next step, or the loop ends
@@ -552,9 +550,10 @@ class WindowSteps {
   static constexpr bool kAny = kKind == Windows::any;
 
  public:
-  WindowSteps(WindowRun& run, const char* text, const char* end, std::uint8_t* o_end,
-              WindowStop& stop)
+  WindowSteps(const WindowRun& run, const char* text, const char* end,
+              std::uint8_t* o_end, WindowStop& stop)
       : r_(run), text_(text), end_(end), o_end_(o_end), stop_(stop) {}
+  const WindowRun& run() const { return r_; }
 
   // The window at q: raw where the text before q is its context, else its
   // context and its new bytes without their CRs.
@@ -572,11 +571,7 @@ class WindowSteps {
       set_.classify(win.w, win.m);
       win.take = kAny && left < kFresh ? kContext + static_cast<int>(left) : 64;
       win.last = kAny && left <= kFresh;
-      // Most CRs stand after white space and join nothing: one test for them.
-      const std::uint64_t solid = solid_of(set_, win.m);
-      if ((win.m.cr & kNew & solid << 1) == 0 ||
-          !crs_join(solid, win.m.cr, r_.q - kContext))
-        return Step::go_on;
+      if (!crs_join(set_, win.m, r_.q - kContext)) return Step::go_on;
       if (kPlain) return Step::left;
     }
     // Rebuilt; in the loop of whole windows only when it keeps a window's
@@ -610,21 +605,25 @@ class WindowSteps {
     // Prefixes after a split, which the masks of a window alone cannot see:
     // the window is worked out again with them.
     std::uint64_t prefixes = kAny ? r_.prefixes : 0;
-    Fields f = fields(win, nine, taken, beyond, prefixes);
+    LongRun runs = r_.runs;
+    Fields f = fields(win, nine, taken, beyond, prefixes, runs);
     while ((f.splits.prefixes & ~prefixes) != 0) {
       if (!kAny) return Step::left;
       prefixes |= f.splits.prefixes;
-      f = fields(win, nine, taken, beyond, prefixes);
+      runs = r_.runs;
+      f = fields(win, nine, taken, beyond, prefixes, runs);
     }
     if (kAny) r_.prefixes = prefixes >> (win.take - kContext);
-    r_.minus = f.minus;
-    r_.runs = f.runs;
-    lf_ = m.lf & taken;
+    if constexpr (!kPlain) {
+      r_.minus = f.minus;
+      if (f.long_runs) r_.runs = runs;
+    }
+    win.lf = m.lf & taken;
     const std::uint64_t alive =
         r_.dead.next(f.masks.stops & taken, (~m.lf & taken) | beyond) & taken;
     std::uint64_t at = (f.masks.ends | f.splits.ff | f.splits.zero) & alive;
     at = r_.open.template cap<W>(at, m.lf << 1 & taken);
-    r_.open.next(lf_, at);
+    r_.open.next(win.lf, at);
     typename W::Vec pairs = set_.pairs();
     if constexpr (!kPlain) pairs = W::negate(pairs, f.negated & at);
     std::uint8_t* const out = r_.o;
@@ -640,17 +639,17 @@ class WindowSteps {
     // Without a branch: whether a window ends a line is a coin toss in
     // ragged dumps.
     const char* const after_lf =
-        r_.q + raw_at(63 - std::countl_zero(lf_ | kFirstNew) - kContext) + 1;
-    r_.line = lf_ != 0 ? after_lf : r_.line;
-    r_.line_out = lf_ != 0 ? r_.o - r_.open.fields() : r_.line_out;
+        r_.q + raw_at(63 - std::countl_zero(win.lf | kFirstNew) - kContext) + 1;
+    r_.line = win.lf != 0 ? after_lf : r_.line;
+    r_.line_out = win.lf != 0 ? r_.o - r_.open.fields() : r_.line_out;
     r_.q += raw_at(win.take - kContext - 1) + 1;
     // After a window with CRs dropped, the raw text before q is the context
     // only if no CR was dropped there.
     r_.raw_before = win.raw || (r_.q - text_ >= kContext && !has_cr8(r_.q - kContext));
     if (!r_.raw_before) r_.context = context_of<W>(win.w, win.take - kContext);
     // Both tests rarely pass; a line that ended here is not too long.
-    const auto ended = static_cast<std::size_t>(std::popcount(lf_));
-    if (ended >= r_.lines_left && lf_ != 0) {
+    const auto ended = static_cast<std::size_t>(std::popcount(win.lf));
+    if (ended >= r_.lines_left && win.lf != 0) {
       r_.lines_left = 0;
       return stop_at(WindowStop::limit, true);
     }
@@ -668,19 +667,19 @@ class WindowSteps {
   }
 
  private:
-  // What the masks give, and the carries after the window.
+  // What the masks give, and the minus carry after the window; runs: the
+  // long runs' carry, after it where there are long runs.
   struct Fields {
     FieldMasks masks;
     std::uint64_t negated;
     RunSplits splits;
     MinusCarry minus;
-    LongRun runs;
     bool long_runs;
   };
   HEXLOOM_ALWAYS_INLINE Fields fields(Window<W>& win, std::uint64_t nine,
                                       std::uint64_t taken, std::uint64_t beyond,
-                                      std::uint64_t prefixes) {
-    Fields f{{}, 0, {}, r_.minus, r_.runs, false};
+                                      std::uint64_t prefixes, LongRun& runs) {
+    Fields f{{}, 0, {}, r_.minus, false};
     f.masks = kPlain ? plain_field_masks(win.m)
                      : field_masks(set_, win.m, f.minus, taken, beyond, prefixes);
     f.negated = f.masks.negated;
@@ -693,8 +692,8 @@ class WindowSteps {
         (f.masks.rare || (nine | static_cast<std::uint64_t>(r_.runs.carrying())) != 0);
     if (f.long_runs) {
       if (!f.masks.rare) set_.classify_rare(win.m);
-      f.splits = f.runs.next(nine, win.m.digit & below(win.take), win.m.zero, win.m.x,
-                             f.masks.negative, win.take);
+      f.splits = runs.next(nine, win.m.digit & below(win.take), win.m.zero, win.m.x,
+                           f.masks.negative, win.take);
       f.negated &= ~(f.splits.ff | f.splits.zero | f.splits.plain);
     }
     return f;
@@ -718,12 +717,11 @@ class WindowSteps {
   }
 
   W set_;
-  WindowRun& r_;
+  WindowRun r_;
   const char* const text_;
   const char* const end_;
   std::uint8_t* const o_end_;
   WindowStop& stop_;
-  std::uint64_t lf_ = 0;  // the window's taken line feeds
 };
 
 // Decodes windows while they are of the kind, each kind in a loop of its
@@ -733,8 +731,7 @@ class WindowSteps {
 template <WindowSet W, Windows kKind>
 HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* end,
                                   std::uint8_t* o_end, WindowStop& stop) {
-  WindowRun r = run;
-  WindowSteps<W, kKind> steps(r, text, end, o_end, stop);
+  WindowSteps<W, kKind> steps(run, text, end, o_end, stop);
   Step step;
   for (;;) {
     Window<W> win;
@@ -747,7 +744,7 @@ HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* 
     if (step == Step::go_on) step = steps.advance(win);
     if (step != Step::go_on) break;
   }
-  run = r;
+  run = steps.run();
   return step == Step::stopped;
 }
 
