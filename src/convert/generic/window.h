@@ -13,7 +13,7 @@
 // Carriage returns: one that stands between two bytes that are no white
 // space joins them ("4\r1" is 41), since the text's CRs are dropped; so
 // may a run of them.  A window with one is built again from the raw text
-// with every CR dropped (W::drop): a window's worth of kept bytes, and the
+// with every CR dropped (drop): a window's worth of kept bytes, and the
 // raw position moves past them.  Any other CR reads as the white space it
 // is, and costs nothing.
 //
@@ -81,14 +81,6 @@ concept WindowSet = requires(W set, const W& cset, const typename W::Vec& v,
     { W::extract(m, m) } -> std::same_as<std::uint64_t>;
     { W::deposit(m, m) } -> std::same_as<std::uint64_t>;
   };
-};
-
-// A set that can patch the bytes a window wrote without a loop: at the
-// bits of ff FF, of zero 00, and of low the low nibble alone, in the 64
-// bytes at out.
-template <class W>
-concept PatchesBytes = requires(std::uint8_t* out, std::uint64_t m) {
-  W::patch(out, m, m, m);
 };
 
 // v's bytes at the bits of keep, packed low, the rest 0.
@@ -430,12 +422,18 @@ HEXLOOM_ALWAYS_INLINE bool crs_join(const W& set, const WindowMasks& m, const ch
   return (after_solid & (solid1 | (cr1 & (solid2 | cr2)))) != 0;
 }
 
-// Whether the 8 bytes at p hold a CR.
-inline bool has_cr8(const char* p) {
+inline std::uint64_t word_at(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  const std::uint64_t t = word ^ 0x0D0D0D0D0D0D0D0D;
-  return ((t - 0x0101010101010101) & ~t & 0x8080808080808080) != 0;
+  return word;
+}
+
+// Whether the raw text before q is a window's context: 8 bytes of the text
+// (raw_before: with no CR dropped before q) or with no CR at all.
+inline bool raw_context(const char* text, const char* q, bool raw_before) {
+  if (q - text < kContext) return false;
+  const std::uint64_t t = word_at(q - kContext) ^ 0x0D0D0D0D0D0D0D0D;
+  return raw_before || ((t - 0x0101010101010101) & ~t & 0x8080808080808080) == 0;
 }
 
 // What the masks of a window give: where its fields end (marked on the
@@ -484,12 +482,6 @@ std::uint64_t context_of(const typename W::Vec& w, int from) {
   std::uint64_t context;
   std::memcpy(&context, bytes + from, sizeof context);
   return context;
-}
-
-inline std::uint64_t word_at(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
 }
 
 // What goes from one window to the next.
@@ -564,8 +556,7 @@ class WindowSteps {
     if (left <= (kAny ? 0 : kFresh)) return stop_at(WindowStop::not_whole);
     // The loops of whole windows are entered where this holds, and left
     // where it does not.
-    win.raw = !kAny ||
-              (r_.q - text_ >= kContext && (r_.raw_before || !has_cr8(r_.q - kContext)));
+    win.raw = !kAny || raw_context(text_, r_.q, r_.raw_before);
     if (win.raw) {
       win.w = W::load(r_.q - kContext);
       set_.classify(win.w, win.m);
@@ -585,7 +576,11 @@ class WindowSteps {
     if (!kAny && (left <= 64 || kept < kFresh)) return Step::left;
     r_.context = context;
     win.raw = false;
-    if (win.keep == 0) return Step::empty;
+    if (win.keep == 0) {  // CRs alone: the context stays
+      r_.q += 64;
+      r_.raw_before = false;
+      return Step::empty;
+    }
     win.rebuilt = win.keep != in_text;
     if (win.rebuilt) fresh = drop<W>(fresh, win.keep);
     win.take = kContext + std::min(kept, kFresh);
@@ -645,7 +640,7 @@ class WindowSteps {
     r_.q += raw_at(win.take - kContext - 1) + 1;
     // After a window with CRs dropped, the raw text before q is the context
     // only if no CR was dropped there.
-    r_.raw_before = win.raw || (r_.q - text_ >= kContext && !has_cr8(r_.q - kContext));
+    r_.raw_before = win.raw || raw_context(text_, r_.q, false);
     if (!r_.raw_before) r_.context = context_of<W>(win.w, win.take - kContext);
     // Both tests rarely pass; a line that ended here is not too long.
     const auto ended = static_cast<std::size_t>(std::popcount(win.lf));
@@ -658,12 +653,6 @@ class WindowSteps {
       return stop_at(WindowStop::too_long, true);
     if (kAny) return win.last ? stop_at(WindowStop::not_whole) : Step::left;
     return r_.raw_before ? Step::go_on : Step::left;
-  }
-
-  // After an empty window: its context stays.
-  void skip() {
-    r_.q += 64;
-    r_.raw_before = false;
   }
 
  private:
@@ -701,7 +690,9 @@ class WindowSteps {
 
   // The bytes of the pieces of long runs, which the pairs do not give.
   static void patch(const RunSplits& splits, std::uint64_t at, std::uint8_t* out) {
-    if constexpr (PatchesBytes<W> && W::kFastPdep) {
+    // A set may patch the bytes without a loop: FF at the bits of its first
+    // mask, 00 at the second's, the low nibble alone at the third's.
+    if constexpr (requires { W::patch(out, at, at, at); } && W::kFastPdep) {
       // The marks' places among the fields are the bytes' places.
       W::patch(out, W::extract(splits.ff & at, at), W::extract(splits.zero & at, at),
                W::extract(splits.low & at, at));
@@ -736,10 +727,7 @@ HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* 
   for (;;) {
     Window<W> win;
     step = steps.load(win);
-    if (step == Step::empty) {
-      steps.skip();
-      continue;
-    }
+    if (step == Step::empty) continue;
     if (step == Step::go_on) step = steps.decode(win);
     if (step == Step::go_on) step = steps.advance(win);
     if (step != Step::go_on) break;
@@ -759,8 +747,7 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
   Backoff plain;
   for (;;) {
     bool stopped = false;
-    if (run.prefixes == 0 && run.q - text >= kContext &&
-        (run.raw_before || !has_cr8(run.q - kContext))) {
+    if (run.prefixes == 0 && raw_context(text, run.q, run.raw_before)) {
       if (!run.minus.carrying() && !run.runs.carrying() && plain.due()) {
         const char* const q = run.q;
         stopped = run_windows<W, Windows::plain>(run, text, end, o_end, stop);
