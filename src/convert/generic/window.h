@@ -486,11 +486,11 @@ std::uint64_t context_of(const typename W::Vec& w, int from) {
 
 // What goes from one window to the next.
 struct WindowRun {
-  const char* q;           // the raw text where the next window's new bytes start
-  const char* line;        // where the line not yet whole starts
-  std::uint8_t* o;         // where the next window's bytes go
-  std::uint8_t* line_out;  // and where that line's went
-  std::size_t lines_left;
+  const char* q;              // the raw text where the next window's new bytes start
+  const char* line;           // where the line not yet whole starts
+  std::uint8_t* o;            // where the next window's bytes go
+  std::uint8_t* line_out;     // and where that line's went
+  std::ptrdiff_t lines_left;  // to take before the decoder may stop
   DeadTail dead;
   MinusCarry minus;
   OpenLine open;
@@ -544,16 +544,29 @@ class WindowSteps {
  public:
   WindowSteps(const WindowRun& run, const char* text, const char* end,
               std::uint8_t* o_end, WindowStop& stop)
-      : r_(run), text_(text), end_(end), o_end_(o_end), stop_(stop) {}
+      : r_(run),
+        text_(text),
+        end_(end),
+        o_end_(o_end),
+        // In the loops of whole windows, a window takes at least kFresh raw
+        // bytes and writes no more than it takes: one test of q keeps both
+        // the text and the room for the window's writing.
+        // (As integers: the limit may stand before the text.)
+        limit_(address(run.q) + std::min(end - run.q - kFresh - 1,
+                                         o_end - run.o - std::ptrdiff_t{kWindowWrite})),
+        stop_(stop) {}
   const WindowRun& run() const { return r_; }
 
   // The window at q: raw where the text before q is its context, else its
   // context and its new bytes without their CRs.
   HEXLOOM_ALWAYS_INLINE Step load(Window<W>& win) {
     const std::ptrdiff_t left = end_ - r_.q;
-    if (o_end_ - r_.o < static_cast<std::ptrdiff_t>(kWindowWrite))
-      return stop_at(WindowStop::limit);
-    if (left <= (kAny ? 0 : kFresh)) return stop_at(WindowStop::not_whole);
+    if (kAny || address(r_.q) > limit_) {
+      if (o_end_ - r_.o < static_cast<std::ptrdiff_t>(kWindowWrite))
+        return stop_at(WindowStop::limit);
+      if (left <= (kAny ? 0 : kFresh)) return stop_at(WindowStop::not_whole);
+      if (!kAny) return Step::left;  // taken on with a new limit
+    }
     // The loops of whole windows are entered where this holds, and left
     // where it does not.
     win.raw = !kAny || raw_context(text_, r_.q, r_.raw_before);
@@ -644,11 +657,8 @@ class WindowSteps {
     if (!r_.raw_before) r_.context = context_of<W>(win.w, win.take - kContext);
     // Both tests rarely pass; a line that ended here is not too long.
     const auto ended = static_cast<std::size_t>(std::popcount(win.lf));
-    if (ended >= r_.lines_left && win.lf != 0) {
-      r_.lines_left = 0;
-      return stop_at(WindowStop::limit, true);
-    }
-    r_.lines_left -= ended;
+    r_.lines_left -= static_cast<std::ptrdiff_t>(ended);
+    if (r_.lines_left <= 0) return stop_at(WindowStop::limit, true);
     if (r_.q - r_.line > static_cast<std::ptrdiff_t>(kWindowLineMax))
       return stop_at(WindowStop::too_long, true);
     if (kAny) return win.last ? stop_at(WindowStop::not_whole) : Step::left;
@@ -712,6 +722,10 @@ class WindowSteps {
   const char* const text_;
   const char* const end_;
   std::uint8_t* const o_end_;
+  const std::uintptr_t limit_;  // where the loops of whole windows look again
+  static std::uintptr_t address(const char* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+  }
   WindowStop& stop_;
 };
 
@@ -741,7 +755,16 @@ HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* 
 template <WindowSet W>
 WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* out,
                             std::size_t room, std::size_t max_lines) {
-  WindowRun run{text, text, out, out, max_lines, {}, {}, {}, {}};
+  WindowRun run{
+      text,
+      text,
+      out,
+      out,
+      static_cast<std::ptrdiff_t>(std::min<std::size_t>(max_lines, PTRDIFF_MAX)),
+      {},
+      {},
+      {},
+      {}};
   std::uint8_t* const o_end = out + room;
   WindowStop stop = WindowStop::not_whole;
   Backoff plain;
