@@ -163,18 +163,23 @@ class Avx2Window {
         _mm256_or_si256(_mm256_alignr_epi8(value1_, before1, 15),
                         _mm256_slli_epi16(_mm256_alignr_epi8(value1_, before1, 14), 4))};
   }
+  // On the bytes written: FF or-ed in, zeros and-ed out, high nibbles
+  // cleared, then negated.  A window writes at most 29 bytes (a field's end
+  // needs a digit before it and a byte that is none, a piece's end nine
+  // digits), so the second half is rarely there.
   static void patch(std::uint8_t* out, std::uint64_t ff, std::uint64_t zero,
-                    std::uint64_t low) {
-    // Each half: FF or-ed in, zeros and-ed out, high nibbles cleared.
+                    std::uint64_t low, std::uint64_t negated) {
     for (int half = 0; half < 2; ++half) {
       const auto bits = [half](std::uint64_t m) {
         return expand32(static_cast<std::uint32_t>(m >> 32 * half));
       };
       auto* p = reinterpret_cast<__m256i*>(out + 32 * half);
+      const __m256i minus = bits(negated);
       __m256i v = _mm256_or_si256(_mm256_loadu_si256(p), bits(ff));
       v = _mm256_andnot_si256(bits(zero), v);
       v = _mm256_andnot_si256(_mm256_and_si256(bits(low), _mm256_set1_epi8(-16)), v);
-      _mm256_storeu_si256(p, v);
+      _mm256_storeu_si256(p, _mm256_sub_epi8(_mm256_xor_si256(v, minus), minus));
+      if (((ff | zero | low | negated) >> 32) == 0) break;
     }
   }
   static std::uint64_t extract(std::uint64_t v, std::uint64_t m) {

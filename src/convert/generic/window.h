@@ -540,6 +540,14 @@ template <WindowSet W, Windows kKind>
 class WindowSteps {
   static constexpr bool kPlain = kKind == Windows::plain;
   static constexpr bool kAny = kKind == Windows::any;
+  // A set with pdep may patch the bytes a window wrote without a loop: FF,
+  // 00, the low nibble alone and the negation at the bits of four masks of
+  // the written bytes, in place of negating the pairs and patching the
+  // bytes of long runs' pieces one at a time (patch_pieces).
+  static constexpr bool kPatches = requires(std::uint8_t * out, std::uint64_t m) {
+    W::patch(out, m, m, m, m);
+  }
+  &&W::kFastPdep;
 
  public:
   WindowSteps(const WindowRun& run, const char* text, const char* end,
@@ -633,10 +641,19 @@ class WindowSteps {
     at = r_.open.template cap<W>(at, m.lf << 1 & taken);
     r_.open.next(win.lf, at);
     typename W::Vec pairs = set_.pairs();
-    if constexpr (!kPlain) pairs = W::negate(pairs, f.negated & at);
+    if constexpr (!kPlain && !kPatches) pairs = W::negate(pairs, f.negated & at);
     std::uint8_t* const out = r_.o;
     r_.o += W::template compact<kContext>(pairs, at, out);
-    if (f.long_runs) patch(f.splits, at, out);
+    if constexpr (kPatches) {
+      // The marks' places among the fields are the bytes' places.
+      if (f.long_runs || (f.negated & at) != 0) {
+        W::patch(out, W::extract(f.splits.ff & at, at),
+                 W::extract(f.splits.zero & at, at), W::extract(f.splits.low & at, at),
+                 W::extract(f.negated & at, at));
+      }
+    } else if (f.long_runs) {
+      patch_pieces(f.splits, at, out);
+    }
     return Step::go_on;
   }
 
@@ -696,19 +713,6 @@ class WindowSteps {
       f.negated &= ~(f.splits.ff | f.splits.zero | f.splits.plain);
     }
     return f;
-  }
-
-  // The bytes of the pieces of long runs, which the pairs do not give.
-  static void patch(const RunSplits& splits, std::uint64_t at, std::uint8_t* out) {
-    // A set may patch the bytes without a loop: FF at the bits of its first
-    // mask, 00 at the second's, the low nibble alone at the third's.
-    if constexpr (requires { W::patch(out, at, at, at); } && W::kFastPdep) {
-      // The marks' places among the fields are the bytes' places.
-      W::patch(out, W::extract(splits.ff & at, at), W::extract(splits.zero & at, at),
-               W::extract(splits.low & at, at));
-    } else {
-      patch_pieces(splits, at, out);
-    }
   }
 
   Step stop_at(WindowStop why, bool always = false) {
