@@ -166,9 +166,9 @@ class Avx2Window {
   // On the bytes written: FF or-ed in, zeros and-ed out, high nibbles
   // cleared, then negated.  A window writes at most 29 bytes (a field's end
   // needs a digit before it and a byte that is none, a piece's end nine
-  // digits), so the second half is rarely there.
-  static void patch(std::uint8_t* out, std::uint64_t ff, std::uint64_t zero,
-                    std::uint64_t low, std::uint64_t negated) {
+  // digits), so the second half is hardly ever written.
+  static void patch(std::uint8_t* out, std::size_t n, std::uint64_t ff,
+                    std::uint64_t zero, std::uint64_t low, std::uint64_t negated) {
     for (int half = 0; half < 2; ++half) {
       const auto bits = [half](std::uint64_t m) {
         return expand32(static_cast<std::uint32_t>(m >> 32 * half));
@@ -179,7 +179,7 @@ class Avx2Window {
       v = _mm256_andnot_si256(bits(zero), v);
       v = _mm256_andnot_si256(_mm256_and_si256(bits(low), _mm256_set1_epi8(-16)), v);
       _mm256_storeu_si256(p, _mm256_sub_epi8(_mm256_xor_si256(v, minus), minus));
-      if (((ff | zero | low | negated) >> 32) == 0) break;
+      if (n <= 32) break;
     }
   }
   static std::uint64_t extract(std::uint64_t v, std::uint64_t m) {

@@ -129,7 +129,7 @@ class Avx512Window {
     return _mm512_ternarylogic_epi32(_mm512_slli_epi16(two, 4), one,
                                      _mm512_set1_epi8(static_cast<char>(0xF0)), 0xE4);
   }
-  static void patch(std::uint8_t* out, std::uint64_t ff, std::uint64_t zero,
+  static void patch(std::uint8_t* out, std::size_t, std::uint64_t ff, std::uint64_t zero,
                     std::uint64_t low, std::uint64_t negated) {
     Vec v = _mm512_loadu_si512(out);
     v = _mm512_mask_mov_epi8(v, ff, _mm512_set1_epi8(-1));

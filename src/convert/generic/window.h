@@ -540,14 +540,14 @@ template <WindowSet W, Windows kKind>
 class WindowSteps {
   static constexpr bool kPlain = kKind == Windows::plain;
   static constexpr bool kAny = kKind == Windows::any;
-  // A set with pdep may patch the bytes a window wrote without a loop: FF,
-  // 00, the low nibble alone and the negation at the bits of four masks of
-  // the written bytes, in place of negating the pairs and patching the
+  // A set with pdep may patch the n bytes a window wrote without a loop:
+  // FF, 00, the low nibble alone and the negation at the bits of four masks
+  // of them, in place of negating the pairs and patching the
   // bytes of long runs' pieces one at a time (patch_pieces).
-  static constexpr bool kPatches = requires(std::uint8_t * out, std::uint64_t m) {
-    W::patch(out, m, m, m, m);
-  }
-  &&W::kFastPdep;
+  static constexpr bool kPatches =
+      W::kFastPdep && requires(std::uint8_t * out, std::size_t n, std::uint64_t m) {
+    W::patch(out, n, m, m, m, m);
+  };
 
  public:
   WindowSteps(const WindowRun& run, const char* text, const char* end,
@@ -643,11 +643,12 @@ class WindowSteps {
     typename W::Vec pairs = set_.pairs();
     if constexpr (!kPlain && !kPatches) pairs = W::negate(pairs, f.negated & at);
     std::uint8_t* const out = r_.o;
-    r_.o += W::template compact<kContext>(pairs, at, out);
+    const std::size_t written = W::template compact<kContext>(pairs, at, out);
+    r_.o += written;
     if constexpr (kPatches) {
       // The marks' places among the fields are the bytes' places.
       if (f.long_runs || (f.negated & at) != 0) {
-        W::patch(out, W::extract(f.splits.ff & at, at),
+        W::patch(out, written, W::extract(f.splits.ff & at, at),
                  W::extract(f.splits.zero & at, at), W::extract(f.splits.low & at, at),
                  W::extract(f.negated & at, at));
       }
