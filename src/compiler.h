@@ -12,3 +12,12 @@
 #define HEXLOOM_NOINLINE
 #define HEXLOOM_ALWAYS_INLINE inline
 #endif
+
+// HEXLOOM_KEEP(v): the compiler forgets what the vector v holds, so that it
+// keeps v in a register, or on the stack, instead of making the constant
+// anew in every pass of a loop.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define HEXLOOM_KEEP(v) __asm__("" : "+v"(v))
+#else
+#define HEXLOOM_KEEP(v) (void)(v)
+#endif

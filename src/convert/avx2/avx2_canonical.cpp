@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "compiler.h"
 #include "convert/avx2/target.h"
 #include "convert/classes.h"
 #include "convert/kernels.h"
@@ -47,28 +48,21 @@ struct Constants {
 
 inline Constants make_constants() {
   Constants k;
-  // The empty asm hides each value, so that g++ keeps it in a register or
-  // on the stack instead of making it anew for every line; elsewhere the
-  // values are only made more often.
-#if defined(__GNUC__)
-#define HEXLOOM_HIDE(value) __asm__("" : "+x"(value))
-#else
-#define HEXLOOM_HIDE(value) (void)(value)
-#endif
+  // Each value hidden, so that g++ keeps it instead of making it anew for
+  // every line.
 #define HEXLOOM_MAKE(name, ...)                                     \
   k.name = _mm256_broadcastsi128_si256(_mm_setr_epi8(__VA_ARGS__)); \
-  HEXLOOM_HIDE(k.name);
+  HEXLOOM_KEEP(k.name);
   HEXLOOM_PICKS(HEXLOOM_MAKE)
 #undef HEXLOOM_MAKE
 #define HEXLOOM_TABLE(name, table)                               \
   k.name = _mm256_broadcastsi128_si256(                          \
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(table))); \
-  HEXLOOM_HIDE(k.name);
+  HEXLOOM_KEEP(k.name);
   HEXLOOM_TABLE(class_hi, kDigitClass.by_high)
   HEXLOOM_TABLE(class_lo, kDigitClass.by_low)
   HEXLOOM_TABLE(add_hi, kValueAddByHigh)
 #undef HEXLOOM_TABLE
-#undef HEXLOOM_HIDE
   return k;
 }
 

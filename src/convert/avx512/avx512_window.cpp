@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "compiler.h"
 #include "convert/avx512/target.h"
 #include "convert/classes.h"
 #include "convert/kernels.h"
@@ -71,7 +72,15 @@ class Avx512Window {
         cr_(_mm512_set1_epi8(kCodeCr)),
         lf_(_mm512_set1_epi8('\n')),
         raw_(),
-        codes_() {}
+        codes_() {
+    // Kept in registers: g++ otherwise makes them anew in every window.
+    HEXLOOM_KEEP(low_codes_);
+    HEXLOOM_KEEP(high_codes_);
+    HEXLOOM_KEEP(digit_);
+    HEXLOOM_KEEP(rare_);
+    HEXLOOM_KEEP(cr_);
+    HEXLOOM_KEEP(lf_);
+  }
 
   static Vec load(const char* p) { return _mm512_loadu_si512(p); }
   static void store(Vec v, std::uint8_t* out) { _mm512_storeu_si512(out, v); }
