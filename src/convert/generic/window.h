@@ -484,13 +484,15 @@ std::uint64_t context_of(const typename W::Vec& w, int from) {
   return context;
 }
 
+inline constexpr std::ptrdiff_t kAllLinesLeft = PTRDIFF_MAX;
+
 // What goes from one window to the next.
 struct WindowRun {
   const char* q;              // the raw text where the next window's new bytes start
   const char* line;           // where the line not yet whole starts
   std::uint8_t* o;            // where the next window's bytes go
   std::uint8_t* line_out;     // and where that line's went
-  std::ptrdiff_t lines_left;  // to take before the decoder may stop
+  std::ptrdiff_t lines_left;  // to take before the decoder may stop, or kAllLinesLeft
   DeadTail dead;
   MinusCarry minus;
   OpenLine open;
@@ -673,10 +675,12 @@ class WindowSteps {
     // only if no CR was dropped there.
     r_.raw_before = win.raw || raw_context(text_, r_.q, false);
     if (!r_.raw_before) r_.context = context_of<W>(win.w, win.take - kContext);
-    // Both tests rarely pass; a line that ended here is not too long.
-    const auto ended = static_cast<std::size_t>(std::popcount(win.lf));
-    r_.lines_left -= static_cast<std::ptrdiff_t>(ended);
-    if (r_.lines_left <= 0) return stop_at(WindowStop::limit, true);
+    // Lines are counted only where there is a count: most calls take all.
+    if (r_.lines_left != kAllLinesLeft) {
+      r_.lines_left -= std::popcount(win.lf);
+      if (r_.lines_left <= 0) return stop_at(WindowStop::limit, true);
+    }
+    // Rarely passes; a line that ended here is not too long.
     if (r_.q - r_.line > static_cast<std::ptrdiff_t>(kWindowLineMax))
       return stop_at(WindowStop::too_long, true);
     if (kAny) return win.last ? stop_at(WindowStop::not_whole) : Step::left;
@@ -760,16 +764,18 @@ HEXLOOM_NOINLINE bool run_windows(WindowRun& run, const char* text, const char* 
 template <WindowSet W>
 WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* out,
                             std::size_t room, std::size_t max_lines) {
-  WindowRun run{
-      text,
-      text,
-      out,
-      out,
-      static_cast<std::ptrdiff_t>(std::min<std::size_t>(max_lines, PTRDIFF_MAX)),
-      {},
-      {},
-      {},
-      {}};
+  WindowRun run{text,
+                text,
+                out,
+                out,
+                max_lines == kAllLines
+                    ? kAllLinesLeft
+                    : static_cast<std::ptrdiff_t>(
+                          std::min<std::size_t>(max_lines, kAllLinesLeft - 1)),
+                {},
+                {},
+                {},
+                {}};
   std::uint8_t* const o_end = out + room;
   WindowStop stop = WindowStop::not_whole;
   Backoff plain;
