@@ -139,12 +139,12 @@ class Avx512Window {
                                      _mm512_set1_epi8(static_cast<char>(0xF0)), 0xE4);
   }
   static void patch(std::uint8_t* out, std::size_t, std::uint64_t ff, std::uint64_t zero,
-                    std::uint64_t low, std::uint64_t negated) {
+                    std::uint64_t low) {
     Vec v = _mm512_loadu_si512(out);
     v = _mm512_mask_mov_epi8(v, ff, _mm512_set1_epi8(-1));
     v = _mm512_maskz_mov_epi8(~zero, v);
     v = _mm512_mask_mov_epi8(v, low, _mm512_and_si512(v, _mm512_set1_epi8(15)));
-    _mm512_storeu_si512(out, negate(v, negated));
+    _mm512_storeu_si512(out, v);
   }
   static std::uint64_t extract(std::uint64_t v, std::uint64_t m) {
     return _pext_u64(v, m);

@@ -542,13 +542,18 @@ template <WindowSet W, Windows kKind>
 class WindowSteps {
   static constexpr bool kPlain = kKind == Windows::plain;
   static constexpr bool kAny = kKind == Windows::any;
-  // A set with pdep may patch the n bytes a window wrote without a loop:
-  // FF, 00, the low nibble alone and the negation at the bits of four masks
-  // of them, in place of negating the pairs and patching the
-  // bytes of long runs' pieces one at a time (patch_pieces).
-  static constexpr bool kPatches =
+  // A set with pdep may patch the n bytes a window wrote without a loop,
+  // in place of patching the bytes of long runs' pieces one at a time
+  // (patch_pieces): FF, 00 and the low nibble alone at the bits of three
+  // masks of them; and, where negating the pairs costs more than patching
+  // every window with a minus (AVX2), the negation at a fourth's.
+  static constexpr bool kPatchesNegation =
       W::kFastPdep && requires(std::uint8_t * out, std::size_t n, std::uint64_t m) {
     W::patch(out, n, m, m, m, m);
+  };
+  static constexpr bool kPatches =
+      W::kFastPdep && requires(std::uint8_t * out, std::size_t n, std::uint64_t m) {
+    W::patch(out, n, m, m, m);
   };
 
  public:
@@ -643,16 +648,21 @@ class WindowSteps {
     at = r_.open.template cap<W>(at, m.lf << 1 & taken);
     r_.open.next(win.lf, at);
     typename W::Vec pairs = set_.pairs();
-    if constexpr (!kPlain && !kPatches) pairs = W::negate(pairs, f.negated & at);
+    if constexpr (!kPlain && !kPatchesNegation) pairs = W::negate(pairs, f.negated & at);
     std::uint8_t* const out = r_.o;
     const std::size_t written = W::template compact<kContext>(pairs, at, out);
     r_.o += written;
-    if constexpr (kPatches) {
-      // The marks' places among the fields are the bytes' places.
+    // The marks' places among the fields are the bytes' places.
+    if constexpr (kPatchesNegation) {
       if (f.long_runs || (f.negated & at) != 0) {
         W::patch(out, written, W::extract(f.splits.ff & at, at),
                  W::extract(f.splits.zero & at, at), W::extract(f.splits.low & at, at),
                  W::extract(f.negated & at, at));
+      }
+    } else if constexpr (kPatches) {
+      if (f.long_runs) {
+        W::patch(out, written, W::extract(f.splits.ff & at, at),
+                 W::extract(f.splits.zero & at, at), W::extract(f.splits.low & at, at));
       }
     } else if (f.long_runs) {
       patch_pieces(f.splits, at, out);
