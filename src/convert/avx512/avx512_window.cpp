@@ -71,6 +71,9 @@ class Avx512Window {
         rare_(_mm512_set1_epi8(kCodeRare)),
         cr_(_mm512_set1_epi8(kCodeCr)),
         lf_(_mm512_set1_epi8('\n')),
+        two_before_(_mm512_load_si512(kCodes.two_before)),
+        one_before_(_mm512_load_si512(kCodes.one_before)),
+        high_nibble_(_mm512_set1_epi8(static_cast<char>(0xF0))),
         raw_(),
         codes_() {
     // Kept in registers: g++ otherwise makes them anew in every window.
@@ -80,6 +83,9 @@ class Avx512Window {
     HEXLOOM_KEEP(rare_);
     HEXLOOM_KEEP(cr_);
     HEXLOOM_KEEP(lf_);
+    HEXLOOM_KEEP(two_before_);
+    HEXLOOM_KEEP(one_before_);
+    HEXLOOM_KEEP(high_nibble_);
   }
 
   static Vec load(const char* p) { return _mm512_loadu_si512(p); }
@@ -131,12 +137,9 @@ class Avx512Window {
     // The low nibble of the code two before, moved up, and of the one
     // before.  (Zero-masked with no byte masked: g++ 12 warns on the plain
     // form.)
-    const Vec two = _mm512_maskz_permutexvar_epi8(
-        ~0ULL, _mm512_load_si512(kCodes.two_before), codes_);
-    const Vec one = _mm512_maskz_permutexvar_epi8(
-        ~0ULL, _mm512_load_si512(kCodes.one_before), codes_);
-    return _mm512_ternarylogic_epi32(_mm512_slli_epi16(two, 4), one,
-                                     _mm512_set1_epi8(static_cast<char>(0xF0)), 0xE4);
+    const Vec two = _mm512_maskz_permutexvar_epi8(~0ULL, two_before_, codes_);
+    const Vec one = _mm512_maskz_permutexvar_epi8(~0ULL, one_before_, codes_);
+    return _mm512_ternarylogic_epi32(_mm512_slli_epi16(two, 4), one, high_nibble_, 0xE4);
   }
   static void patch(std::uint8_t* out, std::size_t, std::uint64_t ff, std::uint64_t zero,
                     std::uint64_t low) {
@@ -154,7 +157,8 @@ class Avx512Window {
   }
 
  private:
-  Vec low_codes_, high_codes_, digit_, rare_, cr_, lf_;
+  Vec low_codes_, high_codes_, digit_, rare_, cr_, lf_, two_before_, one_before_,
+      high_nibble_;
   Vec raw_, codes_;
 };
 
