@@ -576,7 +576,7 @@ class WindowSteps {
   // context and its new bytes without their CRs.
   HEXLOOM_ALWAYS_INLINE Step load(Window<W>& win) {
     const std::ptrdiff_t left = end_ - r_.q;
-    if (kAny || address(r_.q) > limit_) {
+    if (kAny || address(r_.q) > limit_) [[unlikely]] {
       if (o_end_ - r_.o < static_cast<std::ptrdiff_t>(kWindowWrite))
         return stop_at(WindowStop::limit);
       if (left <= (kAny ? 0 : kFresh)) return stop_at(WindowStop::not_whole);
@@ -590,7 +590,8 @@ class WindowSteps {
       set_.classify(win.w, win.m);
       win.take = kAny && left < kFresh ? kContext + static_cast<int>(left) : 64;
       win.last = kAny && left <= kFresh;
-      if (!crs_join(set_, win.m, r_.q - kContext)) return Step::go_on;
+      if (!crs_join(set_, win.m, r_.q - kContext)) [[likely]]
+        return Step::go_on;
       if (kPlain) return Step::left;
     }
     // Rebuilt; in the loop of whole windows only when it keeps a window's
@@ -622,7 +623,8 @@ class WindowSteps {
   HEXLOOM_ALWAYS_INLINE Step decode(Window<W>& win) {
     WindowMasks& m = win.m;
     const std::uint64_t nine = nine_digit_ends(m.digit) & kNew & below(win.take);
-    if (kPlain && (m.rare | nine) != 0) return Step::left;
+    if (kPlain && (m.rare | nine) != 0) [[unlikely]]
+      return Step::left;
     const std::uint64_t taken = kAny ? kNew & below(win.take) : kNew;
     const std::uint64_t beyond = kAny ? ~below(win.take) : 0;
     // Prefixes after a split, which the masks of a window alone cannot see:
@@ -691,7 +693,7 @@ class WindowSteps {
       if (r_.lines_left <= 0) return stop_at(WindowStop::limit, true);
     }
     // Rarely passes; a line that ended here is not too long.
-    if (r_.q - r_.line > static_cast<std::ptrdiff_t>(kWindowLineMax))
+    if (r_.q - r_.line > static_cast<std::ptrdiff_t>(kWindowLineMax)) [[unlikely]]
       return stop_at(WindowStop::too_long, true);
     if (kAny) return win.last ? stop_at(WindowStop::not_whole) : Step::left;
     return r_.raw_before ? Step::go_on : Step::left;
