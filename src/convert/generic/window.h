@@ -688,7 +688,7 @@ class WindowSteps {
     r_.raw_before = win.raw || raw_context(text_, r_.q, false);
     if (!r_.raw_before) r_.context = context_of<W>(win.w, win.take - kContext);
     // Lines are counted only where there is a count: most calls take all.
-    if (r_.lines_left != kAllLinesLeft) {
+    if (r_.lines_left != kAllLinesLeft) [[unlikely]] {
       r_.lines_left -= std::popcount(win.lf);
       if (r_.lines_left <= 0) return stop_at(WindowStop::limit, true);
     }
