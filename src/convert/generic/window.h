@@ -432,8 +432,9 @@ inline std::uint64_t word_at(const char* p) {
 // (raw_before: with no CR dropped before q) or with no CR at all.
 inline bool raw_context(const char* text, const char* q, bool raw_before) {
   if (q - text < kContext) return false;
+  if (raw_before) return true;
   const std::uint64_t t = word_at(q - kContext) ^ 0x0D0D0D0D0D0D0D0D;
-  return raw_before || ((t - 0x0101010101010101) & ~t & 0x8080808080808080) == 0;
+  return ((t - 0x0101010101010101) & ~t & 0x8080808080808080) == 0;
 }
 
 // What the masks of a window give: where its fields end (marked on the

@@ -15,19 +15,17 @@ namespace hexloom::portable {
 
 namespace {
 
-struct Tables {
+// Each byte's classes; its value is kNibble's, 16 for no digit.
+struct ClassTable {
   std::uint8_t classes[256];
-  std::uint8_t value[256];
 };
-consteval Tables make_tables() {
-  Tables t{};
-  for (unsigned c = 0; c < 256; ++c) {
+consteval ClassTable make_classes() {
+  ClassTable t{};
+  for (unsigned c = 0; c < 256; ++c)
     t.classes[c] = byte_class(static_cast<unsigned char>(c));
-    t.value[c] = digit_value(static_cast<unsigned char>(c));
-  }
   return t;
 }
-constexpr Tables kTables = make_tables();
+constexpr ClassTable kClasses = make_classes();
 
 class PortableWindow {
  public:
@@ -73,7 +71,7 @@ class PortableWindow {
     unsigned before = 0, two_before = 0;
     for (int i = 0; i < 64; ++i) {
       const std::uint8_t c = w.b[i];
-      const std::uint8_t k = kTables.classes[c];
+      const std::uint8_t k = kClasses.classes[c];
       classes_[i] = k;
       const std::uint64_t bit = std::uint64_t{1} << i;
       if ((k & kClassDigit) != 0) digit |= bit;
@@ -83,7 +81,7 @@ class PortableWindow {
       if ((k & (kClassX | kClassSign)) != 0) rare |= bit;
       pairs_.b[i] = static_cast<std::uint8_t>(two_before << 4 | before);
       two_before = before;
-      before = kTables.value[c];
+      before = kNibble.value[c] & 15u;  // a non-digit counts 0
     }
     m.digit = digit;
     m.junk = junk;
