@@ -50,7 +50,9 @@ class StandardOutput : public ByteSink {
 
 // How far a regular file is read: to wherever its end is when reading gets
 // there, or only as far as it reached when it was opened, so that what is
-// appended meanwhile (by the reader's own console, say) is never read.
+// appended meanwhile (by the reader's own console, say) is never read.  On
+// POSIX systems a regular file that reports size 0 is read to its end: its
+// size says nothing (/proc, /sys).
 enum class Reach { to_its_end, to_its_first_size };
 
 // Reads a file descriptor, retrying interrupted reads.  On POSIX systems a

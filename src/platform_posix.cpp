@@ -93,6 +93,9 @@ FdSource::FdSource(int fd, Reach reach)
   regular_ = true;
   offset_ = at;
   size_ = info.st_size;
+  // Files of /proc, /sys and some FUSE mounts report 0 and hold text: a size
+  // of 0 says nothing, so such a file is read to its end, as cat reads it.
+  if (size_ == 0) stops_at_size_ = false;
   // Files too small for a window are read from the start, with no handler.
   mappable_ = size_ - offset_ >= static_cast<long long>(kWindow + kLendSlack);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "hexloom/hexloom.hpp"
 #include "platform.h"
 #include "test_env.h"
 
@@ -129,6 +130,31 @@ class EndToEnd : public ::testing::Test {
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // A file of /proc that reports size 0 and holds text: the command line of
+  // a cat started with text as its argv[0], /proc/PID/cmdline, text and a
+  // NUL.  The cat waits on a pipe until stop_holding().  -1 where the
+  // system has no such file.
+  pid_t hold_in_proc(const std::string& text, int& pipe_end) const {
+    int ends[2];
+    if (::access("/proc/self/cmdline", R_OK) != 0 || ::pipe(ends) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    std::string name = text;
+    char* argv[] = {name.data(), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    pipe_end = ends[1];
+    return pid;
+  }
+  static void stop_holding(pid_t pid, int pipe_end) {
+    ::close(pipe_end);
+    wait_for(pid);
   }
 
   // Runs hexloom in the work directory as start() runs a command.
@@ -455,6 +481,28 @@ TEST_P(EndToEndTest, DumpCutShortWhileReadIsAFailedRead) {
     const std::size_t whole_lines = cut / 48;
     EXPECT_TRUE(same_bytes(got, (bytes + bytes + bytes).substr(0, 16 * whole_lines)));
   }
+}
+
+// A dump in a file that reports size 0 though it holds text (/proc, /sys,
+// some FUSE files) is read to its end, as cat reads it.
+TEST_P(EndToEndTest, FileThatReportsSizeZeroIsReadToItsEnd) {
+  int pipe_end = -1;
+  const pid_t holder = hold_in_proc("Filename:p.bin\nx\ny\n41 42 43\n", pipe_end);
+  if (holder < 0) GTEST_SKIP() << "needs /proc/PID/cmdline, which this system lacks";
+  const std::string cmdline = "/proc/" + std::to_string(holder) + "/cmdline";
+  struct stat info {};
+  ASSERT_EQ(::stat(cmdline.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 0);
+  const Outcome got = run({}, "<" + cmdline);
+  std::system((quote(HEXLOOM_DUMP_BINARY) + " --check <" + cmdline + " >" +
+               quote(root_ + "/checked"))
+                  .c_str());
+  stop_holding(holder, pipe_end);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, kCredit + "Filename:p.bin\n");
+  EXPECT_EQ(read("p.bin"), "ABC");
+  EXPECT_NE(slurp("checked").find("standard input: 3 bytes, CRC-32 "), std::string::npos)
+      << slurp("checked");
 }
 
 // Status 1 never leaves a file behind: with standard input closed and no
@@ -844,9 +892,13 @@ TEST_F(HexloomDumpTest, RefusesItsOwnInputAsOutput) {
   for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7 % 251);
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);
   const std::string prefix = "hexloom-dump: ";
+  write("g.bin", bytes);
+  ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " g.bin >g.dump").c_str()), 0);
+  const std::optional<std::string> own_dump = read("g.dump");
+  ASSERT_TRUE(own_dump);
   struct Case {
     std::string command;
-    std::string err;
+    std::string err;  // empty: where standard error is the input, nothing is said
   };
   const std::vector<Case> cases = {
       {dump + " g.bin >>g.bin", "g.bin: input file is output file"},
@@ -854,6 +906,14 @@ TEST_F(HexloomDumpTest, RefusesItsOwnInputAsOutput) {
       {dump + " /dev/stdout g.bin >>g.bin", "/dev/stdout: input file is output file"},
       {dump + " - g.bin <g.bin >>g.bin", "standard input: input file is output file"},
       {dump + " ./g.bin x 1<>g.bin", "./g.bin: input file is output file"},
+      // The check's report would become lines of the dump it checks.
+      {dump + " --check g.dump >>g.dump", "g.dump: input file is output file"},
+      {dump + " --check <g.dump >>g.dump", "standard input: input file is output file"},
+      {dump + " --check - <g.dump 1<>g.dump", "standard input: input file is output file"},
+      {"ln -f g.dump hard && " + dump + " --check hard >>g.dump",
+       "hard: input file is output file"},
+      {dump + " --check g.dump >>g.dump 2>&1", ""},
+      {dump + " --check g.dump 2>>g.dump >/dev/null", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -862,12 +922,14 @@ TEST_F(HexloomDumpTest, RefusesItsOwnInputAsOutput) {
       continue;
     }
     write("g.bin", bytes);
-    const int raw = std::system(("cd " + quote(work_) + " && ulimit -f 4096 && " +
-                                 c.command + " 2>" + quote(root_ + "/err"))
+    write("g.dump", *own_dump);
+    const int raw = std::system(("cd " + quote(work_) + " && ulimit -f 4096 && { " +
+                                 c.command + "; } 2>" + quote(root_ + "/err"))
                                     .c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-    EXPECT_EQ(slurp("err"), prefix + c.err + "\n");
+    EXPECT_EQ(slurp("err"), c.err.empty() ? "" : prefix + c.err + "\n");
     EXPECT_TRUE(same_bytes(read("g.bin"), bytes));
+    EXPECT_TRUE(same_bytes(read("g.dump"), *own_dump));
   }
 }
 
@@ -1002,6 +1064,38 @@ TEST_F(HexloomDumpTest, WriteLimits) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+}
+
+// A file cut short while it is dumped: the dump holds only bytes read from
+// the file, never the zeros a mapping shows past the cut, and has no last
+// line; status 1.  The dump goes to a FIFO, so that the run waits part way
+// through until the test has made the cut.
+TEST_F(HexloomDumpTest, FileCutShortWhileDumpedHoldsOnlyWhatWasRead) {
+  // No zero byte, so that any zero in the dump was never in the file.
+  std::string bytes;
+  for (std::size_t i = 0; bytes.size() < 3 * FdSource::kWindow + 5000; ++i)
+    bytes += static_cast<char>(1 + i * 13 % 255);
+  write("big.bin", bytes);
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  const pid_t pid = start(quote(HEXLOOM_DUMP_BINARY) + " big.bin >fifo 2>../err", "", -1);
+  ASSERT_GT(pid, 0);
+  const int fifo = ::open(path("fifo").c_str(), O_RDONLY);
+  ASSERT_GE(fifo, 0);
+  std::string text(1, '\0');
+  ASSERT_EQ(::read(fifo, text.data(), 1), 1);
+  // Part way into a page and a window, far past what was read so far.
+  const std::size_t cut = FdSource::kWindow + FdSource::kWindow / 2 + 1234;
+  ASSERT_EQ(::truncate(path("big.bin").c_str(), static_cast<off_t>(cut)), 0);
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fifo, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fifo);
+  EXPECT_EQ(wait_for(pid), 1);
+  EXPECT_EQ(slurp("err"), "hexloom-dump: big.bin: read error\n");
+  EXPECT_EQ(text.find("\n# "), std::string::npos);
+  const std::vector<std::uint8_t> got = api::decode(text).bytes;
+  EXPECT_LE(got.size(), cut);
+  EXPECT_TRUE(same_bytes(std::string(got.begin(), got.end()), bytes.substr(0, got.size())));
 }
 
 // A regular file that reports size 0 is read to its end, its dump without a
