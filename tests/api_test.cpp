@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -649,6 +650,200 @@ TEST(ApiTest, CMisuse) {
                 std::to_string(HEXLOOM_VERSION_MINOR) + "." +
                 std::to_string(HEXLOOM_VERSION_PATCH),
             HEXLOOM_VERSION);
+}
+
+// A call from inside its own sink is refused, never dropped: in C the
+// refusal is kept, so that the call under way returns it too, whatever the
+// sink does with it; in C++ it throws, and the call under way goes on where
+// the sink catches it.
+TEST(ApiTest, CallsFromInsideTheirOwnSinkAreRefused) {
+  std::string lines;
+  for (int i = 0; i < 6250; ++i) lines += "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50\n";
+  struct Inner {
+    hexloom_decoder* decoder = nullptr;
+    hexloom_encoder* encoder = nullptr;
+    int which = 0;
+    int status = 1;  // of the inner call; 1 until it is made
+    std::size_t taken = 0;
+  };
+  const hexloom_sink sink = [](void* context, const unsigned char*, size_t count) {
+    auto& inner = *static_cast<Inner*>(context);
+    inner.taken += count;
+    if (inner.status != 1) return 0;
+    unsigned char* bytes = nullptr;
+    size_t size = 0;
+    const hexloom_sink none = [](void*, const unsigned char*, size_t) { return 0; };
+    const unsigned char data[] = {1, 2};
+    switch (inner.which) {
+      case 0: inner.status = hexloom_decoder_feed_to(inner.decoder, "41 42\n", 6, none, nullptr); break;
+      case 1: inner.status = hexloom_decoder_flush_to(inner.decoder, none, nullptr); break;
+      case 2: inner.status = hexloom_decoder_finish_to(inner.decoder, none, nullptr); break;
+      case 3: inner.status = hexloom_decoder_feed(inner.decoder, "41\n", 3, &bytes, &size); break;
+      case 4: inner.status = hexloom_decoder_finish(inner.decoder, &bytes, &size); break;
+      case 5: inner.status = hexloom_encoder_feed_to(inner.encoder, data, 2, none, nullptr); break;
+      case 6: inner.status = hexloom_encoder_finish_to(inner.encoder, none, nullptr); break;
+    }
+    EXPECT_EQ(bytes, nullptr);
+    return 0;
+  };
+  for (int which = 0; which <= 6; ++which) {
+    SCOPED_TRACE(which);
+    Inner inner;
+    inner.which = which;
+    int outer = 0;
+    int later = 0;
+    if (which < 5) {
+      inner.decoder = hexloom_decoder_new(HEXLOOM_DATA_LINES);
+      ASSERT_NE(inner.decoder, nullptr);
+      outer = hexloom_decoder_feed_to(inner.decoder, lines.data(), lines.size(), sink, &inner);
+      later = hexloom_decoder_finish_to(inner.decoder, sink, &inner);
+      hexloom_decoder_free(inner.decoder);
+      EXPECT_EQ(inner.taken, lines.size() / 3);
+    } else {
+      inner.encoder = hexloom_encoder_new("e", 1, HEXLOOM_LF, 0, 0);
+      ASSERT_NE(inner.encoder, nullptr);
+      const std::vector<unsigned char> bytes(100000, 7);
+      outer = hexloom_encoder_feed_to(inner.encoder, bytes.data(), bytes.size(), sink, &inner);
+      later = hexloom_encoder_finish_to(inner.encoder, sink, &inner);
+      hexloom_encoder_free(inner.encoder);
+    }
+    EXPECT_EQ(inner.status, HEXLOOM_REENTERED);
+    EXPECT_EQ(outer, HEXLOOM_REENTERED);
+    EXPECT_EQ(later, HEXLOOM_REENTERED);
+  }
+
+  // C++: the inner call throws and changes nothing.
+  struct Reentering : lib::Sink {
+    lib::Decoder* decoder = nullptr;
+    int refused = 0;
+    std::string bytes;
+    bool catches = true;
+    void take(std::span<const std::uint8_t> run) override {
+      bytes.append(reinterpret_cast<const char*>(run.data()), run.size());
+      if (!catches) decoder->feed("41\n", *this);
+      try {
+        decoder->finish(*this);
+      } catch (const lib::UsageError& error) {
+        EXPECT_EQ(error.kind(), lib::UsageError::Kind::reentered);
+        ++refused;
+      }
+    }
+  };
+  lib::Decoder decoder(lib::Text::data_lines);
+  Reentering sink_of_its_own;
+  sink_of_its_own.decoder = &decoder;
+  decoder.feed(lines, sink_of_its_own);
+  decoder.feed("42\n", sink_of_its_own);
+  decoder.finish(sink_of_its_own);
+  EXPECT_GE(sink_of_its_own.refused, 1);
+  EXPECT_EQ(sink_of_its_own.bytes, as_string(lib::decode(lines + "42\n", lib::Text::data_lines).bytes));
+  // Uncaught, it comes through the call under way, which then ends it.
+  lib::Decoder uncaught(lib::Text::data_lines);
+  Reentering throwing;
+  throwing.decoder = &uncaught;
+  throwing.catches = false;
+  EXPECT_THROW(uncaught.feed(lines, throwing), lib::UsageError);
+  std::vector<std::uint8_t> after;
+  uncaught.finish(after);
+  EXPECT_TRUE(after.empty());
+}
+
+// An encoder given a size takes exactly that many bytes: a feed past it and
+// a finish short of it are refused, and write nothing.
+TEST(ApiTest, EncoderBytesMustMakeTheSizeGiven) {
+  const hexloom_sink append = [](void* context, const unsigned char* b, size_t n) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(b), n);
+    return 0;
+  };
+  const unsigned char data[100] = {1, 2, 3};
+  struct Case {
+    unsigned long long size;
+    std::vector<std::size_t> feeds;
+    int last;  // the status of the last feed, or of the finish
+  };
+  const std::vector<Case> cases = {
+      {100, {3}, HEXLOOM_SIZE_MISMATCH}, {2, {3}, HEXLOOM_SIZE_MISMATCH},
+      {3, {2, 2}, HEXLOOM_SIZE_MISMATCH}, {0, {1}, HEXLOOM_SIZE_MISMATCH},
+      {3, {1, 2}, HEXLOOM_OK},           {0, {}, HEXLOOM_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    hexloom_encoder* encoder = hexloom_encoder_new("s", 1, HEXLOOM_LF, 1, c.size);
+    ASSERT_NE(encoder, nullptr);
+    std::string text;
+    std::string before;
+    int status = HEXLOOM_OK;
+    std::size_t fed = 0;
+    for (const std::size_t feed : c.feeds) {
+      before = text;
+      status = hexloom_encoder_feed_to(encoder, data + fed, feed, append, &text);
+      if (status != HEXLOOM_OK) break;
+      fed += feed;
+    }
+    if (status == HEXLOOM_OK) {
+      before = text;
+      status = hexloom_encoder_finish_to(encoder, append, &text);
+    }
+    EXPECT_EQ(status, c.last);
+    if (status == HEXLOOM_OK) {
+      char* whole = nullptr;
+      size_t size = 0;
+      ASSERT_EQ(hexloom_encode(data, fed, "s", 1, HEXLOOM_LF, &whole, &size), 0);
+      EXPECT_EQ(text, std::string(whole, size));
+      hexloom_free(whole);
+    } else {
+      EXPECT_EQ(text, before);  // nothing of the refused call
+      EXPECT_EQ(hexloom_encoder_finish_to(encoder, append, &text), status);
+    }
+    hexloom_encoder_free(encoder);
+  }
+
+  // C++: the refused call does nothing, so the rest can still come.
+  struct Text : lib::Sink {
+    std::string text;
+    void take(std::span<const std::uint8_t> run) override {
+      text.append(reinterpret_cast<const char*>(run.data()), run.size());
+    }
+  } out;
+  lib::Encoder encoder("s", lib::LineEnd::lf, 100);
+  encoder.feed(std::span(data, 3), out);
+  try {
+    encoder.finish(out);
+    ADD_FAILURE() << "a finish short of the size";
+  } catch (const lib::UsageError& error) {
+    EXPECT_EQ(error.kind(), lib::UsageError::Kind::size_mismatch);
+  }
+  EXPECT_THROW(encoder.feed(std::span(data, 98), out), lib::UsageError);
+  encoder.feed(std::span(data + 3, 97), out);
+  encoder.finish(out);
+  EXPECT_EQ(out.text, lib::encode(std::span(data, 100), "s"));
+}
+
+// A dump no size_t can measure has the size SIZE_MAX, never one wrapped
+// around.
+TEST(ApiTest, EncodedSizeNeverWraps) {
+  constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
+  for (const std::size_t count : {kMost, kMost / 3, kMost / 4 + 1})
+    EXPECT_EQ(lib::encoded_size(count, "x"), kMost) << count;
+  EXPECT_EQ(lib::encoded_size(16, "x"), lib::encode(std::vector<std::uint8_t>(16), "x").size());
+}
+
+// On a 32-bit system the dump of 800 MB is more than a string holds:
+// HEXLOOM_NO_MEMORY, with no exception out of the C call.
+TEST(ApiTest, DumpLargerThanAStringIsNoMemory) {
+  if (sizeof(std::size_t) > 4)
+    GTEST_SKIP() << "needs a 32-bit system, where 800 MB make a dump larger than a string";
+  constexpr std::size_t kSize = 800'000'000;
+  // Never written or read: the call refuses before it reads the bytes.
+  void* bytes = std::malloc(kSize);
+  if (bytes == nullptr) GTEST_SKIP() << "needs 800 MB of address space, which this system lacks";
+  char* text = nullptr;
+  size_t size = 0;
+  EXPECT_EQ(hexloom_encode(static_cast<const unsigned char*>(bytes), kSize, "big", 3,
+                           HEXLOOM_LF, &text, &size),
+            HEXLOOM_NO_MEMORY);
+  EXPECT_EQ(text, nullptr);
+  std::free(bytes);
 }
 
 // The bound on the bytes of a text holds for every text and is reached:

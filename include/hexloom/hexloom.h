@@ -35,6 +35,12 @@ extern "C" {
 #define HEXLOOM_FINISHED (-3)     /* a decoder finished already */
 #define HEXLOOM_REFUSED_NAME (-4) /* a name hexloom would refuse or read as another */
 #define HEXLOOM_NO_ROOM (-5)      /* more bytes than the caller's buffer holds */
+/* A decoder's or an encoder's call made from inside its own sink: refused,
+ * and kept as its failure, so that the call under way returns it too. */
+#define HEXLOOM_REENTERED (-6)
+/* An encoder's bytes beyond the size it was given, or a finish short of it:
+ * nothing of that call is written. */
+#define HEXLOOM_SIZE_MISMATCH (-7)
 
 /* What a text is. */
 #define HEXLOOM_WHOLE_DUMP 0 /* the header line, two lines thrown away, data lines */
@@ -94,7 +100,8 @@ HEXLOOM_API int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char**
 /* The same with the bytes given to sink, a run at a time, in order: the
  * decoder keeps no bytes.  A sink returns 0 to go on; any other value (one
  * above 0, say, where its write failed) stops the decoder for good and is
- * the call's status.  A sink must return to the call, not jump out. */
+ * the call's status.  A sink must return to the call, not jump out, and may
+ * not call its own decoder (HEXLOOM_REENTERED) nor free it. */
 typedef int (*hexloom_sink)(void* context, const unsigned char* bytes, size_t count);
 HEXLOOM_API int hexloom_decoder_feed_to(hexloom_decoder* decoder, const char* piece,
                                         size_t size, hexloom_sink sink, void* context);
@@ -118,8 +125,9 @@ HEXLOOM_API int hexloom_encode(const unsigned char* bytes, size_t size, const ch
 HEXLOOM_API void hexloom_free(void* memory);
 
 /* The same dump of bytes that come in pieces, as hexloom::api::Encoder: the
- * header at the first call (with the count where has_size is 1), the data
- * lines as the bytes come, the last line at the finish, all given to sink.
+ * header at the first call (with the count where has_size is 1, which the
+ * bytes fed must make: HEXLOOM_SIZE_MISMATCH otherwise), the data lines as
+ * the bytes come, the last line at the finish, all given to sink.
  * NULL where memory ran out, a pointer or a flag is bad, or the name is one
  * hexloom would refuse or read back as another.  It keeps its first failure,
  * and refuses calls after its finish, as a decoder does. */

@@ -1,8 +1,10 @@
 // hexloom as a library: the exact decoder of the hexadecimal dumps the
 // hexloom program reads, the encoder of the dumps hexloom-dump writes, and
 // the rule of the names in them.  Nothing here opens a file.  No text is
-// refused and no call throws but std::bad_alloc: every text decodes to the
-// bytes the program writes for it when it takes its name.
+// refused, and no call throws but std::bad_alloc (std::length_error for a
+// dump larger than a std::string holds) and UsageError, for a call its
+// caller got wrong: every text decodes to the bytes the program writes for
+// it when it takes its name.
 #pragma once
 
 #if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
@@ -14,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +38,25 @@ struct Decoded {
   bool name_cut = false;
 };
 
+// What a Decoder or an Encoder refuses of its caller, having done nothing
+// of the call: a call to it made from inside its own sink (reentered), or,
+// for an Encoder given a size, bytes beyond it, or a finish short of it
+// (size_mismatch).
+class HEXLOOM_API UsageError : public std::logic_error {
+ public:
+  enum class Kind { reentered, size_mismatch };
+  explicit UsageError(Kind kind);
+  ~UsageError() override;
+  Kind kind() const noexcept { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
 // Where decoded bytes go, a run at a time, in order.  An exception that
 // take() throws comes through the call that decoded them, and the decoder
-// takes nothing more.
+// takes nothing more.  take() may not call its own decoder or encoder
+// (UsageError), nor destroy it.
 class HEXLOOM_API Sink {
  public:
   virtual ~Sink();
@@ -121,7 +140,8 @@ enum class LineEnd { lf, crlf };
 // The dump hexloom-dump writes of bytes under name: "Filename:NAME", "Dump of
 // NAME (N bytes)", a blank line, then sixteen two-digit numbers a line.  The
 // name is written as given: check it with name_refusal() first.
-// The exact size of encode()'s dump of count bytes under name.
+// The exact size of encode()'s dump of count bytes under name; SIZE_MAX
+// where that is more than a size_t holds.
 HEXLOOM_API std::size_t encoded_size(std::size_t count, std::string_view name,
                                      LineEnd end = LineEnd::lf);
 
@@ -220,10 +240,11 @@ HEXLOOM_API CheckReport check(std::string_view text);
 
 // hexloom-dump's dump of bytes that come in pieces, as large a file as
 // they make, in constant memory: the header at the first call (with the
-// count where size is given, which the bytes must then make), the data
-// lines as the bytes come, to out, and the last line at finish(), after
-// which it writes nothing more (nor after a sink that threw).  The name is
-// written as given, as encode() writes it.
+// count where size is given, which the bytes must then make: a feed past
+// it, or a finish short of it, throws UsageError and writes nothing), the
+// data lines as the bytes come, to out, and the last line at finish(),
+// after which it writes nothing more (nor after a sink that threw).  The
+// name is written as given, as encode() writes it.
 class HEXLOOM_API Encoder {
  public:
   explicit Encoder(std::string_view name, LineEnd end = LineEnd::lf,

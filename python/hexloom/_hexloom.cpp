@@ -4,7 +4,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,25 @@
 
 namespace py = pybind11;
 namespace lib = hexloom::api;
+
+namespace {
+// A flag as Python passes it, any object, for flag() to check; taken thus
+// because pybind11's bool reads 2 or None as true or false.
+struct Flag {
+  py::object given;
+};
+}  // namespace
+
+namespace pybind11::detail {
+template <>
+struct type_caster<Flag> {
+  PYBIND11_TYPE_CASTER(Flag, const_name("bool"));
+  bool load(handle source, bool) {
+    value.given = reinterpret_borrow<object>(source);
+    return true;
+  }
+};
+}  // namespace pybind11::detail
 
 namespace {
 
@@ -71,12 +92,25 @@ std::string name_of(const py::object& name) {
   throw py::type_error("name must be str or bytes");
 }
 
+// A flag as the C calls take one: True or False, not 2, None or any other
+// object that Python would read as true or false.
+bool flag(const Flag& value, const char* what) {
+  if (!PyBool_Check(value.given.ptr())) {
+    throw py::type_error(
+        std::string(what) + " must be True or False, not " +
+        std::string(py::str(py::type::handle_of(value.given).attr("__name__"))));
+  }
+  return value.given.ptr() == Py_True;
+}
+
 lib::Text text_kind(bool data_lines) {
   return data_lines ? lib::Text::data_lines : lib::Text::whole_dump;
 }
 
 // A bytes object of size bytes, to be written before Python sees it.
 py::bytes new_bytes(std::size_t size) {
+  // encoded_size() says SIZE_MAX for what no size_t holds: MemoryError.
+  if (size > static_cast<std::size_t>(PY_SSIZE_T_MAX)) throw std::bad_alloc();
   PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
   if (bytes == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::bytes>(bytes);
@@ -104,7 +138,8 @@ py::object name_or_none(bool has_name, const std::string& name) {
   return py::bytes(name);
 }
 
-Decoded decode(const py::object& data, bool data_lines) {
+Decoded decode(const py::object& data, const Flag& data_lines_flag) {
+  const bool data_lines = flag(data_lines_flag, "data_lines");
   const Held text(data, "data");
   py::bytes out = new_bytes(lib::decoded_bound(text.text().size()));
   auto* room = reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(out.ptr()));
@@ -130,7 +165,9 @@ struct IntoBytes : lib::Sink {
   }
 };
 
-py::bytes encode(const py::object& data, const py::object& name_object, bool crlf) {
+py::bytes encode(const py::object& data, const py::object& name_object,
+                 const Flag& crlf_flag) {
+  const bool crlf = flag(crlf_flag, "crlf");
   const std::string name = name_of(name_object);
   const std::string_view refusal = lib::name_refusal(name);
   if (!refusal.empty()) throw py::value_error(std::string(refusal));
@@ -192,30 +229,100 @@ class Decoder {
   lib::Decoder decoder_;
 };
 
+[[noreturn]] void raise_os_error(const std::string& message) {
+  PyErr_SetString(PyExc_OSError, message.c_str());
+  throw py::error_already_set();
+}
+
+// The count a file's readinto() or write() gives back, taken as io's buffered
+// files take it: anything but a whole number from 0 to given is the file's
+// fault, an OSError, never a count trusted (or wrapped round) as it is.
+std::size_t count_of(const py::object& got, std::size_t given, const char* call) {
+  // Clipped on overflow, so that 2**70 is out of range rather than an error of its own.
+  const Py_ssize_t count = PyNumber_AsSsize_t(got.ptr(), nullptr);
+  const bool not_a_number = count == -1 && PyErr_Occurred();
+  if (not_a_number) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+    PyErr_Clear();
+  }
+  if (not_a_number || count < 0 || static_cast<std::size_t>(count) > given) {
+    raise_os_error(std::string(call) + " returned invalid length " +
+                   std::string(py::repr(got)) + " (should have been between 0 and " +
+                   std::to_string(given) + ")");
+  }
+  return static_cast<std::size_t>(count);
+}
+
+py::slice span(std::size_t from, std::size_t to) {
+  return py::slice(static_cast<Py_ssize_t>(from), static_cast<Py_ssize_t>(to), 1);
+}
+
+// All of bytes to write(), as io's buffered writers do it: a raw file (a pipe,
+// say) may take a part, and the rest is given again. None, from a raw file
+// that would block, raises BlockingIOError rather than lose the rest; from
+// any other writer it has taken the whole, as shutil.copyfileobj takes it.
+void write_all(const py::object& write, bool raw, const py::bytes& bytes,
+               std::size_t& written) {
+  const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()));
+  py::object rest = bytes;
+  py::object view;  // made only once write() falls short
+  for (std::size_t at = 0; at < size;) {
+    const py::object got = write(rest);
+    if (got.is_none() && !raw) {
+      written += size - at;
+      return;
+    }
+    if (got.is_none()) {
+      const py::tuple args = py::make_tuple(
+          EAGAIN, "destination write() could not complete without blocking", written);
+      PyErr_SetObject(PyExc_BlockingIOError, args.ptr());
+      throw py::error_already_set();
+    }
+    const std::size_t took = count_of(got, size - at, "destination write()");
+    // A write() that takes nothing would be asked again for ever.
+    if (took == 0)
+      raise_os_error("destination write() took none of " + std::to_string(size - at) + " bytes");
+    at += took;
+    written += took;
+    if (at < size) {
+      if (!view) view = py::memoryview(bytes);
+      rest = view[span(at, size)];
+    }
+  }
+}
+
 // A binary file read in pieces of a MiB; its bytes written to destination
 // (which needs write()), or, without one, returned.
-Decoded decode_file(const py::object& source, const py::object& destination, bool data_lines) {
+Decoded decode_file(const py::object& source, const py::object& destination,
+                    const Flag& data_lines) {
+  Decoder decoder(flag(data_lines, "data_lines"));
   if (!py::hasattr(source, "readinto"))
     throw py::type_error("source must be a binary file, with readinto()");
-  Decoder decoder(data_lines);
+  constexpr std::size_t block_size = 1 << 20;
   py::bytearray block(nullptr, 0);
-  PyByteArray_Resize(block.ptr(), 1 << 20);
+  if (PyByteArray_Resize(block.ptr(), block_size) != 0) throw py::error_already_set();
+  // readinto() is given a view: the block cannot be resized under it, so the
+  // count it returns is checked against the size it really has.
+  const py::memoryview view(block);
   py::object readinto = source.attr("readinto");
   std::vector<py::bytes> kept;
+  std::size_t written = 0;
+  const bool raw = !destination.is_none() &&
+                   py::isinstance(destination, py::module_::import("io").attr("RawIOBase"));
   const auto put = [&](const py::bytes& bytes) {
     if (PyBytes_GET_SIZE(bytes.ptr()) == 0) return;
     if (destination.is_none()) {
       kept.push_back(bytes);
     } else {
-      destination.attr("write")(bytes);
+      write_all(destination.attr("write"), raw, bytes, written);
     }
   };
   for (;;) {
-    const py::object got = readinto(block);
+    const py::object got = readinto(view);
     if (got.is_none()) throw py::value_error("source is non-blocking and has no data");
-    const auto size = got.cast<std::size_t>();
+    const std::size_t size = count_of(got, block_size, "source readinto()");
     if (size == 0) break;
-    put(decoder.feed(py::memoryview(block)[py::slice(0, size, 1)]));
+    put(decoder.feed(view[span(0, size)]));
   }
   put(decoder.finish());
   Decoded decoded;
@@ -316,7 +423,10 @@ PYBIND11_MODULE(_hexloom, m) {
         "bytearray, memoryview or an ASCII str, as the hexloom program does.");
 
   py::class_<Decoder>(m, "Decoder", "A dump decoded from pieces of any size.")
-      .def(py::init<bool>(), py::kw_only(), py::arg("data_lines") = false)
+      .def(py::init([](const Flag& data_lines) {
+             return Decoder(flag(data_lines, "data_lines"));
+           }),
+           py::kw_only(), py::arg("data_lines") = false)
       .def("feed", &Decoder::feed, py::arg("piece"),
            "Takes the next piece; returns the bytes of the lines it decoded.")
       .def("flush", &Decoder::flush, "Returns the bytes of every line ended so far.")
@@ -328,7 +438,9 @@ PYBIND11_MODULE(_hexloom, m) {
         py::kw_only(), py::arg("data_lines") = false,
         "Decodes a binary file read in pieces, in constant memory: the bytes go to "
         "destination.write() where one is given (Decoded.data is then empty), else into "
-        "Decoded.data.");
+        "Decoded.data. write() returns the count it took, as io's files do; the rest is "
+        "written again, and None from a raw file (one that would block) raises "
+        "BlockingIOError.");
 
   m.def("encode", &encode, py::arg("data"), py::arg("name"), py::kw_only(),
         py::arg("crlf") = false,

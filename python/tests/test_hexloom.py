@@ -1,7 +1,9 @@
 """The Python module against the program: every fixture decodes to its bytes
 and name, pieces of random sizes give what one piece gives, encode round-trips
-and checks whole, and bad arguments raise Python's usual exceptions."""
+and checks whole, bad arguments raise Python's usual exceptions, and files
+that read or write short or give back nonsense are handled as io handles them."""
 import io
+import os
 import pathlib
 import random
 
@@ -118,6 +120,139 @@ def test_a_closed_file_raises():
     source.close()
     with pytest.raises(ValueError):
         hexloom.decode_file(source)
+
+
+FLAGGED = [
+    pytest.param(lambda flag: hexloom.decode(b"41", data_lines=flag), id="decode"),
+    pytest.param(lambda flag: hexloom.Decoder(data_lines=flag), id="Decoder"),
+    pytest.param(lambda flag: hexloom.decode_file(io.BytesIO(b"41"), data_lines=flag),
+                 id="decode_file"),
+    pytest.param(lambda flag: hexloom.encode(b"x", "a", crlf=flag), id="encode"),
+]
+
+
+@pytest.mark.parametrize("call", FLAGGED)
+@pytest.mark.parametrize("flag", [2, None, 0, 1.0])
+def test_flags_are_true_or_false_only(call, flag):
+    call(True)
+    call(False)
+    with pytest.raises(TypeError, match="must be True or False, not " + type(flag).__name__):
+        call(flag)
+
+
+def dump_of(size):
+    data = random.Random(size).randbytes(size)
+    return data, hexloom.encode(data, "w.bin")
+
+
+class Trickle:
+    """A raw file that takes at most `most` bytes a call."""
+
+    def __init__(self, most):
+        self.most = most
+        self.taken = bytearray()
+
+    def write(self, piece):
+        took = bytes(piece[:self.most])
+        self.taken += took
+        return len(took)
+
+
+@pytest.mark.parametrize("most", [1, 4099, 1 << 16])
+def test_short_writes_are_written_again(most):
+    data, dump = dump_of(100003)
+    destination = Trickle(most)
+    hexloom.decode_file(io.BytesIO(dump), destination)
+    assert destination.taken == data
+
+
+class Answers(io.RawIOBase):
+    """A raw file whose write() gives back what the next of answers makes of
+    its piece, and once they are spent, the whole length."""
+
+    def __init__(self, *answers):
+        self.answers = list(answers)
+
+    def write(self, piece):
+        return self.answers.pop(0)(piece) if self.answers else len(piece)
+
+
+@pytest.mark.parametrize("answers,error,words", [
+    pytest.param([lambda piece: None], BlockingIOError, "without blocking", id="None"),
+    pytest.param([lambda piece: -1], OSError, "invalid length -1 ", id="-1"),
+    pytest.param([lambda piece: -2 ** 70], OSError, "invalid length -1180591620717411303424 ",
+                 id="-2**70"),
+    pytest.param([lambda piece: len(piece) + 1], OSError,
+                 "invalid length 100004 .*between 0 and 100003", id="one more"),
+    pytest.param([lambda piece: 2 ** 62], OSError, "invalid length 4611686018427387904 ",
+                 id="2**62"),
+    pytest.param([lambda piece: 2 ** 70], OSError, "invalid length 1180591620717411303424 ",
+                 id="2**70"),
+    pytest.param([lambda piece: "3"], OSError, "invalid length '3' ", id="str"),
+    pytest.param([lambda piece: 3.0], OSError, "invalid length 3.0 ", id="float"),
+    pytest.param([lambda piece: 0], OSError, "took none of 100003 bytes", id="0"),
+    pytest.param([lambda piece: 10, lambda piece: len(piece) + 1], OSError,
+                 "between 0 and 99993", id="one more of the rest"),
+])
+def test_what_write_gives_back_is_checked(answers, error, words):
+    _, dump = dump_of(100003)
+    with pytest.raises(error, match=words):
+        hexloom.decode_file(io.BytesIO(dump), Answers(*answers))
+
+
+def test_a_writer_that_is_no_raw_file_may_give_back_none():
+    data, dump = dump_of(100003)
+    taken = bytearray()
+
+    class Appends:
+        def write(self, piece):
+            taken.extend(piece)
+
+    hexloom.decode_file(io.BytesIO(dump), Appends())
+    assert taken == data
+
+
+@pytest.mark.skipif(os.name == "nt", reason="a POSIX non-blocking pipe")
+def test_a_full_non_blocking_pipe_raises_with_the_count_it_took():
+    data, dump = dump_of(3200000)
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    with open(read_end, "rb", buffering=0) as reader:
+        with open(write_end, "wb", buffering=0) as writer:
+            with pytest.raises(BlockingIOError) as raised:
+                hexloom.decode_file(io.BytesIO(dump), writer)
+        arrived = reader.readall()
+    assert 0 < raised.value.characters_written == len(arrived) < len(data)
+    assert data.startswith(arrived)
+
+
+class Reads:
+    """A raw file that reads text in one call, then gives back count(b)
+    in place of the length it read."""
+
+    def __init__(self, text, count):
+        self.text, self.count = text, count
+
+    def readinto(self, b):
+        if self.text is None:
+            return 0
+        b[:len(self.text)] = self.text
+        self.text = None
+        return self.count(b)
+
+
+@pytest.mark.parametrize("count,words", [
+    pytest.param(lambda b: len(b) + 1000, "invalid length 1049576 .*between 0 and 1048576",
+                 id="1000 more"),
+    pytest.param(lambda b: 2 ** 62, "invalid length 4611686018427387904 ", id="2**62"),
+    pytest.param(lambda b: 2 ** 70, "invalid length 1180591620717411303424 ", id="2**70"),
+    pytest.param(lambda b: -1, "invalid length -1 ", id="-1"),
+    pytest.param(lambda b: "3", "invalid length '3' ", id="str"),
+    pytest.param(lambda b: 1.5, "invalid length 1.5 ", id="float"),
+])
+def test_what_readinto_gives_back_is_checked(count, words):
+    with pytest.raises(OSError, match=words):
+        hexloom.decode_file(Reads(b"Filename:x\nx\ny\n41\n", count))
 
 
 def test_version():

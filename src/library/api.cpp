@@ -1,6 +1,8 @@
 // The library's calls on whole texts: decode, encode, check and the rule of
 // names, over the decoder and the encoder the programs use.
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "check/check.h"
@@ -11,6 +13,13 @@
 namespace hexloom::api {
 
 Sink::~Sink() = default;
+
+UsageError::UsageError(Kind kind)
+    : std::logic_error(kind == Kind::reentered
+                           ? "hexloom: a call from inside its own sink"
+                           : "hexloom: the bytes are not the size the encoder was given"),
+      kind_(kind) {}
+UsageError::~UsageError() = default;
 
 namespace {
 
@@ -64,9 +73,17 @@ hexloom::LineEnd line_end_of(LineEnd end) {
 }  // namespace
 
 std::size_t encoded_size(std::size_t count, std::string_view name, LineEnd end) {
+  // Under 3.2 bytes of text a byte: a count beyond a quarter of 64 bits
+  // has no size a size_t could hold, and the sum below cannot wrap.
+  if (count > std::numeric_limits<std::uint64_t>::max() / 4)
+    return std::numeric_limits<std::size_t>::max();
   const hexloom::LineEnd line_end = line_end_of(end);
-  return dump_header(name, static_cast<long long>(count), line_end).size() +
-         data_lines_size(count, line_end) + dump_trailer(count, 0, line_end).size();
+  const std::uint64_t size =
+      dump_header(name, static_cast<long long>(count), line_end).size() +
+      data_lines_size(count, line_end) + dump_trailer(count, 0, line_end).size();
+  return size > std::numeric_limits<std::size_t>::max()
+             ? std::numeric_limits<std::size_t>::max()
+             : static_cast<std::size_t>(size);
 }
 
 std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
@@ -79,8 +96,12 @@ std::string encode(std::span<const std::uint8_t> bytes, std::string_view name,
     std::string& text;
   };
   std::string text;
-  // Its whole size at once: the text is written once, never moved.
-  text.reserve(encoded_size(bytes.size(), name, end));
+  // Its whole size at once: the text is written once, never moved.  A size
+  // no size_t holds is more than a string can.
+  const std::size_t size = encoded_size(bytes.size(), name, end);
+  if (size == std::numeric_limits<std::size_t>::max())
+    throw std::length_error("hexloom: the dump is larger than a string holds");
+  text.reserve(size);
   Append sink(text);
   Encoder encoder(name, end, bytes.size());
   encoder.feed(bytes, sink);
@@ -92,13 +113,19 @@ struct Encoder::State {
   State(std::string_view name, hexloom::LineEnd line_end,
         std::optional<std::uint64_t> size)
       : header(dump_header(name, size ? static_cast<long long>(*size) : -1, line_end)),
-        end(line_end) {}
+        end(line_end),
+        size(size) {}
 
   // Runs a step with its text going to out, the header first.
   // After the finish, or a sink that threw, nothing more is written.
+  // Bytes that the size given cannot take are refused before any is.
   template <class Step>
-  void with_sink(Sink& out, Step step, bool finishes) {
+  void with_sink(Sink& out, Step step, bool finishes, std::uint64_t more) {
+    Running::refuse_within(running);
     if (ended) return;
+    if (size && (finishes ? writer.bytes() != *size : more > *size - writer.bytes()))
+      throw UsageError(UsageError::Kind::size_mismatch);
+    const Running call(running);
     ended = true;
     ToSink sink(out);
     to.to = &sink;
@@ -113,8 +140,10 @@ struct Encoder::State {
 
   std::string header;
   hexloom::LineEnd end;
+  std::optional<std::uint64_t> size;
   bool started = false;
   bool ended = false;
+  bool running = false;
   ForwardSink to;
   DataLineEncoder writer{to, end};
 };
@@ -127,7 +156,7 @@ Encoder& Encoder::operator=(Encoder&&) noexcept = default;
 
 void Encoder::feed(std::span<const std::uint8_t> bytes, Sink& out) {
   state_->with_sink(
-      out, [&] { state_->writer.take(bytes.data(), bytes.size()); }, false);
+      out, [&] { state_->writer.take(bytes.data(), bytes.size()); }, false, bytes.size());
 }
 
 void Encoder::finish(Sink& out) {
@@ -139,7 +168,7 @@ void Encoder::finish(Sink& out) {
             dump_trailer(state_->writer.bytes(), state_->writer.crc(), state_->end);
         state_->to.write(trailer.data(), trailer.size());
       },
-      true);
+      true, 0);
 }
 
 namespace {

@@ -118,6 +118,22 @@ class ForwardSink : public ByteSink {
   ByteSink* to = nullptr;
 };
 
+// Marks a decoder's or an encoder's call under way, so that a call from
+// inside its sink is refused before it changes anything.
+class Running {
+ public:
+  static void refuse_within(bool running) {
+    if (running) throw UsageError(UsageError::Kind::reentered);
+  }
+  explicit Running(bool& running) : running_(running) { running_ = true; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  ~Running() { running_ = false; }
+
+ private:
+  bool& running_;
+};
+
 // decode() with the kernels given instead of the fastest.
 Decoded decode_with(std::string_view text, Text what, const KernelSet& kernels);
 Decoded decode_with(std::string_view text, Text what, Sink& out,

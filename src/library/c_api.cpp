@@ -47,6 +47,22 @@ class CSink : public api::Sink {
   void* context_;
 };
 
+// The status of the exception under way: none may leave a C call.
+int failure_status() noexcept {
+  try {
+    throw;
+  } catch (const Stopped& stopped) {
+    return stopped.status;
+  } catch (const api::UsageError& error) {
+    return error.kind() == api::UsageError::Kind::reentered ? HEXLOOM_REENTERED
+                                                            : HEXLOOM_SIZE_MISMATCH;
+  } catch (...) {
+    // std::bad_alloc, and std::length_error for more than a string or a
+    // vector holds: what memory cannot hold either way.
+    return HEXLOOM_NO_MEMORY;
+  }
+}
+
 // Bytes gathered where malloc() put them, so that they are handed out as
 // they are.
 class MallocSink : public api::Sink {
@@ -115,6 +131,8 @@ namespace {
 
 // Runs a step of a decoder or an encoder, once it may: the first failure is
 // kept, and what comes after the finish is refused.
+// A call refused from inside the sink is kept too, so that the call under
+// way, which its sink may not tell, returns it as well.
 template <class Step>
 int run_step(Steps* steps, bool finishes, Step step) {
   if (steps == nullptr) return HEXLOOM_BAD_ARGUMENT;
@@ -122,12 +140,10 @@ int run_step(Steps* steps, bool finishes, Step step) {
   if (steps->finished) return HEXLOOM_FINISHED;
   try {
     step();
-    steps->finished = finishes;
-    return HEXLOOM_OK;
-  } catch (const Stopped& stopped) {
-    steps->failure = stopped.status;
-  } catch (const std::bad_alloc&) {
-    steps->failure = HEXLOOM_NO_MEMORY;
+    if (steps->failure == HEXLOOM_OK) steps->finished = finishes;
+  } catch (...) {
+    const int status = failure_status();
+    if (steps->failure == HEXLOOM_OK) steps->failure = status;
   }
   return steps->failure;
 }
@@ -172,7 +188,7 @@ hexloom_decoder* hexloom_decoder_new(int what) {
   if (!kind) return nullptr;
   try {
     return new hexloom_decoder(*kind);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return nullptr;
   }
 }
@@ -191,9 +207,9 @@ int hexloom_decode(const char* text, size_t size, int what, hexloom_decoded* out
     out->has_name = decoded.has_name ? 1 : 0;
     out->name_cut = decoded.name_cut ? 1 : 0;
     return HEXLOOM_OK;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     hexloom_decoded_free(out);
-    return HEXLOOM_NO_MEMORY;
+    return failure_status();
   }
 }
 
@@ -213,11 +229,16 @@ int hexloom_decode_into(const char* text, size_t size, int what, unsigned char* 
       count == nullptr) {
     return HEXLOOM_BAD_ARGUMENT;
   }
-  const api::DecodedInto got = api::decode_into({text, size}, {buffer, room}, *kind);
-  *count = got.size;
-  if (name != nullptr) std::memcpy(name, got.name, sizeof got.name);
-  if (has_name != nullptr) *has_name = got.has_name ? 1 : 0;
-  return got.fits ? HEXLOOM_OK : HEXLOOM_NO_ROOM;
+  *count = 0;
+  try {
+    const api::DecodedInto got = api::decode_into({text, size}, {buffer, room}, *kind);
+    *count = got.size;
+    if (name != nullptr) std::memcpy(name, got.name, sizeof got.name);
+    if (has_name != nullptr) *has_name = got.has_name ? 1 : 0;
+    return got.fits ? HEXLOOM_OK : HEXLOOM_NO_ROOM;
+  } catch (...) {
+    return failure_status();
+  }
 }
 
 int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
@@ -240,8 +261,8 @@ int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
     if (*text == nullptr) return HEXLOOM_NO_MEMORY;
     *text_size = dump.size();
     return HEXLOOM_OK;
-  } catch (const std::bad_alloc&) {
-    return HEXLOOM_NO_MEMORY;
+  } catch (...) {
+    return failure_status();
   }
 }
 
@@ -285,9 +306,9 @@ int hexloom_check(const char* text, size_t size, hexloom_check_report* report) {
     report->verdict = static_cast<int>(got.verdict);
     report->status = got.status();
     return HEXLOOM_OK;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     *report = hexloom_check_report{};
-    return HEXLOOM_NO_MEMORY;
+    return failure_status();
   }
 }
 
@@ -353,7 +374,7 @@ hexloom_encoder* hexloom_encoder_new(const char* name, size_t name_size, int lin
         {name, name_size},
         line_end == HEXLOOM_CRLF ? api::LineEnd::crlf : api::LineEnd::lf,
         has_size == 1 ? std::optional<std::uint64_t>(size) : std::nullopt);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return nullptr;
   }
 }

@@ -114,6 +114,7 @@ struct Decoder::State {
     });
   }
   void finish_to(ByteSink& sink) {
+    Running::refuse_within(running);
     // Where a sink threw, the name is still settled.
     if (ended && !header_scanned) settle_header();
     with_sink(sink, [&] {
@@ -125,7 +126,9 @@ struct Decoder::State {
   // Runs a step with its bytes going to sink; ended after it if it says so.
   template <class Step>
   void with_sink(ByteSink& sink, Step step) {
+    Running::refuse_within(running);
     if (ended) return;
+    const Running call(running);
     ended = true;
     out.to = &sink;
     const bool done = step();
@@ -209,6 +212,7 @@ struct Decoder::State {
   ForwardSink out;
   ByteWriter writer{out};
   bool ended = false;  // a Ctrl-Z has come, or finish(), or a sink threw
+  bool running = false;
   Decoded decoded;     // its name, once settled
 };
 
