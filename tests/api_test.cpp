@@ -38,7 +38,9 @@ void* operator new(std::size_t size) {
   return static_cast<char*>(block) + kCountRoom;
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* memory) noexcept {
+// Out of line: inlined into a vector's destructor, g++ 12 takes the count
+// before the block for a read outside the vector's array.
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
   if (memory == nullptr) return;
   char* block = static_cast<char*>(memory) - kCountRoom;
   live_bytes -= *reinterpret_cast<std::size_t*>(block);
@@ -823,7 +825,7 @@ TEST(ApiTest, EncoderBytesMustMakeTheSizeGiven) {
 // around.
 TEST(ApiTest, EncodedSizeNeverWraps) {
   constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
-  for (const std::size_t count : {kMost, kMost / 3, kMost / 4 + 1})
+  for (const std::size_t count : {kMost, kMost / 2, kMost / 3})
     EXPECT_EQ(lib::encoded_size(count, "x"), kMost) << count;
   EXPECT_EQ(lib::encoded_size(16, "x"), lib::encode(std::vector<std::uint8_t>(16), "x").size());
 }
@@ -834,8 +836,8 @@ TEST(ApiTest, DumpLargerThanAStringIsNoMemory) {
   if (sizeof(std::size_t) > 4)
     GTEST_SKIP() << "needs a 32-bit system, where 800 MB make a dump larger than a string";
   constexpr std::size_t kSize = 800'000'000;
-  // Never written or read: the call refuses before it reads the bytes.
-  void* bytes = std::malloc(kSize);
+  // Zero pages, never touched: the call refuses before it reads the bytes.
+  void* bytes = std::calloc(kSize, 1);
   if (bytes == nullptr) GTEST_SKIP() << "needs 800 MB of address space, which this system lacks";
   char* text = nullptr;
   size_t size = 0;
