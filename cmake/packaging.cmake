@@ -133,6 +133,7 @@ if(WIN32)
   set(HEXLOOM_MAN_DUMP_SEE_ALSO "hexloom.txt and README.txt, beside this file.")
   set(HEXLOOM_MAN_NO_SIZE "")
   set(HEXLOOM_MAN_SELF_FORMS "")
+  set(HEXLOOM_MAN_SIZE_ZERO "")
   set(HEXLOOM_MAN_BROKEN_PIPE
     "A pipe whose reader goes away fails the write, with status 1.")
   set(HEXLOOM_MAN_DUMP_EXAMPLES ".PP
@@ -182,6 +183,10 @@ do")
   set(HEXLOOM_MAN_SELF_FORMS ", written
 over it, or reached through
 .IR /dev/stdout ")
+  set(HEXLOOM_MAN_SIZE_ZERO ", unless it
+reports a size of 0, which says nothing (as files of
+.I /proc
+do): such a file is read to its end")
   set(HEXLOOM_MAN_BROKEN_PIPE "A pipe whose reader goes away ends the program by SIGPIPE, as it ends
 .BR cat (1),
 unless the signal is ignored, when the write fails with status 1.")

@@ -69,16 +69,23 @@ ulimit -f 20000
 dump() { eval "$runner \"\$dump_exe\" \"\$@\""; }
 head -c 300000 /dev/zero | tr '\0' x >g.bin
 cp g.bin ../g.orig
-for how in append over stdin; do
+dump g.bin >g.dump || fail "hexloom-dump of g.bin"
+cp g.dump ../g.dump.orig
+# The check's report, too, never goes into the dump it checks.
+for how in append over stdin check check-stdin; do
   case $how in
     append) dump g.bin >>g.bin 2>../err ;;
     over) dump g.bin 1<>g.bin 2>../err ;;
     stdin) dump - g.bin <g.bin >>g.bin 2>../err ;;
+    check) dump --check g.dump >>g.dump 2>../err ;;
+    check-stdin) dump --check <g.dump >>g.dump 2>../err ;;
   esac
   [ $? = 1 ] || fail "hexloom-dump into its input ($how): status not 1"
-  cmp -s g.bin ../g.orig || fail "hexloom-dump into its input ($how): the input changed"
+  cmp -s g.bin ../g.orig && cmp -s g.dump ../g.dump.orig ||
+    fail "hexloom-dump into its input ($how): the input changed"
   grep -q "input file is output file" ../err || fail "hexloom-dump into its input ($how): no message"
 done
+rm -f g.dump
 printf 'other\n' >other.dump
 dump g.bin >>other.dump || fail "hexloom-dump appended to another file"
 dump g.bin >new.dump || fail "hexloom-dump to a new file"
