@@ -36,18 +36,15 @@ int main(int argc, char** argv) {
   hexloom::OutputFile out;
   if (!out.open(argv[1], hexloom::kStandardInput, true)) return 1;
   hexloom::FdSource source(hexloom::kStandardInput, hexloom::Reach::to_its_first_size);
-  hexloom::DumpInput input(source);
+  hexloom::TextBlocks input(source);
   std::vector<char> block(hexloom::ByteWriter::kCapacity);
   std::uint64_t sum = 0;
   unsigned long long read = 0;
   unsigned long long written = 0;
   bool failed = false;
-  for (;;) {
-    const std::string_view text = input.buffered();
-    if (text.empty()) break;
+  for (std::string_view text; input.next(text);) {
     sum += hexloom::bench::touch(text);
     read += text.size();
-    input.take(text.size());
     // The output so far in proportion, in whole blocks as the writer
     // flushes them.
     const unsigned long long due = output_bytes * read / input_bytes;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/convert.h"
 #include "convert/kernels.h"
+#include "dump_reader.h"
 #include "memory_source.h"
 #include "output_name.h"
 #include "reference_dump.h"
@@ -24,11 +24,13 @@ Result convert(const std::string& text, std::size_t chunk, std::size_t lend_unti
                std::size_t capacity, std::size_t fail_at,
                const hexloom::KernelSet& kernels) {
   hexloom::testing::MemorySource source(text, chunk, fail_at, lend_until);
-  hexloom::DumpReader reader(source, kernels, capacity);
-  if (!hexloom::settle_output_name(reader, nullptr).usable) return {1, {}};
-  reader.skip_header_lines();
+  hexloom::DumpReader reader(hexloom::DumpText::whole, kernels);
   hexloom::testing::StringSink sink;
-  const hexloom::ConvertResult result = reader.read_data(sink);
+  bool usable = false;
+  const hexloom::ReadResult result = hexloom::read_dump(
+      reader, source, sink,
+      [&] { return usable = hexloom::settle_output_name(reader, nullptr).usable; }, capacity);
+  if (!usable) return {1, {}};
   return {result.read_failed ? 255 : 0, sink.bytes};
 }
 

@@ -20,7 +20,8 @@ sources = [
     "library/api.cpp", "library/c_api.cpp", "library/decoder.cpp",
     "convert/kernel_sets.cpp", "check/check.cpp", "convert/byte_writer.cpp",
     "convert/convert.cpp", "convert/portable/portable_canonical.cpp",
-    "convert/portable/portable_window.cpp", "dump_input.cpp", "line_scanner.cpp",
+    "convert/portable/portable_window.cpp", "dump_input.cpp", "dump_reader.cpp",
+    "line_scanner.cpp",
     "checksum/crc32.cpp", "cpu_features.cpp", "names.cpp", "dump/hex_dump.cpp",
 ]
 macros = [("HEXLOOM_VERSION", f'"{VERSION}"')]

@@ -58,27 +58,25 @@ int run(int argc, const char* const* argv, const KernelSet& kernels) {
   // Only what the dump held at the start is read, so that nothing written
   // into it meanwhile becomes data.
   FdSource source(kStandardInput, Reach::to_its_first_size);
-  DumpReader reader(source, kernels);
-  const OutputName output = settle_output_name(reader, argc > 1 ? argv[1] : nullptr);
-
-  // 4. The echo line; on a terminal, a name from the dump must not be able
-  // to send it control sequences.
-  const std::string shown = echoed_name(output.name.text(), stdout_is_terminal());
-  console.write("Filename:");
-  console.write(shown);
-  console.write("\n");
-  console.flush();
-
-  // 5. The output file; a name is never cut, and one from the dump stays here.
-  if (!output.usable) return open_error(console);
+  DumpReader reader(DumpText::whole, kernels);
   OutputFile out;
-  // A name from the dump is outside input: no symlink of it is followed.
-  if (!out.open(output.name.c_str(), kStandardInput, !output.from_dump))
-    return open_error(console);
-
-  // 6-7. Two lines thrown away, then the data lines.
-  reader.skip_header_lines();
-  const ConvertResult result = reader.read_data(out);
+  bool opened = false;
+  const ReadResult result = read_dump(reader, source, out, [&] {
+    const OutputName output = settle_output_name(reader, argc > 1 ? argv[1] : nullptr);
+    // 4. The echo line; on a terminal, a name from the dump must not be able
+    // to send it control sequences.
+    const std::string shown = echoed_name(output.name.text(), stdout_is_terminal());
+    console.write("Filename:");
+    console.write(shown);
+    console.write("\n");
+    console.flush();
+    // 5. The output file; a name is never cut, and one from the dump stays
+    // here.  A name from the dump is outside input: no symlink of it is
+    // followed.  6-7 follow: two lines thrown away, then the data lines.
+    opened = output.usable && out.open(output.name.c_str(), kStandardInput, !output.from_dump);
+    return opened;
+  });
+  if (!opened) return open_error(console);
 
   // 8. Any lost byte or unread input is a failure, as is a failed close.
   const bool closed = out.close();

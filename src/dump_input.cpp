@@ -7,22 +7,13 @@
 
 namespace hexloom {
 
-namespace {
+TextBlocks::TextBlocks(ByteSource& source, std::size_t capacity)
+    : source_(source), capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-constexpr char kCtrlZ = '\x1a';
-
-}  // namespace
-
-DumpInput::DumpInput(ByteSource& source, std::size_t capacity)
-    : source_(source), capacity_(std::max<std::size_t>(capacity, 1)) {
-  buffer_ = make_buffer(capacity_ + kReadSlack);
-  pos_ = end_ = clear_begin_ = clear_end_ = buffer_.get();
-}
-
-bool DumpInput::refill() {
+bool TextBlocks::next(std::string_view& block) {
   static_assert(ByteSource::kLendSlack >= kReadSlack);
   while (!ended_ && !failed_) {
-    const char* begin = buffer_.get();
+    const char* begin = nullptr;
     long got = 0;
     if (lending_) {
       got = source_.lend(begin);
@@ -31,35 +22,21 @@ bool DumpInput::refill() {
         continue;
       }
     } else {
+      if (!buffer_) buffer_ = make_buffer(capacity_ + kReadSlack);
       got = source_.read(buffer_.get(), capacity_);
       // The slack after what was read is read too, and must hold values.
       if (got > 0) std::memset(buffer_.get() + got, 0, kReadSlack);
+      begin = buffer_.get();
     }
     if (got < 0) {
       failed_ = true;
-      break;
-    }
-    if (got == 0) {
+    } else if (got == 0) {
       ended_ = true;
-      break;
-    }
-    const char* end = begin + got;
-    if (const void* stop = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(got))) {
-      // Nothing at or after the first Ctrl-Z is read, now or later.
-      end = static_cast<const char*>(stop);
-      ended_ = true;
-      ctrl_z_ = true;
-    }
-    if (end != begin) {
-      pos_ = begin;
-      end_ = end;
-      clear_begin_ = clear_end_ = begin;
-      clear_end_is_cr_ = false;
+    } else {
+      block = {begin, static_cast<std::size_t>(got)};
       return true;
     }
   }
-  pos_ = end_ = clear_begin_ = clear_end_ = buffer_.get();
-  clear_end_is_cr_ = false;
   return false;
 }
 
@@ -99,23 +76,6 @@ bool HeaderScanner::take(unsigned char c) {
 int HeaderScanner::result() const {
   if (gave_name_) return 1;
   return state_ == State::done ? 0 : -1;
-}
-
-bool take_header(DumpInput& input, HeaderScanner& header) {
-  for (;;) {
-    const int c = input.get();
-    if (c == DumpInput::kEnd) return false;
-    if (!header.take(static_cast<unsigned char>(c))) {
-      input.unget();
-      return true;
-    }
-  }
-}
-
-int scan_header(DumpInput& input, NameBuffer& name) {
-  HeaderScanner header(name);
-  take_header(input, header);
-  return header.result();
 }
 
 }  // namespace hexloom

@@ -1,9 +1,19 @@
-// The one decoder of dumps, which the program and the library both run: the
-// header line, the two lines after it thrown away, then every data line's
-// bytes through the kernels.
+// The one reader of dumps, which the program, the library and the check all
+// drive: it takes the text in pieces of any size, from one byte to the
+// whole, and reads what the dump is made of, in order: the header line, the
+// two lines after it thrown away, then the data lines, whose bytes go
+// through the kernels and the scanner to a writer, up to the text's end or
+// its first Ctrl-Z.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "byte_io.h"
+#include "convert/byte_writer.h"
 #include "convert/convert.h"
 #include "dump_input.h"
 #include "names.h"
@@ -12,28 +22,139 @@ namespace hexloom {
 
 struct KernelSet;
 
+// A whole dump, or data lines only (the library reads either).
+enum class DumpText { whole, data_lines };
+
+// Whether kReadSlack bytes past a piece may be read: they may where the
+// piece is a block of TextBlocks, not where it is a caller's.
+enum class Slack { none, follows };
+
+// What a driver may watch besides the bytes: the check does.
+class DumpWatcher {
+ public:
+  virtual ~DumpWatcher() = default;
+  // The data lines begin, at that line (from 1).
+  virtual void data_begins(std::uint64_t line) = 0;
+  // The data lines' text as it comes, raw: carriage returns in it, and
+  // never a Ctrl-Z.
+  virtual void data(std::string_view text) = 0;
+  // A Ctrl-Z has ended the text; before the data lines began, in that line
+  // of the header or of a thrown-away one (0 where in the data); and with
+  // text other than white space after it in its piece.
+  virtual void ctrl_z(std::uint64_t header_line, bool text_after) = 0;
+};
+
 class DumpReader {
  public:
-  DumpReader(ByteSource& source, const KernelSet& kernels,
-             std::size_t capacity = DumpInput::kDefaultCapacity)
-      : input_(source, capacity), kernels_(kernels) {}
+  // Data lines up to this are gathered from small pieces, so that each pass
+  // of the kernels is long; a line that fills it goes to the scanner as it
+  // comes, which holds a line of any length in a few bytes.
+  static constexpr std::size_t kHeld = 64 * 1024;
+  // Of each thrown-away line, what is kept for a report.
+  static constexpr std::size_t kSkippedKept = 256;
 
-  // Scans the header line into name; true when it gave one.  Once, first.
-  bool read_header(NameBuffer& name) { return scan_header(input_, name) == 1; }
-  // Throws away the two lines after the header.
-  void skip_header_lines() {
-    input_.skip_line();
-    input_.skip_line();
-  }
-  // Writes every data line's bytes to out, to the end of the text.
-  ConvertResult read_data(ByteSink& out) { return convert_data_lines(input_, out, kernels_); }
-  ConvertResult read_data(ByteWriter& out) { return convert_data_lines(input_, out, kernels_); }
+  DumpReader(DumpText what, const KernelSet& kernels);
+  DumpReader(const DumpReader&) = delete;
+  DumpReader& operator=(const DumpReader&) = delete;
 
-  DumpInput& input() { return input_; }
+  // Takes the next piece of the text.  Without a writer it stops right after
+  // the header (so that the program can create its file first) and returns
+  // how much of the piece it took; with one it takes all of it.
+  std::size_t feed(std::string_view piece, Slack slack, ByteWriter* out);
+  // Gives out the bytes of every data line ended so far.
+  void flush(ByteWriter& out);
+  // The text has ended: the line left open is the last.
+  void finish(ByteWriter& out);
+  // Reading failed: the line it hit is dropped, and the text has ended.
+  void fail(ByteWriter& out);
+  // A Ctrl-Z, finish() or fail() has ended the text.
+  bool ended() const { return ended_; }
+
+  // The header: settled once a character after it, or the text's end, has
+  // come; until then, what it would be if the text ended here.
+  bool header_settled() const { return header_.done() || ended_ || what_ == DumpText::data_lines; }
+  // As HeaderScanner::result(); 0 for data lines only.
+  int header_result() const { return what_ == DumpText::data_lines ? 0 : header_.result(); }
+  bool header_prefix_matched() const { return header_.prefix_matched(); }
+  const NameBuffer& name() const { return name_; }
+  // The two lines thrown away: their line numbers (from 1; 0 where the text
+  // ended before one), and their first kSkippedKept bytes, without CRs.
+  std::uint64_t skipped_line(int i) const { return skipped_line_[i]; }
+  std::string_view skipped_text(int i) const { return skipped_text_[i]; }
+
+  void watch(DumpWatcher* watcher) { watcher_ = watcher; }
+  void use_kernels(const KernelSet& kernels) { paths_.kernels = &kernels; }
 
  private:
-  DumpInput input_;
-  const KernelSet& kernels_;
+  std::size_t take_header(std::string_view text);
+  std::size_t take_skipped(std::string_view text);
+  void take_data(std::string_view text, Slack slack, ByteWriter& out);
+  void decode_held(bool all, ByteWriter& out);
+  void scan_held();
+  void scan(std::string_view text);
+  void end_scanned_line(ByteWriter& out);
+
+  DumpText what_;
+  NameBuffer name_;
+  HeaderScanner header_{name_};
+  int skipping_;  // lines still to throw away
+  std::uint64_t line_ = 1;  // counted through the header and the lines thrown away
+  std::uint64_t skipped_line_[2] = {0, 0};
+  std::string skipped_text_[2];
+  bool ended_ = false;
+  bool data_begun_ = false;
+  LinePaths paths_;
+  // Data lines and the open line, followed by kReadSlack bytes, zeroed once
+  // so that what is read past the text always holds values.
+  std::unique_ptr<char[]> held_;
+  std::size_t held_size_ = 0;
+  bool scanning_ = false;  // the open line is long: long_line_ has it
+  LineScanner long_line_;
+  DumpWatcher* watcher_ = nullptr;
 };
+
+struct ReadResult {
+  bool write_failed = false;
+  bool read_failed = false;
+};
+
+// Reads source to its end through reader, in blocks of up to capacity
+// bytes where it cannot lend, the bytes to out.  ready(), once the header
+// is settled, says whether to go on: the program creates its file there.
+template <class Ready>
+ReadResult read_dump(DumpReader& reader, ByteSource& source, ByteSink& out, Ready&& ready,
+                     std::size_t capacity = TextBlocks::kDefaultCapacity) {
+  TextBlocks blocks(source, capacity);
+  std::string_view block;
+  bool pending = false;
+  while (!reader.header_settled() && blocks.next(block)) {
+    block.remove_prefix(reader.feed(block, Slack::follows, nullptr));
+    pending = !block.empty();
+  }
+  if (!ready()) return {};
+  ByteWriter writer(out);
+  if (pending) reader.feed(block, Slack::follows, &writer);
+  while (!reader.ended() && blocks.next(block)) reader.feed(block, Slack::follows, &writer);
+  if (blocks.failed()) {
+    reader.fail(writer);
+  } else {
+    reader.finish(writer);
+  }
+  writer.flush();
+  return {writer.failed(), blocks.failed()};
+}
+
+inline ReadResult read_dump(DumpReader& reader, ByteSource& source, ByteSink& out,
+                            std::size_t capacity = TextBlocks::kDefaultCapacity) {
+  return read_dump(reader, source, out, [] { return true; }, capacity);
+}
+
+// Data lines alone, as a source gives them.
+inline ReadResult read_data_lines(ByteSource& source, ByteSink& out,
+                                  const KernelSet& kernels = best_kernel_set(),
+                                  std::size_t capacity = TextBlocks::kDefaultCapacity) {
+  DumpReader reader(DumpText::data_lines, kernels);
+  return read_dump(reader, source, out, capacity);
+}
 
 }  // namespace hexloom

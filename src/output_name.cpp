@@ -4,9 +4,10 @@
 
 namespace hexloom {
 
-OutputName settle_output_name(DumpReader& reader, const char* argument) {
+OutputName settle_output_name(const DumpReader& reader, const char* argument) {
   OutputName out;
-  bool has_name = reader.read_header(out.name);
+  bool has_name = reader.header_result() == 1;
+  if (has_name) out.name = reader.name();
   out.from_dump = has_name;
   if (argument != nullptr) {
     const std::string_view word = first_word(argument);

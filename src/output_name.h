@@ -18,9 +18,9 @@ struct OutputName {
   bool from_dump = false;
 };
 
-// Reads the header line and settles the name; argument is the first
-// command-line argument, or null when there is none.
-OutputName settle_output_name(DumpReader& reader, const char* argument);
+// Settles the name once the reader has read the header; argument is the
+// first command-line argument, or null when there is none.
+OutputName settle_output_name(const DumpReader& reader, const char* argument);
 
 // The first run of non-white-space characters of arg, or an empty view.
 std::string_view first_word(std::string_view arg);

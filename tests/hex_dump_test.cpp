@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "convert/convert.h"
+#include "dump_reader.h"
 #include "dump_input.h"
 #include "memory_source.h"
 #include "output_name.h"
@@ -75,14 +75,11 @@ TEST(HexDumpTest, AnyPiecesGiveTheSameTextAndHexloomReadsItBack) {
   for (const LineEnd end : {LineEnd::lf, LineEnd::crlf}) {
     MemorySource dump(dump_header("x", static_cast<long long>(bytes.size()), end) +
                       encode(bytes, end));
-    DumpInput input(dump);
-    NameBuffer name;
-    ASSERT_EQ(scan_header(input, name), 1);
-    EXPECT_EQ(name.text(), "x");
-    input.skip_line();
-    input.skip_line();
+    DumpReader reader(DumpText::whole, best_kernel_set());
     StringSink decoded;
-    convert_data_lines(input, decoded);
+    read_dump(reader, dump, decoded);
+    ASSERT_EQ(reader.header_result(), 1);
+    EXPECT_EQ(reader.name().text(), "x");
     EXPECT_TRUE(same_bytes(decoded.bytes, bytes));
   }
 }

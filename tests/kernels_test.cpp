@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/convert.h"
+#include "dump_reader.h"
 #include "dump_gen.h"
 #include "line_scanner.h"
 #include "memory_source.h"
@@ -75,9 +75,8 @@ Converted convert(const std::string& text, const KernelSet& kernels, std::size_t
                   std::size_t chunk, std::size_t fail_at = MemorySource::kNever,
                   std::size_t lend_until = 0) {
   MemorySource source(text, chunk, fail_at, lend_until);
-  DumpInput input(source, capacity);
   StringSink sink;
-  const ConvertResult result = convert_data_lines(input, sink, kernels);
+  const ReadResult result = read_data_lines(source, sink, kernels, capacity);
   return {sink.bytes, result.write_failed, result.read_failed};
 }
 

@@ -74,8 +74,8 @@ TEST(SettleOutputNameTest, Cases) {
       {std::string("Filename:a\0b\n", 13), nullptr, std::string("a\0b", 3), false, true},
   };
   for (const Case& c : cases) {
-    testing::MemorySource source(c.dump);
-    DumpReader reader(source, best_kernel_set());
+    DumpReader reader(DumpText::whole, best_kernel_set());
+    reader.feed(c.dump, Slack::none, nullptr);
     const OutputName got = settle_output_name(reader, c.argument);
     EXPECT_EQ(got.name.text(), c.name) << c.dump;
     EXPECT_EQ(got.usable, c.usable) << c.dump;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/convert.h"
+#include "dump_reader.h"
 #include "dump_gen.h"
 #include "memory_source.h"
 #include "test_env.h"
@@ -172,16 +172,14 @@ TEST(FdSourceTest, FileCutShortWhileMappedFailsTheRead) {
   const std::size_t kept = text.rfind('\n', cut - 1) + 1;
 
   testing::MemorySource memory(text.substr(0, kept));
-  DumpInput expected_input(memory);
   testing::StringSink expected;
-  convert_data_lines(expected_input, expected);
+  read_data_lines(memory, expected);
 
   const int fd = ::open(file.path().c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   FdSource source(fd);
-  DumpInput input(source);
   CuttingSink sink(file.path(), static_cast<off_t>(cut));
-  const ConvertResult result = convert_data_lines(input, sink);
+  const ReadResult result = read_data_lines(source, sink);
   ::close(fd);
   EXPECT_TRUE(result.read_failed);
   EXPECT_FALSE(result.write_failed);

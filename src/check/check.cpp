@@ -20,8 +20,6 @@ using api::CheckReport;
 
 namespace {
 
-constexpr char kCtrlZ = '\x1a';
-
 // A line that is plain gives its bytes with nothing ignored: hex digits in
 // numbers of one or two, blanks between them, sixteen numbers at most.
 // Anything else goes through the scanner, which says where its data ends.
@@ -148,23 +146,28 @@ bool parse_bytes(std::string_view text, std::uint64_t& count) {
   return unit == (count == 1 ? "byte" : "bytes");
 }
 
-class Lint {
+// What the check adds to the reader's reading: the text of the data lines
+// that gives no byte, other tools' forms, and the declarations.
+class Lint : public DumpWatcher {
  public:
-  Lint(CheckReport& report, ClassifyWindow classify)
-      : report_(report), classify_(classify), header_(name_) {}
+  Lint(CheckReport& report, ClassifyWindow classify, const DumpReader& reader)
+      : report_(report), classify_(classify), reader_(reader) {}
 
-  void take(const char* data, std::size_t size);
+  // The second line of hexloom-dump's dumps is read before any data line, so
+  // that a malformed declaration among them is the one reported.
+  void data_begins(std::uint64_t line) override {
+    line_ = line;
+    dump_of(reader_.skipped_text(0));
+  }
+  void data(std::string_view text) override;
+  void ctrl_z(std::uint64_t header_line, bool text_after) override;
+  // Once the reader has read the text.
   void finish();
-  bool prefix_matched() const { return header_.prefix_matched(); }
 
  private:
-  enum class Phase { header, skip, data, ended };
   static constexpr std::size_t kHold = 4096;
   static constexpr std::size_t kShown = 32;
 
-  void process(const char* p, const char* end);
-  const char* header_part(const char* p, const char* end);
-  const char* skip_part(const char* p, const char* end);
   const char* data_part(const char* p, const char* end);
   const char* whole_lines(const char* p, const char* end);
   void evaluate(std::string_view line);
@@ -183,12 +186,8 @@ class Lint {
 
   CheckReport& report_;
   ClassifyWindow classify_;
-  NameBuffer name_;
-  HeaderScanner header_;
-  Phase phase_ = Phase::header;
-  std::uint64_t line_ = 1;
-  int skipped_ = 0;
-  std::string skip_text_;
+  const DumpReader& reader_;
+  std::uint64_t line_ = 0;  // 0 until the data lines begin
   std::string held_;  // a data line that runs over pieces, up to kHold
   // A line longer than that, streamed through the scanner.
   bool long_line_ = false;
@@ -223,73 +222,15 @@ class Lint {
   bool repeats_ = false;
 };
 
-void Lint::take(const char* data, std::size_t size) {
-  if (phase_ == Phase::ended || size == 0) return;
-  const char* end = data + size;
-  const auto* z = static_cast<const char*>(std::memchr(data, kCtrlZ, size));
-  process(data, z != nullptr ? z : end);
-  if (z == nullptr) return;
-  // The text ends here; what follows in the piece is not read.
-  for (const char* q = z + 1; q < end; ++q) {
-    if (!is_space(static_cast<unsigned char>(*q))) {
-      ctrl_z_ = true;
-      ctrl_z_line_ = line_;
-      ctrl_z_column_ = (long_line_ ? long_bytes_ : held_.size()) + 1;
-      break;
-    }
-  }
-  if (phase_ != Phase::data) ctrl_z_column_ = 0;
-  phase_ = Phase::ended;
+void Lint::data(std::string_view text) {
+  for (const char *p = text.data(), *end = p + text.size(); p < end;) p = data_part(p, end);
 }
 
-void Lint::process(const char* p, const char* end) {
-  while (p < end) {
-    switch (phase_) {
-      case Phase::header:
-        p = header_part(p, end);
-        break;
-      case Phase::skip:
-        p = skip_part(p, end);
-        break;
-      case Phase::data:
-        p = data_part(p, end);
-        break;
-      case Phase::ended:
-        return;
-    }
-  }
-}
-
-// The header, a character at a time, as the program scans it.
-const char* Lint::header_part(const char* p, const char* end) {
-  for (; p < end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c == '\r') continue;
-    if (!header_.take(c)) {
-      // The character the header stopped at starts the first skipped line.
-      phase_ = Phase::skip;
-      return p;
-    }
-    if (c == '\n') ++line_;
-  }
-  return p;
-}
-
-const char* Lint::skip_part(const char* p, const char* end) {
-  if (report_.skipped_line[skipped_] == 0) report_.skipped_line[skipped_] = line_;
-  const auto* lf =
-      static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-  const char* stop = lf != nullptr ? lf : end;
-  for (const char* q = p; q < stop && skip_text_.size() < 256; ++q) {
-    if (*q != '\r') skip_text_ += *q;
-  }
-  if (lf == nullptr) return end;
-  report_.skipped[skipped_] = skip_text_.substr(0, kShown);
-  if (skipped_ == 0) dump_of(skip_text_);
-  skip_text_.clear();
-  ++line_;
-  if (++skipped_ == 2) phase_ = Phase::data;
-  return lf + 1;
+void Lint::ctrl_z(std::uint64_t header_line, bool text_after) {
+  if (!text_after) return;
+  ctrl_z_ = true;
+  ctrl_z_line_ = header_line == 0 ? line_ : header_line;
+  ctrl_z_column_ = header_line == 0 ? (long_line_ ? long_bytes_ : held_.size()) + 1 : 0;
 }
 
 const char* Lint::data_part(const char* p, const char* end) {
@@ -589,7 +530,7 @@ void Lint::dump_of(std::string_view line) {
   if (parse_bytes(t.substr(open + 2, t.size() - open - 3), header_bytes_)) {
     header_count_ = true;
   } else {
-    declared_line_ = report_.skipped_line[0];
+    declared_line_ = reader_.skipped_line(0);
   }
 }
 
@@ -730,11 +671,12 @@ void Lint::end_long_line() {
 }
 
 void Lint::finish() {
-  if (skipped_ < 2 && report_.skipped_line[skipped_] != 0) {
-    // A skipped line that the text's end ends.
-    report_.skipped[skipped_] = skip_text_.substr(0, kShown);
-    if (skipped_ == 0) dump_of(skip_text_);
+  for (int i = 0; i < 2; ++i) {
+    report_.skipped_line[i] = reader_.skipped_line(i);
+    report_.skipped[i] = reader_.skipped_text(i).substr(0, kShown);
   }
+  // A first line thrown away that the text's end ends.
+  if (line_ == 0 && report_.skipped_line[0] != 0) dump_of(reader_.skipped_text(0));
   if (long_line_) {
     end_long_line();
   } else if (!held_.empty()) {
@@ -749,7 +691,7 @@ void Lint::finish() {
   // The last line's count wins over the second line's; two that disagree
   // are not trusted.
   if (trailer_ && header_count_ && trailer_bytes_ != header_bytes_ && declared_line_ == 0)
-    declared_line_ = report_.skipped_line[0];
+    declared_line_ = reader_.skipped_line(0);
   report_.malformed_declaration_line = declared_line_;
   if (declared_line_ == 0) {
     report_.has_declared_bytes = trailer_ || header_count_;
@@ -765,26 +707,6 @@ void Lint::finish() {
   }
   if (repeats_) report_.forms.push_back(Form::od_repeats);
 }
-
-// What the source gives is the lint's first, then the decoder's.
-class Tee : public ByteSource {
- public:
-  Tee(ByteSource& source, Lint& lint) : source_(source), lint_(lint) {}
-  long read(char* buffer, std::size_t size) override {
-    const long got = source_.read(buffer, size);
-    if (got > 0) lint_.take(buffer, static_cast<std::size_t>(got));
-    return got;
-  }
-  long lend(const char*& data) override {
-    const long got = source_.lend(data);
-    if (got > 0) lint_.take(data, static_cast<std::size_t>(got));
-    return got;
-  }
-
- private:
-  ByteSource& source_;
-  Lint& lint_;
-};
 
 class CountingSink : public ByteSink {
  public:
@@ -802,21 +724,21 @@ class CountingSink : public ByteSink {
 CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels) {
   CheckOutcome outcome;
   CheckReport& report = outcome.report;
-  Lint lint(report, kernels.classify != nullptr ? kernels.classify : portable::classify);
-  Tee tee(source, lint);
-  DumpReader reader(tee, kernels);
-  NameBuffer name;
-  const int header = scan_header(reader.input(), name);
-  reader.skip_header_lines();
+  DumpReader reader(DumpText::whole, kernels);
+  Lint lint(report, kernels.classify != nullptr ? kernels.classify : portable::classify, reader);
+  reader.watch(&lint);
   CountingSink sink;
-  const ConvertResult result = reader.read_data(sink);
+  const ReadResult result = read_dump(reader, source, sink);
   outcome.read_failed = result.read_failed;
   lint.finish();
 
-  report.header = header == 1                             ? CheckReport::Header::named
-                  : header == -1 && lint.prefix_matched() ? CheckReport::Header::no_name
-                                                          : CheckReport::Header::missing;
+  const int header = reader.header_result();
+  report.header = header == 1 ? CheckReport::Header::named
+                  : header == -1 && reader.header_prefix_matched()
+                      ? CheckReport::Header::no_name
+                      : CheckReport::Header::missing;
   if (header == 1) {
+    const NameBuffer& name = reader.name();
     report.name.assign(name.text());
     report.name_cut = name.too_long();
     report.name_refusal = name.too_long() ? kNameTooLong : dump_name_problem(name.text());

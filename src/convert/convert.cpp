@@ -1,42 +1,23 @@
 #include "convert/convert.h"
 
-#include <algorithm>
-#include <string_view>
+#include <cstring>
 
 #include "convert/byte_writer.h"
-#include "convert/kernels.h"
-#include "line_scanner.h"
+#include "dump_input.h"
 
 namespace hexloom {
 
-static_assert(DumpInput::kReadSlack >= kWindowReadable);
+static_assert(TextBlocks::kReadSlack >= kWindowReadable);
 
-ConvertResult convert_data_lines(DumpInput& input, ByteSink& out) {
-  return convert_data_lines(input, out, best_kernel_set());
-}
-
-ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
-                                 const KernelSet& kernels) {
-  ByteWriter writer(out);
-  return convert_data_lines(input, writer, kernels);
-}
-
-ConvertResult convert_data_lines(DumpInput& input, ByteWriter& writer,
-                                 const KernelSet& kernels) {
-  LineScanner scanner;
-  Backoff canonical;
-  const auto feed = [&scanner](const char* data, std::size_t size) {
-    scanner.feed(data, data + size);
-  };
-  for (;;) {
+void convert_lines(const char* text, const char* end, ByteWriter& writer, LinePaths& paths) {
+  const KernelSet& kernels = *paths.kernels;
+  Backoff& canonical = paths.canonical;
+  while (text != end) {
     // Canonical lines while they come.
     if (kernels.canonical != nullptr && canonical.due()) {
       if (writer.room() < kMaxFields) writer.flush();
-      const std::string_view text = input.buffered();
-      const char* next = text.data();
-      const std::size_t lines = kernels.canonical(
-          next, text.data() + text.size(), writer.tail(), writer.room() / kMaxFields);
-      input.take(static_cast<std::size_t>(next - text.data()));
+      const std::size_t lines =
+          kernels.canonical(text, end, writer.tail(), writer.room() / kMaxFields);
       writer.advance(lines * kMaxFields);
       if (lines > 0) {
         canonical.hit();
@@ -50,22 +31,23 @@ ConvertResult convert_data_lines(DumpInput& input, ByteWriter& writer,
       if (writer.room() < kWindowRoom) writer.flush();
       const std::size_t max_lines =
           kernels.canonical == nullptr || canonical.missing() ? kAllLines : 1;
-      const std::string_view text = input.buffered();
-      const char* next = text.data();
-      const WindowResult result = kernels.window(next, text.data() + text.size(),
-                                                 writer.tail(), writer.room(), max_lines);
+      const WindowResult result =
+          kernels.window(text, end, writer.tail(), writer.room(), max_lines);
       writer.advance(result.bytes);
-      input.take(static_cast<std::size_t>(next - text.data()));
       if (result.stop == WindowStop::limit) continue;
+      if (text == end) break;
     }
     // One line through the scanner: one over the window decoder's limit, or
-    // the last of the buffered text, which may go on past it.
+    // the last, which may have no line feed.
+    const void* newline = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
+    const char* stop = newline != nullptr ? static_cast<const char*>(newline) : end;
+    LineScanner& scanner = paths.scanner;
     scanner.reset();
-    if (!input.fetch_line(feed)) break;
+    for_each_run_without_crs(text, stop,
+                             [&](const char* from, const char* to) { scanner.feed(from, to); });
     writer.put(scanner.finish());
+    text = newline != nullptr ? stop + 1 : end;
   }
-  writer.flush();
-  return {writer.failed(), input.failed()};
 }
 
 }  // namespace hexloom

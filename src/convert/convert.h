@@ -1,29 +1,27 @@
-// Conversion of data lines: every remaining line of the dump text into its
-// bytes, through the fast paths where they take a line and the scanner
-// otherwise.
+// Conversion of data lines: lines of the dump text into their bytes, through
+// the fast paths where they take a line and the scanner otherwise.
 #pragma once
 
-#include "byte_io.h"
-#include "dump_input.h"
+#include "convert/kernels.h"
+#include "line_scanner.h"
 
 namespace hexloom {
 
 class ByteWriter;
-struct KernelSet;
 
-struct ConvertResult {
-  bool write_failed = false;
-  bool read_failed = false;
+// What the paths keep from one run of lines to the next: the kernels, how
+// often the canonical kernel missed, and the scanner.
+struct LinePaths {
+  explicit LinePaths(const KernelSet& set) : kernels(&set) {}
+  // An empty set leaves every line to the scanner.
+  const KernelSet* kernels;
+  Backoff canonical;
+  LineScanner scanner;
 };
 
-// With the fastest kernels this CPU can run.
-ConvertResult convert_data_lines(DumpInput& input, ByteSink& out);
-// With the given kernels; an empty set leaves every line to the scanner.
-ConvertResult convert_data_lines(DumpInput& input, ByteSink& out,
-                                 const KernelSet& kernels);
-// Through a writer of the caller's, which keeps its block from one call to
-// the next, flushed at the end of each.
-ConvertResult convert_data_lines(DumpInput& input, ByteWriter& writer,
-                                 const KernelSet& kernels);
+// Decodes the lines of [text, end) into writer: every one ends with a line
+// feed, but the last where the text ends with it.  kWindowReadable bytes
+// past end are readable and never matter.
+void convert_lines(const char* text, const char* end, ByteWriter& writer, LinePaths& paths);
 
 }  // namespace hexloom

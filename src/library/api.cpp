@@ -27,14 +27,12 @@ namespace {
 Decoded decode_whole(std::string_view text, Text what, ByteSink& out,
                      const KernelSet& kernels) {
   Decoded decoded;
-  MemoryText source(text, MemoryText::Slack::none);
-  DumpReader reader(source, kernels);
-  if (what == Text::whole_dump) {
-    NameBuffer name;
-    settle(decoded, name, reader.read_header(name));
-    reader.skip_header_lines();
-  }
-  reader.read_data(out);
+  DumpReader reader(what == Text::whole_dump ? DumpText::whole : DumpText::data_lines, kernels);
+  ByteWriter writer(out);
+  reader.feed(text, Slack::none, &writer);
+  reader.finish(writer);
+  writer.flush();
+  settle(decoded, reader.name(), reader.header_result() == 1);
   return decoded;
 }
 
@@ -178,12 +176,16 @@ class SpanSink : public ByteSink {
  public:
   explicit SpanSink(std::span<std::uint8_t> out) : out_(out) {}
   bool write(const char* data, std::size_t size) override {
-    if (size > out_.size() - used) return false;
+    if (size > out_.size() - used) {
+      failed = true;
+      return false;
+    }
     if (size > 0) std::memcpy(out_.data() + used, data, size);
     used += size;
     return true;
   }
   std::size_t used = 0;
+  bool failed = false;
 
  private:
   std::span<std::uint8_t> out_;
@@ -194,19 +196,14 @@ class SpanSink : public ByteSink {
 DecodedInto decode_into(std::string_view text, std::span<std::uint8_t> out, Text what) {
   DecodedInto result;
   SpanSink sink(out);
-  MemoryText source(text, MemoryText::Slack::none);
-  DumpReader reader(source, best_kernel_set());
-  if (what == Text::whole_dump) {
-    NameBuffer name;
-    result.has_name = reader.read_header(name);
-    if (result.has_name) {
-      result.name_size = name.text().size();
-      std::memcpy(result.name, name.text().data(), result.name_size);
-      result.name_cut = name.too_long();
-    }
-    reader.skip_header_lines();
+  const Decoded decoded = decode_whole(text, what, sink, best_kernel_set());
+  if (decoded.has_name) {
+    result.has_name = true;
+    result.name_size = decoded.name.size();
+    std::memcpy(result.name, decoded.name.data(), result.name_size);
+    result.name_cut = decoded.name_cut;
   }
-  result.fits = !reader.read_data(sink).write_failed;
+  result.fits = !sink.failed;
   result.size = sink.used;
   return result;
 }

@@ -1,0 +1,204 @@
+#include "dump_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "char_class.h"
+
+namespace hexloom {
+
+DumpReader::DumpReader(DumpText what, const KernelSet& kernels)
+    : what_(what),
+      skipping_(what == DumpText::whole ? 2 : 0),
+      paths_(kernels),
+      held_(std::make_unique<char[]>(kHeld + TextBlocks::kReadSlack)) {}
+
+std::size_t DumpReader::feed(std::string_view piece, Slack slack, ByteWriter* out) {
+  // An empty piece may have no address at all.
+  if (ended_ || piece.empty()) return piece.size();
+  // Nothing at or after the first Ctrl-Z is read.
+  const auto* z = static_cast<const char*>(std::memchr(piece.data(), kCtrlZ, piece.size()));
+  const std::string_view text =
+      z != nullptr ? piece.substr(0, static_cast<std::size_t>(z - piece.data())) : piece;
+  std::size_t taken = 0;
+  if (!header_settled()) {
+    taken = take_header(text);
+    if (!header_settled() && z == nullptr) return piece.size();
+  }
+  if (out == nullptr && z == nullptr) return taken;
+  if (out == nullptr && header_.done()) return taken;  // the Ctrl-Z with the next feed
+  if (out != nullptr) {
+    if (skipping_ > 0) taken += take_skipped(text.substr(taken));
+    if (skipping_ == 0 && !data_begun_) {
+      data_begun_ = true;
+      if (watcher_ != nullptr) watcher_->data_begins(line_);
+    }
+    if (skipping_ == 0 && taken < text.size()) {
+      const std::string_view data = text.substr(taken);
+      if (watcher_ != nullptr) watcher_->data(data);
+      // What follows a cut text is read from the piece, where enough of it
+      // is left.
+      const bool room_after = piece.size() - text.size() >= TextBlocks::kReadSlack;
+      take_data(data, room_after ? Slack::follows : slack, *out);
+    }
+  }
+  if (z != nullptr) {
+    if (watcher_ != nullptr) {
+      const std::string_view after = piece.substr(text.size() + 1);
+      const bool text_after = std::any_of(after.begin(), after.end(), [](char c) {
+        return !is_space(static_cast<unsigned char>(c));
+      });
+      watcher_->ctrl_z(data_begun_ ? 0 : line_, text_after);
+    }
+    if (out != nullptr) {
+      finish(*out);
+    } else {
+      ended_ = true;  // within the header: nothing is left to decode
+    }
+  }
+  return piece.size();
+}
+
+// The header, a character at a time, as the program scans it.
+std::size_t DumpReader::take_header(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == kCarriageReturn) continue;
+    // The character the header stopped at starts the first line thrown away.
+    if (!header_.take(c)) return i;
+    if (c == '\n') ++line_;
+  }
+  return text.size();
+}
+
+// The two lines after the header, thrown away whatever they hold.
+std::size_t DumpReader::take_skipped(std::string_view text) {
+  std::size_t taken = 0;
+  while (skipping_ > 0 && taken < text.size()) {
+    const int i = 2 - skipping_;
+    if (skipped_line_[i] == 0) skipped_line_[i] = line_;
+    const std::size_t newline = text.find('\n', taken);
+    const std::size_t stop = std::min(newline, text.size());
+    for (std::size_t at = taken; at < stop && skipped_text_[i].size() < kSkippedKept; ++at) {
+      if (text[at] != kCarriageReturn) skipped_text_[i] += text[at];
+    }
+    if (newline == std::string_view::npos) return text.size();
+    taken = newline + 1;
+    ++line_;
+      --skipping_;
+  }
+  return taken;
+}
+
+// Data lines, raw, without a Ctrl-Z: gathered from small pieces, decoded in
+// place from large ones, the line left open waiting for the next piece.
+void DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) {
+  while (!text.empty()) {
+    if (scanning_) {
+      const std::size_t newline = std::min(text.find('\n'), text.size());
+      scan(text.substr(0, newline));
+      if (newline == text.size()) return;
+      end_scanned_line(out);
+      text.remove_prefix(newline + 1);
+    } else if (text.size() < kHeld) {
+      const std::size_t part = std::min(kHeld - held_size_, text.size());
+      std::memcpy(held_.get() + held_size_, text.data(), part);
+      held_size_ += part;
+      text.remove_prefix(part);
+      if (held_size_ == kHeld) decode_held(false, out);
+    } else if (held_size_ > 0) {
+      // Decodes the lines held, ends the open line, then goes on in place.
+      decode_held(false, out);
+      if (held_size_ == 0) continue;
+      const std::size_t newline = text.find('\n');
+      if (newline == std::string_view::npos || held_size_ + newline + 1 > kHeld) {
+        scan_held();
+      } else {
+        std::memcpy(held_.get() + held_size_, text.data(), newline + 1);
+        held_size_ += newline + 1;
+        text.remove_prefix(newline + 1);
+        decode_held(true, out);
+      }
+    } else {
+      // In place, through the last line end, or where the text has no slack,
+      // through the last that leaves the kernels' reach inside it; the rest
+      // is held.
+      const std::size_t reach = slack == Slack::follows ? text.size() : text.size() - kWindowReadable;
+      const std::size_t lines = text.rfind('\n', reach - 1) + 1;
+      if (lines > 0) {
+        convert_lines(text.data(), text.data() + lines, out, paths_);
+        text.remove_prefix(lines);
+      }
+      if (text.size() >= kHeld) {
+        long_line_.reset();
+        scanning_ = true;
+      } else if (slack == Slack::none && text.find('\n') != std::string_view::npos) {
+        // The lines past the kernels' reach are decoded from the hold, so
+        // that a piece gives out every line it ends.
+        std::memcpy(held_.get(), text.data(), text.size());
+        held_size_ = text.size();
+        text = {};
+        decode_held(false, out);
+      }
+    }
+  }
+}
+
+// Decodes the lines held, through the last line end, or all of them at the
+// end of the text; keeps the rest.  A whole hold with no line end in it is
+// the start of a long line, which goes to the scanner.
+void DumpReader::decode_held(bool all, ByteWriter& out) {
+  const std::string_view text(held_.get(), held_size_);
+  const std::size_t lines = all ? held_size_ : text.rfind('\n') + 1;
+  if (lines == 0) {
+    if (held_size_ == kHeld) scan_held();
+    return;
+  }
+  // The slack after the hold lets the kernels read past the lines; the text
+  // after them is read too, and never matters.
+  convert_lines(held_.get(), held_.get() + lines, out, paths_);
+  held_size_ -= lines;
+  std::memmove(held_.get(), held_.get() + lines, held_size_);
+}
+
+void DumpReader::scan_held() {
+  long_line_.reset();
+  scanning_ = true;
+  scan({held_.get(), held_size_});
+  held_size_ = 0;
+}
+
+// Part of the open line to the scanner, as a line is read: without its CRs.
+void DumpReader::scan(std::string_view text) {
+  for_each_run_without_crs(text.data(), text.data() + text.size(),
+                           [&](const char* from, const char* to) { long_line_.feed(from, to); });
+}
+
+void DumpReader::end_scanned_line(ByteWriter& out) {
+  scanning_ = false;
+  out.put(long_line_.finish());
+}
+
+void DumpReader::flush(ByteWriter& out) {
+  if (!ended_ && header_settled() && skipping_ == 0) decode_held(false, out);
+  out.flush();
+}
+
+void DumpReader::finish(ByteWriter& out) {
+  if (ended_) return;
+  ended_ = true;
+  if (scanning_) end_scanned_line(out);
+  decode_held(true, out);
+}
+
+void DumpReader::fail(ByteWriter& out) {
+  if (ended_) return;
+  ended_ = true;
+  // The lines that ended before the failure are the text's; the one it hit
+  // is dropped.
+  if (!scanning_) decode_held(false, out);
+  scanning_ = false;
+  held_size_ = 0;
+}
+
+}  // namespace hexloom
