@@ -9,6 +9,8 @@ inline constexpr int kMaxFields = 16;
 
 // The six white-space characters; bytes 0x80..0xFF are never white space.
 constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// White space within a line: all of it but the line feed.
+constexpr bool is_line_space(unsigned char c) { return is_space(c) && c != '\n'; }
 
 // Value of a hexadecimal digit, or 16 for any other byte.
 constexpr unsigned hex_value(unsigned char c) {

@@ -142,16 +142,36 @@ HEXLOOM_API int hexloom_encoder_finish_to(hexloom_encoder* encoder, hexloom_sink
 HEXLOOM_API void hexloom_encoder_free(hexloom_encoder* encoder);
 
 /* What hexloom_check() finds of a whole dump, as hexloom::api::CheckReport
- * says; the texts are NUL-terminated and cut to their arrays. */
+ * says; the texts are NUL-terminated and cut to their arrays.  The values
+ * are CheckReport's enums'. */
+#define HEXLOOM_HEADER_NAMED 0   /* "Filename:" and a name */
+#define HEXLOOM_HEADER_NO_NAME 1 /* "Filename:" and the text's end before a name */
+#define HEXLOOM_HEADER_MISSING 2 /* the text does not start with "Filename:" */
+#define HEXLOOM_IGNORED_LINE 0
+#define HEXLOOM_IGNORED_REST 1
+#define HEXLOOM_IGNORED_PAST_SIXTEEN 2
+#define HEXLOOM_IGNORED_AFTER_NUL 3
+#define HEXLOOM_IGNORED_WIDE_NUMBER 4
+#define HEXLOOM_IGNORED_LONG_RUN 5
+#define HEXLOOM_IGNORED_AFTER_CTRL_Z 6
+#define HEXLOOM_FORM_OD_OFFSETS 0 /* forms holds 1 << each form recognised */
+#define HEXLOOM_FORM_OD_REPEATS 1
+#define HEXLOOM_FORM_WORDS 2
+#define HEXLOOM_FORM_XXD 3
+#define HEXLOOM_FORM_HEXDUMP_TEXT 4
+#define HEXLOOM_FORM_XXD_PLAIN 5
+#define HEXLOOM_VERDICT_WHOLE 0
+#define HEXLOOM_VERDICT_NOT_WHOLE 1
+#define HEXLOOM_VERDICT_UNKNOWN 2 /* nothing declared */
+
 typedef struct hexloom_check_span {
   unsigned long long first_line, last_line, column;
-  int what; /* as CheckReport::Ignored: 0 line, 1 rest, 2 past sixteen, 3 after a
-               NUL, 4 wide number, 5 long run, 6 after a Ctrl-Z */
+  int what; /* HEXLOOM_IGNORED_* */
   int character;
 } hexloom_check_span;
 
 typedef struct hexloom_check_report {
-  int header; /* 0 named, 1 no name, 2 no header */
+  int header; /* HEXLOOM_HEADER_* */
   char name[80];
   int name_cut;
   const char* name_refusal; /* static, or NULL where hexloom takes the name */
@@ -168,8 +188,8 @@ typedef struct hexloom_check_report {
   hexloom_check_span spans[8];
   unsigned long long lines_with_ignored_text;
   unsigned long long data_lines;
-  unsigned forms; /* bit 1 << CheckReport::Form for each form recognised */
-  int verdict;    /* 0 whole, 1 not whole, 2 nothing declared */
+  unsigned forms; /* bit 1 << HEXLOOM_FORM_* for each form recognised */
+  int verdict;    /* HEXLOOM_VERDICT_* */
   int status;     /* hexloom-dump --check's: 0 or 1 */
 } hexloom_check_report;
 

@@ -151,10 +151,11 @@ HEXLOOM_API std::string encode(std::span<const std::uint8_t> bytes, std::string_
 // What check() finds of a whole dump: what hexloom would make of it, and
 // whether that is all the dump says it holds.
 struct CheckReport {
+  // The values are the C header's (HEXLOOM_HEADER_*), and so are those below.
   enum class Header {
-    named,    // "Filename:" and a name
-    no_name,  // "Filename:" and the text's end before a name
-    missing,  // the text does not start with "Filename:"
+    named = 0,    // "Filename:" and a name
+    no_name = 1,  // "Filename:" and the text's end before a name
+    missing = 2,  // the text does not start with "Filename:"
   };
   Header header = Header::missing;
   // The name hexloom takes from the header, its first 79 bytes (name_cut:
@@ -184,13 +185,13 @@ struct CheckReport {
 
   // Text of the data lines that gives no byte, or digits that give none.
   enum class Ignored {
-    line,         // the whole line, from its first character on
-    rest,         // the rest of the line, from a character no number starts with
-    past_sixteen, // what follows the sixteenth number
-    after_nul,    // what follows a NUL, which ends the line's data
-    wide_number,  // digits before a number's last two, which give no byte
-    long_run,     // a run too long for 32 bits, split into several numbers
-    after_ctrl_z, // the text from a Ctrl-Z on, which ends it
+    line = 0,          // the whole line, from its first character on
+    rest = 1,          // the rest of the line, from a character no number starts with
+    past_sixteen = 2,  // what follows the sixteenth number
+    after_nul = 3,     // what follows a NUL, which ends the line's data
+    wide_number = 4,   // digits before a number's last two, which give no byte
+    long_run = 5,      // a run too long for 32 bits, split into several numbers
+    after_ctrl_z = 6,  // the text from a Ctrl-Z on, which ends it
   };
   struct Span {
     std::uint64_t first_line = 0;  // a run of lines alike, from 1
@@ -207,19 +208,19 @@ struct CheckReport {
   // Forms of other tools' output that do not convert, recognised on at
   // least half of the data lines that hold anything (a '*' line, on any).
   enum class Form {
-    od_offsets,    // od without -An: the offsets become bytes
-    od_repeats,    // od without -v: a '*' line stands for lines left out
-    words,         // od -tx2 or -tx4: numbers wider than a byte
-    xxd,           // xxd: offsets and a text column
-    hexdump_text,  // hexdump -C: offsets and a text column
-    xxd_plain,     // xxd -p: 60 digits run together into one number
+    od_offsets = 0,    // od without -An: the offsets become bytes
+    od_repeats = 1,    // od without -v: a '*' line stands for lines left out
+    words = 2,         // od -tx2 or -tx4: numbers wider than a byte
+    xxd = 3,           // xxd: offsets and a text column
+    hexdump_text = 4,  // hexdump -C: offsets and a text column
+    xxd_plain = 5,     // xxd -p: 60 digits run together into one number
   };
   std::vector<Form> forms;
 
   enum class Verdict {
-    whole,      // the bytes are the count and CRC-32 declared
-    not_whole,  // they differ from what is declared
-    unknown,    // nothing is declared that they can be compared with
+    whole = 0,      // the bytes are the count and CRC-32 declared
+    not_whole = 1,  // they differ from what is declared
+    unknown = 2,    // nothing is declared that they can be compared with
   };
   Verdict verdict = Verdict::unknown;
 

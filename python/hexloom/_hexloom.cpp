@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -357,10 +358,14 @@ const char* verdict_name(lib::CheckReport::Verdict verdict) {
   return "";
 }
 
+// By the enums' values: one name for each, in their order.
 constexpr const char* kIgnored[] = {"line", "rest", "past_sixteen", "after_nul",
                                     "wide_number", "long_run", "after_ctrl_z"};
 constexpr const char* kForms[] = {"od_offsets", "od_repeats", "words", "xxd", "hexdump_text",
                                   "xxd_plain"};
+static_assert(static_cast<int>(lib::CheckReport::Ignored::after_ctrl_z) == 6 &&
+              std::size(kIgnored) == 7);
+static_assert(static_cast<int>(lib::CheckReport::Form::xxd_plain) == 5 && std::size(kForms) == 6);
 
 py::dict check(const py::object& data) {
   const Held text(data, "data");

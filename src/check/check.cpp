@@ -38,16 +38,6 @@ constexpr std::array<unsigned char, 256> make_plain_classes() {
 }
 constexpr std::array<unsigned char, 256> kPlain = make_plain_classes();
 
-bool is_blank(unsigned char c) { return is_space(c) && c != '\n'; }
-
-// The bits set, without the CPU's instruction, which the build does not
-// assume: a library call otherwise.
-constexpr unsigned count_bits(std::uint64_t x) {
-  x -= (x >> 1) & 0x5555555555555555;
-  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
-  return static_cast<unsigned>((x * 0x0101010101010101) >> 56);
-}
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && is_space(static_cast<unsigned char>(text.front())))
@@ -321,7 +311,7 @@ const char* Lint::whole_lines(const char* p, const char* end) {
       const int at = std::countr_zero(lf);
       const std::uint64_t upto = (std::uint64_t{1} << at) - 1;
       const std::uint64_t mine = upto & ~from;
-      fields += count_bits(starts & mine);
+      fields += std::popcount(starts & mine);
       bad = bad || (odd & mine) != 0;
       sure = sure || (surely & mine) != 0;
       const char* lf_at = w + at;
@@ -344,7 +334,7 @@ const char* Lint::whole_lines(const char* p, const char* end) {
       sure = false;
       from = upto | (std::uint64_t{1} << at);
     }
-    fields += count_bits(starts & valid & ~from);
+    fields += std::popcount(starts & valid & ~from);
     bad = bad || (odd & ~from) != 0;
     sure = sure || (surely & ~from) != 0;
   }
@@ -452,7 +442,7 @@ void Lint::recognise(std::string_view line) {
   using Form = CheckReport::Form;
   const std::size_t lead = hex_run(line, 0);
   std::size_t first = lead;
-  while (first < line.size() && is_blank(static_cast<unsigned char>(line[first])))
+  while (first < line.size() && is_line_space(static_cast<unsigned char>(line[first])))
     ++first;
   // Every form starts with a long number, a word, or is a '*' alone.
   const std::size_t word = lead == 0 ? hex_run(line, first) : lead;
@@ -482,7 +472,7 @@ void Lint::recognise(std::string_view line) {
   std::size_t width = 0;
   bool words = true;
   for (std::size_t i = 0; i < t.size() && words;) {
-    if (is_blank(static_cast<unsigned char>(t[i]))) {
+    if (is_line_space(static_cast<unsigned char>(t[i]))) {
       ++i;
       continue;
     }

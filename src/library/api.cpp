@@ -209,7 +209,7 @@ DecodedInto decode_into(std::string_view text, std::span<std::uint8_t> out, Text
 }
 
 CheckReport check(std::string_view text) {
-  MemoryText source(text, MemoryText::Slack::none);
+  MemoryText source(text);
   return check_dump(source, best_kernel_set()).report;
 }
 

@@ -14,29 +14,16 @@
 
 namespace hexloom {
 
-// Text in memory, lent in place.  The caller's text has no slack after it,
-// so its last ByteSource::kLendSlack bytes are read instead; the decoder's
-// own buffer keeps that slack, and is lent whole.
+// Text in memory, lent in place but for its last ByteSource::kLendSlack
+// bytes, which are read: the caller's text has no slack after it.
 class MemoryText : public ByteSource {
  public:
-  // none: the caller's text, its last kLendSlack bytes read, not lent;
-  // follows: slack follows it, and it is lent whole; unread: lent whole with
-  // nothing readable after it, for an input whose blocks are only read
-  // within their bounds (get(), fetch_line(), buffered() with take()).
-  enum class Slack { none, follows, unread };
-  MemoryText(std::string_view text, Slack slack) { reset(text, slack); }
-
-  // Another text, from its start.
-  void reset(std::string_view text, Slack slack) {
-    text_ = text;
-    unlent_ = slack == Slack::none ? kLendSlack : 0;
-    at_ = 0;
-  }
+  explicit MemoryText(std::string_view text) : text_(text) {}
 
   long lend(const char*& data) override {
     const std::size_t left = text_.size() - at_;
-    if (left <= unlent_) return left == 0 ? 0 : kCannotLend;
-    const std::size_t count = std::min(left - unlent_, kMostAtOnce);
+    if (left <= kLendSlack) return left == 0 ? 0 : kCannotLend;
+    const std::size_t count = std::min(left - kLendSlack, kMostAtOnce);
     data = text_.data() + at_;
     at_ += count;
     return static_cast<long>(count);
@@ -55,7 +42,6 @@ class MemoryText : public ByteSource {
   // What a long holds on every system.
   static constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
   std::string_view text_;
-  std::size_t unlent_ = 0;
   std::size_t at_ = 0;
 };
 

@@ -267,6 +267,27 @@ int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
 }
 
 static_assert(std::size(hexloom_check_report{}.spans) == api::CheckReport::kMaxSpans);
+// The report's enums are passed on as their values.
+using Report = api::CheckReport;
+static_assert(static_cast<int>(Report::Header::named) == HEXLOOM_HEADER_NAMED &&
+              static_cast<int>(Report::Header::no_name) == HEXLOOM_HEADER_NO_NAME &&
+              static_cast<int>(Report::Header::missing) == HEXLOOM_HEADER_MISSING);
+static_assert(static_cast<int>(Report::Ignored::line) == HEXLOOM_IGNORED_LINE &&
+              static_cast<int>(Report::Ignored::rest) == HEXLOOM_IGNORED_REST &&
+              static_cast<int>(Report::Ignored::past_sixteen) == HEXLOOM_IGNORED_PAST_SIXTEEN &&
+              static_cast<int>(Report::Ignored::after_nul) == HEXLOOM_IGNORED_AFTER_NUL &&
+              static_cast<int>(Report::Ignored::wide_number) == HEXLOOM_IGNORED_WIDE_NUMBER &&
+              static_cast<int>(Report::Ignored::long_run) == HEXLOOM_IGNORED_LONG_RUN &&
+              static_cast<int>(Report::Ignored::after_ctrl_z) == HEXLOOM_IGNORED_AFTER_CTRL_Z);
+static_assert(static_cast<int>(Report::Form::od_offsets) == HEXLOOM_FORM_OD_OFFSETS &&
+              static_cast<int>(Report::Form::od_repeats) == HEXLOOM_FORM_OD_REPEATS &&
+              static_cast<int>(Report::Form::words) == HEXLOOM_FORM_WORDS &&
+              static_cast<int>(Report::Form::xxd) == HEXLOOM_FORM_XXD &&
+              static_cast<int>(Report::Form::hexdump_text) == HEXLOOM_FORM_HEXDUMP_TEXT &&
+              static_cast<int>(Report::Form::xxd_plain) == HEXLOOM_FORM_XXD_PLAIN);
+static_assert(static_cast<int>(Report::Verdict::whole) == HEXLOOM_VERDICT_WHOLE &&
+              static_cast<int>(Report::Verdict::not_whole) == HEXLOOM_VERDICT_NOT_WHOLE &&
+              static_cast<int>(Report::Verdict::unknown) == HEXLOOM_VERDICT_UNKNOWN);
 
 int hexloom_check(const char* text, size_t size, hexloom_check_report* report) {
   if (report == nullptr || (text == nullptr && size > 0)) return HEXLOOM_BAD_ARGUMENT;
