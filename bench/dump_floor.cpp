@@ -11,8 +11,8 @@
 #include <memory>
 #include <string_view>
 
-#include "dump/hex_dump.h"
-#include "platform.h"
+#include "encode/hex_dump.h"
+#include "platform/platform.h"
 #include "touch.h"
 
 int main(int argc, char** argv) {

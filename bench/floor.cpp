@@ -18,7 +18,7 @@
 
 #include "convert/byte_writer.h"
 #include "dump_input.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "touch.h"
 
 int main(int argc, char** argv) {

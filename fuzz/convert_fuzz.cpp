@@ -8,7 +8,7 @@
 #include <string>
 
 #include "convert/kernels.h"
-#include "dump_reader.h"
+#include "read/dump_reader.h"
 #include "memory_source.h"
 #include "output_name.h"
 #include "reference_dump.h"

@@ -20,9 +20,9 @@ sources = [
     "library/api.cpp", "library/c_api.cpp", "library/decoder.cpp",
     "convert/kernel_sets.cpp", "check/check.cpp", "convert/byte_writer.cpp",
     "convert/convert.cpp", "convert/portable/portable_canonical.cpp",
-    "convert/portable/portable_window.cpp", "dump_input.cpp", "dump_reader.cpp",
+    "convert/portable/portable_window.cpp", "dump_input.cpp", "read/dump_reader.cpp",
     "line_scanner.cpp",
-    "checksum/crc32.cpp", "cpu_features.cpp", "names.cpp", "dump/hex_dump.cpp",
+    "checksum/crc32.cpp", "cpu/cpu_features.cpp", "names/names.cpp", "encode/hex_dump.cpp",
 ]
 macros = [("HEXLOOM_VERSION", f'"{VERSION}"')]
 machine = platform.machine().lower()

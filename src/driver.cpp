@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "convert/kernels.h"
-#include "dump_reader.h"
+#include "read/dump_reader.h"
 #include "output_name.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace hexloom {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "buffer.h"
-#include "char_class.h"
+#include "base/buffer.h"
+#include "base/char_class.h"
 
 namespace hexloom {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "byte_io.h"
-#include "names.h"
+#include "base/byte_io.h"
+#include "names/names.h"
 
 namespace hexloom {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "char_class.h"
+#include "base/char_class.h"
 
 namespace hexloom {
 

@@ -1,6 +1,6 @@
 #include "output_name.h"
 
-#include "char_class.h"
+#include "base/char_class.h"
 
 namespace hexloom {
 

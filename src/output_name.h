@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "dump_reader.h"
-#include "names.h"
+#include "read/dump_reader.h"
+#include "names/names.h"
 
 namespace hexloom {
 

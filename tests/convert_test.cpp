@@ -1,4 +1,4 @@
-#include "dump_reader.h"
+#include "read/dump_reader.h"
 
 #include <gtest/gtest.h>
 

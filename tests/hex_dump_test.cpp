@@ -1,15 +1,15 @@
-#include "dump/hex_dump.h"
+#include "encode/hex_dump.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "dump_reader.h"
+#include "read/dump_reader.h"
 #include "dump_input.h"
 #include "memory_source.h"
 #include "output_name.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_env.h"
 
 namespace hexloom {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dump_reader.h"
+#include "read/dump_reader.h"
 #include "dump_gen.h"
 #include "line_scanner.h"
 #include "memory_source.h"

@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dump_reader.h"
+#include "read/dump_reader.h"
 #include "dump_gen.h"
 #include "memory_source.h"
 #include "test_env.h"

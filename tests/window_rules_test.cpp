@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "char_class.h"
-#include "compiler.h"
+#include "base/char_class.h"
+#include "base/compiler.h"
 #include "convert/classes.h"
 #include "convert/kernels.h"
 

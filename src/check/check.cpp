@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "char_class.h"
+#include "base/char_class.h"
 #include "checksum/crc32.h"
 #include "convert/kernels.h"
-#include "dump_reader.h"
+#include "read/dump_reader.h"
 #include "line_scanner.h"
-#include "names.h"
+#include "names/names.h"
 
 namespace hexloom {
 

@@ -3,7 +3,7 @@
 // gives no byte, and which other tools' forms it seems to be in.
 #pragma once
 
-#include "byte_io.h"
+#include "base/byte_io.h"
 #include "hexloom/hexloom.hpp"
 
 namespace hexloom {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "checksum/folds.h"
-#include "platform.h"
+#include "cpu/cpu_features.h"
 
 namespace hexloom {
 

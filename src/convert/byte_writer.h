@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "buffer.h"
-#include "byte_io.h"
+#include "base/buffer.h"
+#include "base/byte_io.h"
 #include "line_scanner.h"
 
 namespace hexloom {

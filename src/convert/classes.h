@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "char_class.h"
+#include "base/char_class.h"
 
 namespace hexloom {
 

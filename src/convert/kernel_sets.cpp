@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "convert/kernels.h"
-#include "platform.h"
+#include "cpu/cpu_features.h"
 
 namespace hexloom {
 

@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "platform.h"
+#include "cpu/cpu_features.h"
 
 namespace hexloom {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "check/check.h"
-#include "dump/hex_dump.h"
-#include "dump_reader.h"
+#include "encode/hex_dump.h"
+#include "read/dump_reader.h"
 #include "library/api_internal.h"
 
 namespace hexloom::api {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "byte_io.h"
+#include "base/byte_io.h"
 #include "convert/kernels.h"
 #include "hexloom/hexloom.hpp"
-#include "names.h"
+#include "names/names.h"
 
 namespace hexloom {
 

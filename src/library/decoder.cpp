@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "convert/byte_writer.h"
-#include "dump_reader.h"
+#include "read/dump_reader.h"
 #include "library/api_internal.h"
 
 namespace hexloom::api {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "byte_io.h"
+#include "base/byte_io.h"
 
 namespace hexloom::testing {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "char_class.h"
+#include "base/char_class.h"
 
 namespace hexloom::testing {
 

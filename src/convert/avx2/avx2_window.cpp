@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "char_class.h"
-#include "compiler.h"
+#include "base/char_class.h"
+#include "base/compiler.h"
 #include "convert/avx2/target.h"
 #include "convert/classes.h"
 #include "convert/kernels.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "char_class.h"
-#include "compiler.h"
+#include "base/char_class.h"
+#include "base/compiler.h"
 #include "convert/avx512/target.h"
 #include "convert/classes.h"
 #include "convert/kernels.h"

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "char_class.h"
-#include "compiler.h"
+#include "base/char_class.h"
+#include "base/compiler.h"
 #include "convert/classes.h"
 
 // A canonical body: 16 fields of 2 digits and 15 blanks (spaces or tabs),

@@ -37,8 +37,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "char_class.h"
-#include "compiler.h"
+#include "base/char_class.h"
+#include "base/compiler.h"
 #include "convert/classes.h"
 #include "convert/kernels.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "char_class.h"
+#include "base/char_class.h"
 #include "convert/classes.h"
 #include "convert/kernels.h"
 

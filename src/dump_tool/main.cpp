@@ -1,5 +1,5 @@
 // hexloom-dump: writes the dump of a file that hexloom turns back into it.
-#include "dump/dump_tool.h"
+#include "dump_tool/dump_tool.h"
 
 #ifdef _WIN32
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 // The arguments as the system holds them, in UTF-8, not the ANSI code page,
 // which cannot hold every name.

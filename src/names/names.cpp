@@ -1,10 +1,10 @@
-#include "names.h"
+#include "names/names.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "char_class.h"
-#include "utf8.h"
+#include "base/char_class.h"
+#include "names/utf8.h"
 
 namespace hexloom {
 

@@ -1,4 +1,4 @@
-#include "dump/hex_dump.h"
+#include "encode/hex_dump.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "buffer.h"
+#include "base/buffer.h"
 #include "checksum/crc32.h"
 
 namespace hexloom {

@@ -1,4 +1,4 @@
-#include "dump/dump_tool.h"
+#include "dump_tool/dump_tool.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "buffer.h"
+#include "base/buffer.h"
 #include "check/check.h"
 #include "convert/kernels.h"
-#include "dump/cat.h"
-#include "dump/check_report.h"
-#include "dump/hex_dump.h"
-#include "names.h"
-#include "platform.h"
+#include "dump_tool/cat.h"
+#include "dump_tool/check_report.h"
+#include "encode/hex_dump.h"
+#include "names/names.h"
+#include "platform/platform.h"
 
 #ifndef HEXLOOM_VERSION
 #error "the build defines HEXLOOM_VERSION"

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "byte_io.h"
+#include "base/byte_io.h"
 #include "convert/byte_writer.h"
 #include "convert/convert.h"
 #include "dump_input.h"
-#include "names.h"
+#include "names/names.h"
 
 namespace hexloom {
 

@@ -1,13 +1,14 @@
 // The operating system's services, kept in one place: reading a descriptor,
 // creating the output file and writing it.  platform_posix.cpp implements
-// them for POSIX systems, platform_win32.cpp for Windows.
+// them for POSIX systems, platform_win32.cpp for Windows; the CPU's features
+// are cpu/cpu_features.h's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "byte_io.h"
+#include "base/byte_io.h"
 
 namespace hexloom {
 
@@ -118,22 +119,6 @@ bool names_standard_output(const char* name);
 
 // Whether standard output is a terminal.
 bool stdout_is_terminal();
-
-// What of the CPU the kernel sets may use, as the system enables it.  Found
-// once, in cpu_features.cpp.
-enum CpuFeature : unsigned {
-  kCpuAvx2 = 1,
-  kCpuBmi2 = 2,
-  // pext and pdep in a few cycles: not on AMD's CPUs before Zen 3, which
-  // microcode them at up to hundreds of cycles.
-  kCpuFastPdep = 4,
-  // F, BW, VL, VBMI and VBMI2, with the ZMM state enabled.
-  kCpuAvx512 = 8,
-  kCpuNeon = 16,  // every aarch64 CPU
-  kCpuClmul = 32,  // x86 PCLMULQDQ and SSE4.1
-  kCpuCrc32 = 64,  // the ARMv8 CRC32 instructions
-};
-unsigned cpu_features();
 
 class OutputFile : public ByteSink {
  public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace hexloom {
 

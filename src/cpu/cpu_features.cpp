@@ -1,6 +1,6 @@
 // The one place that asks what the CPU can do.
 
-#include "platform.h"
+#include "cpu/cpu_features.h"
 
 #if defined(__linux__) && (defined(__x86_64__) || defined(__i386__)) && \
     __has_include(<sys/platform/x86.h>)

@@ -1,11 +1,11 @@
-#include "dump/check_report.h"
+#include "dump_tool/check_report.h"
 
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 
-#include "dump/cat.h"
-#include "names.h"
+#include "dump_tool/cat.h"
+#include "names/names.h"
 
 namespace hexloom {
 

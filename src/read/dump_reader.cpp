@@ -1,9 +1,9 @@
-#include "dump_reader.h"
+#include "read/dump_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "char_class.h"
+#include "base/char_class.h"
 
 namespace hexloom {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 
 // POSIX 2008 has no anonymous mappings; the BSDs and macOS spell them

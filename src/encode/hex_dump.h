@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "byte_io.h"
+#include "base/byte_io.h"
 
 namespace hexloom {
 
