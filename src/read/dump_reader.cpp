@@ -93,6 +93,7 @@ std::size_t DumpReader::take_skipped(std::string_view text) {
 // Data lines, raw, without a Ctrl-Z: gathered from small pieces, decoded in
 // place from large ones, the line left open waiting for the next piece.
 void DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) {
+  const bool gather = text.size() < kInPlace;
   while (!text.empty()) {
     if (scanning_) {
       const std::size_t newline = std::min(text.find('\n'), text.size());
@@ -100,14 +101,14 @@ void DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) 
       if (newline == text.size()) return;
       end_scanned_line(out);
       text.remove_prefix(newline + 1);
-    } else if (text.size() < kHeld) {
+    } else if (gather) {
       const std::size_t part = std::min(kHeld - held_size_, text.size());
       std::memcpy(held_.get() + held_size_, text.data(), part);
       held_size_ += part;
       text.remove_prefix(part);
       if (held_size_ == kHeld) decode_held(false, out);
     } else if (held_size_ > 0) {
-      // Decodes the lines held, ends the open line, then goes on in place.
+      // Decodes the lines held and ends the open line, in the hold.
       decode_held(false, out);
       if (held_size_ == 0) continue;
       const std::size_t newline = text.find('\n');
@@ -120,11 +121,12 @@ void DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) 
         decode_held(true, out);
       }
     } else {
-      // In place, through the last line end, or where the text has no slack,
-      // through the last that leaves the kernels' reach inside it; the rest
-      // is held.
-      const std::size_t reach = slack == Slack::follows ? text.size() : text.size() - kWindowReadable;
-      const std::size_t lines = text.rfind('\n', reach - 1) + 1;
+      // In place, through the last line end, or where the piece has no
+      // slack, through the last that leaves the kernels' reach inside it.
+      const std::size_t reach = slack == Slack::follows ? text.size()
+                                : text.size() > kWindowReadable ? text.size() - kWindowReadable
+                                                                : 0;
+      const std::size_t lines = reach == 0 ? 0 : text.rfind('\n', reach - 1) + 1;
       if (lines > 0) {
         convert_lines(text.data(), text.data() + lines, out, paths_);
         text.remove_prefix(lines);
@@ -132,14 +134,14 @@ void DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) 
       if (text.size() >= kHeld) {
         long_line_.reset();
         scanning_ = true;
-      } else if (slack == Slack::none && text.find('\n') != std::string_view::npos) {
-        // The lines past the kernels' reach are decoded from the hold, so
-        // that a piece gives out every line it ends.
-        std::memcpy(held_.get(), text.data(), text.size());
-        held_size_ = text.size();
-        text = {};
-        decode_held(false, out);
+        continue;
       }
+      // The open line waits in the hold; the lines past the kernels' reach
+      // are decoded from it, so that a piece gives out every line it ends.
+      std::memcpy(held_.get(), text.data(), text.size());
+      held_size_ = text.size();
+      text = {};
+      if (slack == Slack::none) decode_held(false, out);
     }
   }
 }

@@ -46,9 +46,11 @@ class DumpWatcher {
 
 class DumpReader {
  public:
-  // Data lines up to this are gathered from small pieces, so that each pass
-  // of the kernels is long; a line that fills it goes to the scanner as it
-  // comes, which holds a line of any length in a few bytes.
+  // Pieces of data lines smaller than kInPlace are gathered to kHeld bytes,
+  // so that each pass of the kernels is long; larger ones are decoded in
+  // place.  A line that fills the hold goes to the scanner as it comes,
+  // which holds a line of any length in a few bytes.
+  static constexpr std::size_t kInPlace = 16 * 1024;
   static constexpr std::size_t kHeld = 64 * 1024;
   // Of each thrown-away line, what is kept for a report.
   static constexpr std::size_t kSkippedKept = 256;
