@@ -20,7 +20,7 @@ constexpr KernelSet kPortable{"portable", 0, portable::canonical, nullptr, nullp
 constexpr KernelSet kPortableWindow{"portable-window", 0, portable::canonical,
                                     portable::window, portable::classify};
 
-#if defined(HEXLOOM_HAVE_AVX2) && !defined(HEXLOOM_PORTABLE_ONLY)
+#ifdef HEXLOOM_HAVE_AVX2
 // The AVX2 canonical kernel for AVX-512 too: one with a 64-byte load a line
 // took as many instructions and ran at less than half its speed (in memory,
 // CR LF).
@@ -37,15 +37,11 @@ constexpr KernelSet kAvx2NoPdep{"avx2-no-pdep", kCpuAvx2 | kCpuBmi2, avx2::canon
                                 avx2_no_pdep::window, avx2::classify};
 #endif
 
-#if defined(HEXLOOM_HAVE_NEON) && !defined(HEXLOOM_PORTABLE_ONLY)
+#ifdef HEXLOOM_HAVE_NEON
 constexpr KernelSet kNeon{"neon", kCpuNeon, neon::canonical, neon::window,
                           neon::classify};
 #endif
 
-#ifdef HEXLOOM_PORTABLE_ONLY
-// The test build with the portable kernels forced runs both of them.
-constexpr const KernelSet* kSets[] = {&kPortableWindow, &kPortable};
-#else
 constexpr const KernelSet* kSets[] = {
 #ifdef HEXLOOM_HAVE_AVX2
     &kAvx512,   &kAvx2,           &kAvx2NoPdep,
@@ -55,7 +51,6 @@ constexpr const KernelSet* kSets[] = {
 #endif
     &kPortable, &kPortableWindow,
 };
-#endif
 
 }  // namespace
 
