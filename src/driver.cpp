@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "convert/kernels.h"
-#include "read/dump_reader.h"
 #include "output_name.h"
 #include "platform/platform.h"
+#include "read/dump_reader.h"
 
 namespace hexloom {
 
@@ -73,7 +73,8 @@ int run(int argc, const char* const* argv, const KernelSet& kernels) {
     // 5. The output file; a name is never cut, and one from the dump stays
     // here.  A name from the dump is outside input: no symlink of it is
     // followed.  6-7 follow: two lines thrown away, then the data lines.
-    opened = output.usable && out.open(output.name.c_str(), kStandardInput, !output.from_dump);
+    opened =
+        output.usable && out.open(output.name.c_str(), kStandardInput, !output.from_dump);
     return opened;
   });
   if (!opened) return open_error(console);

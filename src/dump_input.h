@@ -22,7 +22,8 @@ inline constexpr char kCarriageReturn = '\r';
 template <class Sink>
 void for_each_run_without_crs(const char* begin, const char* end, Sink&& sink) {
   while (begin != end) {
-    const void* cr = std::memchr(begin, kCarriageReturn, static_cast<std::size_t>(end - begin));
+    const void* cr =
+        std::memchr(begin, kCarriageReturn, static_cast<std::size_t>(end - begin));
     const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
     if (stop != begin) sink(begin, stop);
     if (stop == end) return;

@@ -1,11 +1,10 @@
-#include "read/dump_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "memory_source.h"
+#include "read/dump_reader.h"
 
 namespace hexloom {
 namespace {
@@ -29,7 +28,10 @@ Read read_all(const std::string& text, std::size_t capacity = 7, std::size_t chu
   DumpReader reader(DumpText::whole, best_kernel_set());
   testing::StringSink sink;
   const ReadResult result = read_dump(reader, source, sink, capacity);
-  Read read{reader.header_result(), std::string(reader.name().text()), {}, sink.bytes,
+  Read read{reader.header_result(),
+            std::string(reader.name().text()),
+            {},
+            sink.bytes,
             result.read_failed};
   if (read.header != 1) read.name.clear();
   for (int i = 0; i < 2; ++i) {
@@ -117,20 +119,27 @@ TEST(DumpInputTest, TextConventions) {
        ""},
       {"Ctrl-Z in a line thrown away", "h\na\x1a\n41\n", {"h", "a"}, ""},
       {"empty lines are lines", "h\n\n\n41\n", {"h", ""}, "A"},
-      {"NUL bytes are passed on", std::string("h\na\0b\n", 6), {"h", std::string("a\0b", 3)}, ""},
+      {"NUL bytes are passed on",
+       std::string("h\na\0b\n", 6),
+       {"h", std::string("a\0b", 3)},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (std::size_t capacity : {1, 2, 3, 1000}) {
       for (std::size_t chunk : {1, 4, 1000}) {
         const Read got = read_all(c.text, capacity, chunk);
-        EXPECT_EQ(got.skipped, c.skipped) << "capacity " << capacity << " chunk " << chunk;
+        EXPECT_EQ(got.skipped, c.skipped)
+            << "capacity " << capacity << " chunk " << chunk;
         EXPECT_EQ(got.bytes, c.bytes) << "capacity " << capacity << " chunk " << chunk;
         EXPECT_FALSE(got.failed);
       }
     }
   }
-  EXPECT_EQ(read_all("Filen\x1a" "ame:A\nx\ny\n41\n").header, -1);
+  EXPECT_EQ(read_all("Filen\x1a"
+                     "ame:A\nx\ny\n41\n")
+                .header,
+            -1);
 }
 
 TEST(DumpInputTest, NothingIsReadAfterCtrlZ) {

@@ -10,9 +10,9 @@
 #include "base/char_class.h"
 #include "checksum/crc32.h"
 #include "convert/kernels.h"
-#include "read/dump_reader.h"
 #include "line_scanner.h"
 #include "names/names.h"
+#include "read/dump_reader.h"
 
 namespace hexloom {
 
@@ -37,7 +37,6 @@ constexpr std::array<unsigned char, 256> make_plain_classes() {
   return classes;
 }
 constexpr std::array<unsigned char, 256> kPlain = make_plain_classes();
-
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && is_space(static_cast<unsigned char>(text.front())))
@@ -138,6 +137,28 @@ bool parse_bytes(std::string_view text, std::uint64_t& count) {
 
 // What the check adds to the reader's reading: the text of the data lines
 // that gives no byte, other tools' forms, and the declarations.
+// Where a line's data ends (data_end), and where and what the text is that
+// gives no byte (at, what); the line's size where it all gives bytes.
+struct DataEnd {
+  std::size_t data_end;
+  std::size_t at;
+  CheckReport::Ignored what;
+};
+DataEnd data_end_of(std::string_view line, std::size_t first);
+
+// What the marks of its windows say of a line so far.
+struct LineMarks {
+  unsigned fields = 0;
+  bool bad = false;   // not plain
+  bool sure = false;  // surely ignores text
+  template <class Marks>
+  void add(const Marks& marks, std::uint64_t mine) {
+    fields += static_cast<unsigned>(std::popcount(marks.starts & mine));
+    bad = bad || (marks.odd & mine) != 0;
+    sure = sure || (marks.surely & mine) != 0;
+  }
+};
+
 class Lint : public DumpWatcher {
  public:
   Lint(CheckReport& report, ClassifyWindow classify, const DumpReader& reader)
@@ -160,6 +181,7 @@ class Lint : public DumpWatcher {
 
   const char* data_part(const char* p, const char* end);
   const char* whole_lines(const char* p, const char* end);
+  void whole_line(std::string_view text, const LineMarks& marks);
   void evaluate(std::string_view line);
   void analyse(std::string_view line);
   void recognise(std::string_view line);
@@ -172,13 +194,14 @@ class Lint : public DumpWatcher {
     return spans.size() == CheckReport::kMaxSpans && spans.back().last_line + 1 != line_;
   }
   void long_part(const char* p, const char* end);
+  void long_char(unsigned char c, std::uint64_t column);
   void end_long_line();
 
   CheckReport& report_;
   ClassifyWindow classify_;
   const DumpReader& reader_;
   std::uint64_t line_ = 0;  // 0 until the data lines begin
-  std::string held_;  // a data line that runs over pieces, up to kHold
+  std::string held_;        // a data line that runs over pieces, up to kHold
   // A line longer than that, streamed through the scanner.
   bool long_line_ = false;
   LineScanner scanner_;
@@ -213,7 +236,8 @@ class Lint : public DumpWatcher {
 };
 
 void Lint::data(std::string_view text) {
-  for (const char *p = text.data(), *end = p + text.size(); p < end;) p = data_part(p, end);
+  for (const char *p = text.data(), *end = p + text.size(); p < end;)
+    p = data_part(p, end);
 }
 
 void Lint::ctrl_z(std::uint64_t header_line, bool text_after) {
@@ -261,26 +285,25 @@ const char* Lint::data_part(const char* p, const char* end) {
   return lf + 1;
 }
 
-// The lines that end in [p, end), from a line's start, 64 bytes at a time
-// through the decoder's own classes of the text: a line is plain where it
-// holds no junk, x or sign, no run of three digits, no CR between digits or
-// beside another, and sixteen numbers at most.  The others are evaluated
-// byte by byte, but for those that only count (no span can take them) and
-// surely ignore text: junk, or a nonzero digit and two more.  Returns the
-// start of the line that does not end here.
-const char* Lint::whole_lines(const char* p, const char* end) {
-  const char* line = p;
-  unsigned fields = 0;
-  bool bad = false;
-  bool sure = false;
-  std::uint64_t before = 0;  // the last two digit bits, and others, carried
-  std::uint64_t cr_before = 0;
-  std::uint64_t nonzero_before = 0;
-  alignas(64) char padded[64];
-  std::uint8_t pairs[64];
-  WindowMasks m{};
-  for (const char* w = p; w < end; w += 64) {
-    const auto size = static_cast<std::size_t>(end - w);
+// What 64 bytes of data lines say of the lines in them, bit i for byte i:
+// where numbers start, what makes a line not plain, and what surely
+// ignores text; the masks carry their last bits to the next window's.
+struct WindowMarks {
+  std::uint64_t lf = 0;
+  std::uint64_t starts = 0;
+  std::uint64_t odd = 0;
+  std::uint64_t surely = 0;
+};
+
+class WindowMarker {
+ public:
+  explicit WindowMarker(ClassifyWindow classify) : classify_(classify) {}
+
+  // The marks of the size bytes at w (64 at most counted).
+  WindowMarks mark(const char* w, std::size_t size) {
+    alignas(64) char padded[64];
+    std::uint8_t pairs[64];
+    WindowMasks m{};
     std::uint64_t valid = ~std::uint64_t{0};
     if (size < 64) {
       std::memcpy(padded, w, size);
@@ -292,53 +315,74 @@ const char* Lint::whole_lines(const char* p, const char* end) {
     }
     const std::uint64_t digit = m.digit & valid;
     const std::uint64_t cr = m.cr & valid;
-    const std::uint64_t one = digit << 1 | before >> 1;  // digit one before
-    const std::uint64_t two = digit << 2 | before;       // two before
+    const std::uint64_t one = digit << 1 | before_ >> 1;  // digit one before
+    const std::uint64_t two = digit << 2 | before_;       // two before
     // A CR at the window's end is taken to join digits: the next is unseen.
     const std::uint64_t after = digit >> 1 | std::uint64_t{1} << 63;
     const std::uint64_t junk = m.junk & valid;
-    const std::uint64_t odd = junk | ((m.x | m.sign) & valid) | (digit & one & two) |
-                              (cr & one & after) | (cr & (cr << 1 | cr_before));
     const std::uint64_t nonzero = digit & ~m.zero;
-    const std::uint64_t wide = digit & one & (nonzero << 2 | nonzero_before);
-    const std::uint64_t surely = junk | wide;
-    const std::uint64_t starts = digit & ~one;
-    before = digit >> 62;
-    cr_before = cr >> 63;
-    nonzero_before = nonzero >> 62;
-    std::uint64_t from = 0;  // the bits of the line under way
-    for (std::uint64_t lf = m.lf & valid; lf != 0; lf &= lf - 1) {
+    WindowMarks marks;
+    marks.lf = m.lf & valid;
+    marks.odd = junk | ((m.x | m.sign) & valid) | (digit & one & two) |
+                (cr & one & after) | (cr & (cr << 1 | cr_before_));
+    marks.surely = junk | (digit & one & (nonzero << 2 | nonzero_before_));
+    marks.starts = digit & ~one;
+    before_ = digit >> 62;
+    cr_before_ = cr >> 63;
+    nonzero_before_ = nonzero >> 62;
+    return marks;
+  }
+
+ private:
+  ClassifyWindow classify_;
+  std::uint64_t before_ = 0;  // the last two digit bits, and others, carried
+  std::uint64_t cr_before_ = 0;
+  std::uint64_t nonzero_before_ = 0;
+};
+
+// The lines that end in [p, end), from a line's start, 64 bytes at a time
+// through the decoder's own classes of the text: a line is plain where it
+// holds no junk, x or sign, no run of three digits, no CR between digits or
+// beside another, and sixteen numbers at most.  The others are evaluated
+// byte by byte, but for those that only count (no span can take them) and
+// surely ignore text: junk, or a nonzero digit and two more.  Returns the
+// start of the line that does not end here.
+const char* Lint::whole_lines(const char* p, const char* end) {
+  const char* line = p;
+  LineMarks so_far;
+  WindowMarker marker(classify_);
+  for (const char* w = p; w < end; w += 64) {
+    const WindowMarks marks = marker.mark(w, static_cast<std::size_t>(end - w));
+    std::uint64_t from = 0;  // the bits of the lines ended in the window
+    for (std::uint64_t lf = marks.lf; lf != 0; lf &= lf - 1) {
       const int at = std::countr_zero(lf);
       const std::uint64_t upto = (std::uint64_t{1} << at) - 1;
-      const std::uint64_t mine = upto & ~from;
-      fields += std::popcount(starts & mine);
-      bad = bad || (odd & mine) != 0;
-      sure = sure || (surely & mine) != 0;
+      so_far.add(marks, upto & ~from);
       const char* lf_at = w + at;
-      const std::string_view text(line, static_cast<std::size_t>(lf_at - line));
-      if (sure && *line != '#' && only_counts()) {
-        ++report_.data_lines;
-        ++lines_with_text_;
-        ++report_.lines_with_ignored_text;
-        recognise(text.substr(0, kHold));
-      } else if (bad || fields > kMaxFields) {
-        evaluate(text);
-      } else {
-        ++report_.data_lines;
-        if (fields != 0) ++lines_with_text_;
-      }
-      ++line_;
+      whole_line({line, static_cast<std::size_t>(lf_at - line)}, so_far);
       line = lf_at + 1;
-      fields = 0;
-      bad = false;
-      sure = false;
+      so_far = {};
       from = upto | (std::uint64_t{1} << at);
     }
-    fields += std::popcount(starts & valid & ~from);
-    bad = bad || (odd & ~from) != 0;
-    sure = sure || (surely & ~from) != 0;
+    so_far.add(marks, ~from);
   }
   return line;
+}
+
+// A line the marks have judged, without its line feed.
+void Lint::whole_line(std::string_view text, const LineMarks& marks) {
+  if (marks.sure && !text.empty() && text[0] != '#' && only_counts()) {
+    ++report_.data_lines;
+    ++lines_with_text_;
+    ++report_.lines_with_ignored_text;
+    recognise(text.substr(0, kHold));
+  } else if (marks.bad || marks.fields > kMaxFields) {
+    evaluate(text);
+  } else {
+    ++report_.data_lines;
+    if (marks.fields != 0) ++lines_with_text_;
+  }
+  ++line_;
 }
 
 // A data line, without its line feed.
@@ -385,45 +429,12 @@ void Lint::analyse(std::string_view line) {
     return;
   }
 
-  LineScanner scanner;
-  // The scanner sees the line as the input gives it, without CRs.
-  for (std::size_t at = 0; at < n;) {
-    const void* cr = std::memchr(line.data() + at, '\r', n - at);
-    const std::size_t stop =
-        cr != nullptr
-            ? static_cast<std::size_t>(static_cast<const char*>(cr) - line.data())
-            : n;
-    scanner.feed(line.data() + at, line.data() + stop);
-    if (scanner.why_stopped() != LineScanner::Stop::none) break;
-    at = stop + 1;
-  }
-  const ByteGroup& group = scanner.finish();
-  std::size_t data_end = n;  // where the line's data ends
-  CheckReport::Ignored what = CheckReport::Ignored::rest;
-  std::size_t at = n;
-  if (scanner.why_stopped() != LineScanner::Stop::none) {
-    data_end = static_cast<std::size_t>(scanner.stopped_at() - line.data());
-    switch (scanner.why_stopped()) {
-      case LineScanner::Stop::junk:
-        at = group.count <= 0 ? first : data_end;
-        what = group.count <= 0 ? CheckReport::Ignored::line : CheckReport::Ignored::rest;
-        break;
-      case LineScanner::Stop::sixteen:
-        for (at = data_end; at < n && is_space(b[at]); ++at) {
-        }
-        what = CheckReport::Ignored::past_sixteen;
-        break;
-      case LineScanner::Stop::nul:
-        at = data_end;
-        what = CheckReport::Ignored::after_nul;
-        break;
-      case LineScanner::Stop::none:
-        break;
-    }
-  }
+  const DataEnd stop = data_end_of(line, first);
+  std::size_t at = stop.at;
+  CheckReport::Ignored what = stop.what;
   // Digits that give no byte, before the data ends: the higher ones of a
   // number wider than a byte, or a run too long for 32 bits.
-  const std::size_t limit = std::min(data_end, at);
+  const std::size_t limit = std::min(stop.data_end, at);
   std::size_t digits = 0;
   const std::size_t wide = wide_run(line, limit, &digits);
   if (wide < limit) {
@@ -434,7 +445,43 @@ void Lint::analyse(std::string_view line) {
   // The character where the data ended tells why, for junk only.
   const bool telling =
       what == CheckReport::Ignored::line || what == CheckReport::Ignored::rest;
-  if (at < n) note(what, at + 1, telling ? b[data_end] : 0);
+  if (at < n) note(what, at + 1, telling ? b[stop.data_end] : 0);
+}
+
+// Where the scanner ends the line's data, and what the text from there is.
+DataEnd data_end_of(std::string_view line, std::size_t first) {
+  const auto* b = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  LineScanner scanner;
+  // The scanner sees the line as the input gives it, without CRs.
+  for_each_run_without_crs(line.data(), line.data() + n,
+                           [&](const char* from, const char* to) {
+                             if (scanner.why_stopped() == LineScanner::Stop::none)
+                               scanner.feed(from, to);
+                           });
+  const ByteGroup& group = scanner.finish();
+  DataEnd end{n, n, CheckReport::Ignored::rest};
+  if (scanner.why_stopped() == LineScanner::Stop::none) return end;
+  end.data_end = static_cast<std::size_t>(scanner.stopped_at() - line.data());
+  switch (scanner.why_stopped()) {
+    case LineScanner::Stop::junk:
+      end.at = group.count <= 0 ? first : end.data_end;
+      end.what =
+          group.count <= 0 ? CheckReport::Ignored::line : CheckReport::Ignored::rest;
+      break;
+    case LineScanner::Stop::sixteen:
+      for (end.at = end.data_end; end.at < n && is_space(b[end.at]); ++end.at) {
+      }
+      end.what = CheckReport::Ignored::past_sixteen;
+      break;
+    case LineScanner::Stop::nul:
+      end.at = end.data_end;
+      end.what = CheckReport::Ignored::after_nul;
+      break;
+    case LineScanner::Stop::none:
+      break;
+  }
+  return end;
 }
 
 // Other tools' forms that do not convert, by the start of their lines.
@@ -558,44 +605,9 @@ void Lint::long_part(const char* p, const char* end) {
         long_stop_char_ = static_cast<unsigned char>(*at);
       }
     }
-    for (const char* r = q; r < stop && !long_settled_; ++r) {
-      const auto c = static_cast<unsigned char>(*r);
-      const std::uint64_t column = long_bytes_ + static_cast<std::uint64_t>(r - p) + 1;
-      // Nothing further of the line can change what is noted of it.
-      long_settled_ = long_first_column_ != 0 && long_stop_column_ != 0 &&
-                      column > long_stop_column_ && !run_open_ &&
-                      (scanner_.why_stopped() != LineScanner::Stop::sixteen ||
-                       long_ignored_column_ != 0);
-      if (long_settled_) break;
-      if (long_first_column_ == 0 && !is_space(c)) long_first_column_ = column;
-      if (scanner_.why_stopped() == LineScanner::Stop::sixteen &&
-          long_ignored_column_ == 0 && column > long_stop_column_ && !is_space(c)) {
-        long_ignored_column_ = column;
-      }
-      if (wide_column_ != 0) continue;
-      if (kPlain[c] == kDigitByte) {
-        if (!run_open_) {
-          // A run counts where it starts before the data ends.
-          if (long_stop_column_ != 0 && column >= long_stop_column_) continue;
-          run_open_ = true;
-          run_leading_ = true;
-          run_digits_ = 0;
-          run_column_ = column;
-        }
-        run_leading_ = run_leading_ && c == '0';
-        if (!run_leading_ && ++run_digits_ > 8) {
-          wide_column_ = run_column_;
-          wide_digits_ = run_digits_;
-          run_open_ = false;
-        }
-      } else {
-        if (run_open_ && run_digits_ > 2) {
-          wide_column_ = run_column_;
-          wide_digits_ = run_digits_;
-        }
-        run_open_ = false;
-      }
-    }
+    for (const char* r = q; r < stop && !long_settled_; ++r)
+      long_char(static_cast<unsigned char>(*r),
+                long_bytes_ + static_cast<std::uint64_t>(r - p) + 1);
     if (stop < end) {
       // A CR ends a run here, as it does for a whole line.
       if (run_open_ && run_digits_ > 2 && wide_column_ == 0) {
@@ -607,6 +619,45 @@ void Lint::long_part(const char* p, const char* end) {
     q = stop == end ? end : stop + 1;
   }
   long_bytes_ += static_cast<std::uint64_t>(end - p);
+}
+
+// A character of the long line, at column, as the whole line's evaluation
+// would see it.
+void Lint::long_char(unsigned char c, std::uint64_t column) {
+  // Nothing further of the line can change what is noted of it.
+  long_settled_ =
+      long_first_column_ != 0 && long_stop_column_ != 0 && column > long_stop_column_ &&
+      !run_open_ &&
+      (scanner_.why_stopped() != LineScanner::Stop::sixteen || long_ignored_column_ != 0);
+  if (long_settled_) return;
+  if (long_first_column_ == 0 && !is_space(c)) long_first_column_ = column;
+  if (scanner_.why_stopped() == LineScanner::Stop::sixteen && long_ignored_column_ == 0 &&
+      column > long_stop_column_ && !is_space(c)) {
+    long_ignored_column_ = column;
+  }
+  if (wide_column_ != 0) return;
+  if (kPlain[c] != kDigitByte) {
+    if (run_open_ && run_digits_ > 2) {
+      wide_column_ = run_column_;
+      wide_digits_ = run_digits_;
+    }
+    run_open_ = false;
+    return;
+  }
+  if (!run_open_) {
+    // A run counts where it starts before the data ends.
+    if (long_stop_column_ != 0 && column >= long_stop_column_) return;
+    run_open_ = true;
+    run_leading_ = true;
+    run_digits_ = 0;
+    run_column_ = column;
+  }
+  run_leading_ = run_leading_ && c == '0';
+  if (!run_leading_ && ++run_digits_ > 8) {
+    wide_column_ = run_column_;
+    wide_digits_ = run_digits_;
+    run_open_ = false;
+  }
 }
 
 void Lint::end_long_line() {
@@ -715,7 +766,8 @@ CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels) {
   CheckOutcome outcome;
   CheckReport& report = outcome.report;
   DumpReader reader(DumpText::whole, kernels);
-  Lint lint(report, kernels.classify != nullptr ? kernels.classify : portable::classify, reader);
+  Lint lint(report, kernels.classify != nullptr ? kernels.classify : portable::classify,
+            reader);
   reader.watch(&lint);
   CountingSink sink;
   const ReadResult result = read_dump(reader, source, sink);

@@ -9,7 +9,8 @@ namespace hexloom {
 
 static_assert(TextBlocks::kReadSlack >= kWindowReadable);
 
-void convert_lines(const char* text, const char* end, ByteWriter& writer, LinePaths& paths) {
+void convert_lines(const char* text, const char* end, ByteWriter& writer,
+                   LinePaths& paths) {
   const KernelSet& kernels = *paths.kernels;
   Backoff& canonical = paths.canonical;
   while (text != end) {
@@ -43,8 +44,8 @@ void convert_lines(const char* text, const char* end, ByteWriter& writer, LinePa
     const char* stop = newline != nullptr ? static_cast<const char*>(newline) : end;
     LineScanner& scanner = paths.scanner;
     scanner.reset();
-    for_each_run_without_crs(text, stop,
-                             [&](const char* from, const char* to) { scanner.feed(from, to); });
+    for_each_run_without_crs(
+        text, stop, [&](const char* from, const char* to) { scanner.feed(from, to); });
     writer.put(scanner.finish());
     text = newline != nullptr ? stop + 1 : end;
   }

@@ -22,6 +22,7 @@ struct LinePaths {
 // Decodes the lines of [text, end) into writer: every one ends with a line
 // feed, but the last where the text ends with it.  kWindowReadable bytes
 // past end are readable and never matter.
-void convert_lines(const char* text, const char* end, ByteWriter& writer, LinePaths& paths);
+void convert_lines(const char* text, const char* end, ByteWriter& writer,
+                   LinePaths& paths);
 
 }  // namespace hexloom

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "convert/byte_writer.h"
-#include "read/dump_reader.h"
 #include "library/api_internal.h"
+#include "read/dump_reader.h"
 
 namespace hexloom::api {
 

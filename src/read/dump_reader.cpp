@@ -17,7 +17,8 @@ std::size_t DumpReader::feed(std::string_view piece, Slack slack, ByteWriter* ou
   // An empty piece may have no address at all.
   if (ended_ || piece.empty()) return piece.size();
   // Nothing at or after the first Ctrl-Z is read.
-  const auto* z = static_cast<const char*>(std::memchr(piece.data(), kCtrlZ, piece.size()));
+  const auto* z =
+      static_cast<const char*>(std::memchr(piece.data(), kCtrlZ, piece.size()));
   const std::string_view text =
       z != nullptr ? piece.substr(0, static_cast<std::size_t>(z - piece.data())) : piece;
   std::size_t taken = 0;
@@ -79,13 +80,14 @@ std::size_t DumpReader::take_skipped(std::string_view text) {
     if (skipped_line_[i] == 0) skipped_line_[i] = line_;
     const std::size_t newline = text.find('\n', taken);
     const std::size_t stop = std::min(newline, text.size());
-    for (std::size_t at = taken; at < stop && skipped_text_[i].size() < kSkippedKept; ++at) {
+    for (std::size_t at = taken; at < stop && skipped_text_[i].size() < kSkippedKept;
+         ++at) {
       if (text[at] != kCarriageReturn) skipped_text_[i] += text[at];
     }
     if (newline == std::string_view::npos) return text.size();
     taken = newline + 1;
     ++line_;
-      --skipping_;
+    --skipping_;
   }
   return taken;
 }
@@ -124,8 +126,9 @@ void DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) 
       // In place, through the last line end, or where the piece has no
       // slack, through the last that leaves the kernels' reach inside it.
       const std::size_t reach = slack == Slack::follows ? text.size()
-                                : text.size() > kWindowReadable ? text.size() - kWindowReadable
-                                                                : 0;
+                                : text.size() > kWindowReadable
+                                    ? text.size() - kWindowReadable
+                                    : 0;
       const std::size_t lines = reach == 0 ? 0 : text.rfind('\n', reach - 1) + 1;
       if (lines > 0) {
         convert_lines(text.data(), text.data() + lines, out, paths_);
@@ -172,8 +175,9 @@ void DumpReader::scan_held() {
 
 // Part of the open line to the scanner, as a line is read: without its CRs.
 void DumpReader::scan(std::string_view text) {
-  for_each_run_without_crs(text.data(), text.data() + text.size(),
-                           [&](const char* from, const char* to) { long_line_.feed(from, to); });
+  for_each_run_without_crs(
+      text.data(), text.data() + text.size(),
+      [&](const char* from, const char* to) { long_line_.feed(from, to); });
 }
 
 void DumpReader::end_scanned_line(ByteWriter& out) {

@@ -74,9 +74,13 @@ class DumpReader {
 
   // The header: settled once a character after it, or the text's end, has
   // come; until then, what it would be if the text ended here.
-  bool header_settled() const { return header_.done() || ended_ || what_ == DumpText::data_lines; }
+  bool header_settled() const {
+    return header_.done() || ended_ || what_ == DumpText::data_lines;
+  }
   // As HeaderScanner::result(); 0 for data lines only.
-  int header_result() const { return what_ == DumpText::data_lines ? 0 : header_.result(); }
+  int header_result() const {
+    return what_ == DumpText::data_lines ? 0 : header_.result();
+  }
   bool header_prefix_matched() const { return header_.prefix_matched(); }
   const NameBuffer& name() const { return name_; }
   // The two lines thrown away: their line numbers (from 1; 0 where the text
@@ -99,7 +103,7 @@ class DumpReader {
   DumpText what_;
   NameBuffer name_;
   HeaderScanner header_{name_};
-  int skipping_;  // lines still to throw away
+  int skipping_;            // lines still to throw away
   std::uint64_t line_ = 1;  // counted through the header and the lines thrown away
   std::uint64_t skipped_line_[2] = {0, 0};
   std::string skipped_text_[2];
@@ -136,7 +140,8 @@ ReadResult read_dump(DumpReader& reader, ByteSource& source, ByteSink& out, Read
   if (!ready()) return {};
   ByteWriter writer(out);
   if (pending) reader.feed(block, Slack::follows, &writer);
-  while (!reader.ended() && blocks.next(block)) reader.feed(block, Slack::follows, &writer);
+  while (!reader.ended() && blocks.next(block))
+    reader.feed(block, Slack::follows, &writer);
   if (blocks.failed()) {
     reader.fail(writer);
   } else {
@@ -148,7 +153,8 @@ ReadResult read_dump(DumpReader& reader, ByteSource& source, ByteSink& out, Read
 
 inline ReadResult read_dump(DumpReader& reader, ByteSource& source, ByteSink& out,
                             std::size_t capacity = TextBlocks::kDefaultCapacity) {
-  return read_dump(reader, source, out, [] { return true; }, capacity);
+  return read_dump(
+      reader, source, out, [] { return true; }, capacity);
 }
 
 // Data lines alone, as a source gives them.

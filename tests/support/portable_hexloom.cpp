@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
   for (const hexloom::KernelSet* set : hexloom::kernel_sets()) {
-    if (std::string_view(set->name) == "portable-window") return hexloom::run(argc, argv, *set);
+    if (std::string_view(set->name) == "portable-window")
+      return hexloom::run(argc, argv, *set);
   }
   return 2;
 }
