@@ -10,12 +10,18 @@
 #include <string_view>
 
 #include "base/byte_io.h"
+#include "base/char_class.h"
 #include "names/names.h"
 
 namespace hexloom {
 
-inline constexpr char kCtrlZ = '\x1a';
-inline constexpr char kCarriageReturn = '\r';
+// Where the first Ctrl-Z of [begin, end) stands, or nullptr: the text ends
+// there.
+inline const char* find_ctrl_z(const char* begin, const char* end) {
+  return begin == end ? nullptr
+                      : static_cast<const char*>(
+                            std::memchr(begin, kCtrlZ, static_cast<std::size_t>(end - begin)));
+}
 
 // Gives sink(const char*, const char*) the runs of [begin, end) between its
 // carriage returns, which no reader of a line ever sees.

@@ -4,6 +4,10 @@
 
 namespace hexloom {
 
+// The first Ctrl-Z ends the text; carriage returns are dropped from it.
+inline constexpr char kCtrlZ = '\x1a';
+inline constexpr char kCarriageReturn = '\r';
+
 // A data line gives at most this many bytes.
 inline constexpr int kMaxFields = 16;
 

@@ -301,11 +301,11 @@ class WindowMarker {
 
   // The marks of the size bytes at w (64 at most counted).
   WindowMarks mark(const char* w, std::size_t size) {
-    alignas(64) char padded[64];
     std::uint8_t pairs[64];
     WindowMasks m{};
     std::uint64_t valid = ~std::uint64_t{0};
     if (size < 64) {
+      alignas(64) char padded[64];
       std::memcpy(padded, w, size);
       std::memset(padded + size, ' ', 64 - size);
       classify_(padded, m, pairs);

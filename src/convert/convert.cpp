@@ -9,8 +9,8 @@ namespace hexloom {
 
 static_assert(TextBlocks::kReadSlack >= kWindowReadable);
 
-void convert_lines(const char* text, const char* end, ByteWriter& writer,
-                   LinePaths& paths) {
+const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
+                          LinePaths& paths) {
   const KernelSet& kernels = *paths.kernels;
   Backoff& canonical = paths.canonical;
   while (text != end) {
@@ -38,17 +38,21 @@ void convert_lines(const char* text, const char* end, ByteWriter& writer,
       if (result.stop == WindowStop::limit) continue;
       if (text == end) break;
     }
-    // One line through the scanner: one over the window decoder's limit, or
-    // the last, which may have no line feed.
+    // One line through the scanner: one over the window decoder's limit, one
+    // with a Ctrl-Z, or the last, which may have no line feed.
     const void* newline = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
     const char* stop = newline != nullptr ? static_cast<const char*>(newline) : end;
+    const char* const ctrl_z = find_ctrl_z(text, stop);
+    if (ctrl_z != nullptr) stop = ctrl_z;
     LineScanner& scanner = paths.scanner;
     scanner.reset();
     for_each_run_without_crs(
         text, stop, [&](const char* from, const char* to) { scanner.feed(from, to); });
     writer.put(scanner.finish());
+    if (ctrl_z != nullptr) return ctrl_z;
     text = newline != nullptr ? stop + 1 : end;
   }
+  return nullptr;
 }
 
 }  // namespace hexloom

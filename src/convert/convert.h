@@ -21,8 +21,10 @@ struct LinePaths {
 
 // Decodes the lines of [text, end) into writer: every one ends with a line
 // feed, but the last where the text ends with it.  kWindowReadable bytes
-// past end are readable and never matter.
-void convert_lines(const char* text, const char* end, ByteWriter& writer,
-                   LinePaths& paths);
+// past end are readable and never matter.  The first Ctrl-Z ends the text:
+// returns where it stands, the bytes of its line before it decoded, or
+// nullptr where there is none.  The kernels take no line with one.
+const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
+                          LinePaths& paths);
 
 }  // namespace hexloom

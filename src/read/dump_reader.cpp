@@ -16,54 +16,61 @@ DumpReader::DumpReader(DumpText what, const KernelSet& kernels)
 std::size_t DumpReader::feed(std::string_view piece, Slack slack, ByteWriter* out) {
   // An empty piece may have no address at all.
   if (ended_ || piece.empty()) return piece.size();
-  // Nothing at or after the first Ctrl-Z is read.
-  const auto* z =
-      static_cast<const char*>(std::memchr(piece.data(), kCtrlZ, piece.size()));
-  const std::string_view text =
-      z != nullptr ? piece.substr(0, static_cast<std::size_t>(z - piece.data())) : piece;
+  const char* z = nullptr;  // the Ctrl-Z that ends the text, once found
   std::size_t taken = 0;
   if (!header_settled()) {
-    taken = take_header(text);
-    if (!header_settled() && z == nullptr) return piece.size();
+    taken = take_header(piece, z);
+    if (z == nullptr && !header_settled()) return piece.size();
   }
-  if (out == nullptr && z == nullptr) return taken;
-  if (out == nullptr && header_.done()) return taken;  // the Ctrl-Z with the next feed
-  if (out != nullptr) {
-    if (skipping_ > 0) taken += take_skipped(text.substr(taken));
-    if (skipping_ == 0 && !data_begun_) {
+  if (out == nullptr) {
+    // The header has ended, or the text within it.
+    if (z == nullptr) return taken;
+    end_at(piece, z, nullptr);
+    return piece.size();
+  }
+  if (z == nullptr && skipping_ > 0) taken += take_skipped(piece.substr(taken), z);
+  if (z == nullptr && skipping_ == 0) {
+    if (!data_begun_) {
       data_begun_ = true;
       if (watcher_ != nullptr) watcher_->data_begins(line_);
     }
-    if (skipping_ == 0 && taken < text.size()) {
-      const std::string_view data = text.substr(taken);
-      if (watcher_ != nullptr) watcher_->data(data);
-      // What follows a cut text is read from the piece, where enough of it
-      // is left.
-      const bool room_after = piece.size() - text.size() >= TextBlocks::kReadSlack;
-      take_data(data, room_after ? Slack::follows : slack, *out);
+    if (taken < piece.size()) {
+      const std::string_view data = piece.substr(taken);
+      z = take_data(data, slack, *out);
+      if (watcher_ != nullptr)
+        watcher_->data(data.substr(
+            0, z != nullptr ? static_cast<std::size_t>(z - data.data()) : data.size()));
     }
   }
-  if (z != nullptr) {
-    if (watcher_ != nullptr) {
-      const std::string_view after = piece.substr(text.size() + 1);
-      const bool text_after = std::any_of(after.begin(), after.end(), [](char c) {
-        return !is_space(static_cast<unsigned char>(c));
-      });
-      watcher_->ctrl_z(data_begun_ ? 0 : line_, text_after);
-    }
-    if (out != nullptr) {
-      finish(*out);
-    } else {
-      ended_ = true;  // within the header: nothing is left to decode
-    }
-  }
+  if (z != nullptr) end_at(piece, z, out);
   return piece.size();
 }
 
+// The Ctrl-Z at z in piece has ended the text.
+void DumpReader::end_at(std::string_view piece, const char* z, ByteWriter* out) {
+  if (watcher_ != nullptr) {
+    const std::string_view after =
+        piece.substr(static_cast<std::size_t>(z - piece.data()) + 1);
+    const bool text_after = std::any_of(after.begin(), after.end(), [](char c) {
+      return !is_space(static_cast<unsigned char>(c));
+    });
+    watcher_->ctrl_z(data_begun_ ? 0 : line_, text_after);
+  }
+  if (out != nullptr) {
+    finish(*out);
+  } else {
+    ended_ = true;  // within the header: nothing is left to decode
+  }
+}
+
 // The header, a character at a time, as the program scans it.
-std::size_t DumpReader::take_header(std::string_view text) {
+std::size_t DumpReader::take_header(std::string_view text, const char*& z) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
+    if (c == static_cast<unsigned char>(kCtrlZ)) {
+      z = text.data() + i;
+      return i;
+    }
     if (c == kCarriageReturn) continue;
     // The character the header stopped at starts the first line thrown away.
     if (!header_.take(c)) return i;
@@ -73,17 +80,20 @@ std::size_t DumpReader::take_header(std::string_view text) {
 }
 
 // The two lines after the header, thrown away whatever they hold.
-std::size_t DumpReader::take_skipped(std::string_view text) {
+std::size_t DumpReader::take_skipped(std::string_view text, const char*& z) {
   std::size_t taken = 0;
   while (skipping_ > 0 && taken < text.size()) {
     const int i = 2 - skipping_;
     if (skipped_line_[i] == 0) skipped_line_[i] = line_;
     const std::size_t newline = text.find('\n', taken);
-    const std::size_t stop = std::min(newline, text.size());
+    std::size_t stop = std::min(newline, text.size());
+    z = find_ctrl_z(text.data() + taken, text.data() + stop);
+    if (z != nullptr) stop = static_cast<std::size_t>(z - text.data());
     for (std::size_t at = taken; at < stop && skipped_text_[i].size() < kSkippedKept;
          ++at) {
       if (text[at] != kCarriageReturn) skipped_text_[i] += text[at];
     }
+    if (z != nullptr) return stop;
     if (newline == std::string_view::npos) return text.size();
     taken = newline + 1;
     ++line_;
@@ -92,21 +102,28 @@ std::size_t DumpReader::take_skipped(std::string_view text) {
   return taken;
 }
 
-// Data lines, raw, without a Ctrl-Z: gathered from small pieces, decoded in
-// place from large ones, the line left open waiting for the next piece.
-void DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) {
+// Data lines, raw: gathered from small pieces, decoded in place from large
+// ones, the line left open waiting for the next piece.  Returns the Ctrl-Z
+// that ends the text, or nullptr: the kernels find one in what they take,
+// and the text held is looked through for one as it is held.
+const char* DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) {
   const bool gather = text.size() < kInPlace;
   while (!text.empty()) {
     if (scanning_) {
       const std::size_t newline = std::min(text.find('\n'), text.size());
-      scan(text.substr(0, newline));
-      if (newline == text.size()) return;
+      const char* z = find_ctrl_z(text.data(), text.data() + newline);
+      scan(text.substr(
+          0, z != nullptr ? static_cast<std::size_t>(z - text.data()) : newline));
+      if (z != nullptr) return z;
+      if (newline == text.size()) return nullptr;
       end_scanned_line(out);
       text.remove_prefix(newline + 1);
     } else if (gather) {
       const std::size_t part = std::min(kHeld - held_size_, text.size());
-      std::memcpy(held_.get() + held_size_, text.data(), part);
-      held_size_ += part;
+      const char* z = find_ctrl_z(text.data(), text.data() + part);
+      hold(text.substr(0,
+                       z != nullptr ? static_cast<std::size_t>(z - text.data()) : part));
+      if (z != nullptr) return z;
       text.remove_prefix(part);
       if (held_size_ == kHeld) decode_held(false, out);
     } else if (held_size_ > 0) {
@@ -116,12 +133,16 @@ void DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) 
       const std::size_t newline = text.find('\n');
       if (newline == std::string_view::npos || held_size_ + newline + 1 > kHeld) {
         scan_held();
-      } else {
-        std::memcpy(held_.get() + held_size_, text.data(), newline + 1);
-        held_size_ += newline + 1;
-        text.remove_prefix(newline + 1);
-        decode_held(true, out);
+        continue;
       }
+      const char* z = find_ctrl_z(text.data(), text.data() + newline);
+      if (z != nullptr) {
+        hold(text.substr(0, static_cast<std::size_t>(z - text.data())));
+        return z;
+      }
+      hold(text.substr(0, newline + 1));
+      text.remove_prefix(newline + 1);
+      decode_held(true, out);
     } else {
       // In place, through the last line end, or where the piece has no
       // slack, through the last that leaves the kernels' reach inside it.
@@ -131,7 +152,8 @@ void DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) 
                                     : 0;
       const std::size_t lines = reach == 0 ? 0 : text.rfind('\n', reach - 1) + 1;
       if (lines > 0) {
-        convert_lines(text.data(), text.data() + lines, out, paths_);
+        const char* z = convert_lines(text.data(), text.data() + lines, out, paths_);
+        if (z != nullptr) return z;
         text.remove_prefix(lines);
       }
       if (text.size() >= kHeld) {
@@ -141,12 +163,22 @@ void DumpReader::take_data(std::string_view text, Slack slack, ByteWriter& out) 
       }
       // The open line waits in the hold; the lines past the kernels' reach
       // are decoded from it, so that a piece gives out every line it ends.
-      std::memcpy(held_.get(), text.data(), text.size());
-      held_size_ = text.size();
+      const char* z = find_ctrl_z(text.data(), text.data() + text.size());
+      hold(text.substr(
+          0, z != nullptr ? static_cast<std::size_t>(z - text.data()) : text.size()));
+      if (z != nullptr) return z;
       text = {};
       if (slack == Slack::none) decode_held(false, out);
     }
   }
+  return nullptr;
+}
+
+// Text added to the hold, which has room for it.
+void DumpReader::hold(std::string_view text) {
+  if (text.empty()) return;
+  std::memcpy(held_.get() + held_size_, text.data(), text.size());
+  held_size_ += text.size();
 }
 
 // Decodes the lines held, through the last line end, or all of them at the

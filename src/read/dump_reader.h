@@ -92,9 +92,11 @@ class DumpReader {
   void use_kernels(const KernelSet& kernels) { paths_.kernels = &kernels; }
 
  private:
-  std::size_t take_header(std::string_view text);
-  std::size_t take_skipped(std::string_view text);
-  void take_data(std::string_view text, Slack slack, ByteWriter& out);
+  std::size_t take_header(std::string_view text, const char*& z);
+  std::size_t take_skipped(std::string_view text, const char*& z);
+  const char* take_data(std::string_view text, Slack slack, ByteWriter& out);
+  void hold(std::string_view text);
+  void end_at(std::string_view piece, const char* z, ByteWriter* out);
   void decode_held(bool all, ByteWriter& out);
   void scan_held();
   void scan(std::string_view text);

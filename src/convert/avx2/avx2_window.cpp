@@ -82,6 +82,10 @@ class Avx2Window {
     const __m256i cr = _mm256_set1_epi8('\r');
     return join(_mm256_cmpeq_epi8(v.lo, cr), _mm256_cmpeq_epi8(v.hi, cr));
   }
+  static std::uint64_t ctrl_zs(const Vec& v) {
+    const __m256i z = _mm256_set1_epi8(kCtrlZ);
+    return join(_mm256_cmpeq_epi8(v.lo, z), _mm256_cmpeq_epi8(v.hi, z));
+  }
   // Eight bytes at a time, through a shuffle table, straight from the lanes.
   template <int kSkip>
   static std::size_t compact(const Vec& v, std::uint64_t keep, std::uint8_t* out) {

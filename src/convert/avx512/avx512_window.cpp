@@ -100,6 +100,9 @@ class Avx512Window {
   static std::uint64_t crs(Vec v) {
     return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
   }
+  static std::uint64_t ctrl_zs(Vec v) {
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kCtrlZ));
+  }
   // Into a register, then stored whole: the form that writes memory is far
   // slower on some CPUs.
   template <int kSkip>

@@ -50,7 +50,8 @@ constexpr EveryField every_field(unsigned char value) {
 // next, or nullptr if that is not known yet or needs the scanner.  Past the
 // sixteenth field nothing counts, so the line may go on with anything that
 // is no digit: a blank, a text column.  Only a CR must be the one before
-// the line feed: elsewhere it would join what stands on either side.
+// the line feed: elsewhere it would join what stands on either side; and a
+// Ctrl-Z, which ends the text, leaves the line to the scanner.
 inline const char* after_fields(const char* at, const char* end) {
   if (at == end) return nullptr;
   const char c = *at;
@@ -65,7 +66,11 @@ inline const char* after_fields(const char* at, const char* end) {
     if (at[1] == '\r' && at[2] == '\n') return at + 3;
   }
   const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-  return lf != nullptr ? static_cast<const char*>(lf) + 1 : nullptr;
+  if (lf == nullptr) return nullptr;
+  // A Ctrl-Z in what does not count still ends the text.
+  const auto tail = static_cast<std::size_t>(static_cast<const char*>(lf) - at);
+  return std::memchr(at, kCtrlZ, tail) == nullptr ? static_cast<const char*>(lf) + 1
+                                                  : nullptr;
 }
 
 // Two lines of eight numbers that end in CR LF, the second with no leading

@@ -25,8 +25,8 @@
 // with an x after it is a new field with a prefix, which the masks of a
 // window cannot see: that window is worked out again with the prefix given.
 //
-// It stops at a line over kWindowLineMax bytes, and at the end of the text,
-// for the scanner; it declines nothing else.  What a set supplies is the
+// It stops at a line over kWindowLineMax bytes, and at the end of the text
+// or its first Ctrl-Z, for the scanner; it declines nothing else.  What a set supplies is the
 // concept WindowSet (window_bits.h); this file holds the decoder's steps.
 #pragma once
 
@@ -203,7 +203,7 @@ class WindowSteps {
       win.take = kAny && left < kFresh ? kContext + static_cast<int>(left) : 64;
       win.last = kAny && left <= kFresh;
       if (!crs_join(set_, win.m, r_.q - kContext)) [[likely]]
-        return Step::go_on;
+        return ends_text(win);
       if (kPlain) return Step::left;
     }
     // Rebuilt; in the loop of whole windows only when it keeps a window's
@@ -228,7 +228,22 @@ class WindowSteps {
     win.last = kAny && left <= 64 && kept <= kFresh;
     win.w = W::splice(context, fresh);
     set_.classify(win.w, win.m);
-    return Step::go_on;
+    return ends_text(win);
+  }
+
+  // A Ctrl-Z ends the text: a window with one is taken up to it, in the loop
+  // of any window, and is the last.  A Ctrl-Z is junk, which most windows
+  // of most dumps have none of.
+  HEXLOOM_ALWAYS_INLINE Step ends_text(Window<W>& win) {
+    if (win.m.junk == 0) [[likely]]
+      return Step::go_on;
+    const std::uint64_t z = W::ctrl_zs(win.w) & kNew & below(win.take);
+    if (z == 0) [[likely]]
+      return Step::go_on;
+    if (!kAny) return Step::left;
+    win.take = std::countr_zero(z);
+    win.last = true;
+    return win.take == kContext ? stop_at(WindowStop::not_whole) : Step::go_on;
   }
 
   // The window's fields, written at o.

@@ -60,6 +60,11 @@ class NeonWindow {
     return bits(vceqq_u8(w.v[0], cr), vceqq_u8(w.v[1], cr), vceqq_u8(w.v[2], cr),
                 vceqq_u8(w.v[3], cr));
   }
+  static std::uint64_t ctrl_zs(const Vec& w) {
+    const uint8x16_t z = vdupq_n_u8(kCtrlZ);
+    return bits(vceqq_u8(w.v[0], z), vceqq_u8(w.v[1], z), vceqq_u8(w.v[2], z),
+                vceqq_u8(w.v[3], z));
+  }
   // Eight bytes at a time through a table lookup, each group's count at
   // once: a popcount of a general register is four instructions here, a
   // vector lane one.

@@ -53,6 +53,11 @@ class PortableWindow {
     for (int i = 0; i < 64; ++i) m |= std::uint64_t{v.b[i] == '\r'} << i;
     return m;
   }
+  static std::uint64_t ctrl_zs(const Vec& v) {
+    std::uint64_t m = 0;
+    for (int i = 0; i < 64; ++i) m |= std::uint64_t{v.b[i] == kCtrlZ} << i;
+    return m;
+  }
   template <int kSkip>
   static std::size_t compact(const Vec& v, std::uint64_t keep, std::uint8_t* out) {
     std::size_t n = 0;
