@@ -232,11 +232,10 @@ class WindowSteps {
   }
 
   // A Ctrl-Z ends the text: a window with one is taken up to it, in the loop
-  // of any window, and is the last.  A Ctrl-Z is junk, which most windows
-  // of most dumps have none of.
+  // of any window, and is the last.  Looked for in every window, without a
+  // branch on its junk: in messy dumps whether a window has junk is a coin
+  // toss, which cost more than the compare.
   HEXLOOM_ALWAYS_INLINE Step ends_text(Window<W>& win) {
-    if (win.m.junk == 0) [[likely]]
-      return Step::go_on;
     const std::uint64_t z = W::ctrl_zs(win.w) & kNew & below(win.take);
     if (z == 0) [[likely]]
       return Step::go_on;

@@ -24,8 +24,7 @@ concept WindowSet = requires(W set, const W& cset, const typename W::Vec& v,
   // The 8 bytes of context (as memcpy puts them in a word), then v's first 56.
   { W::splice(m, v) } -> std::same_as<typename W::Vec>;
   { W::crs(v) } -> std::same_as<std::uint64_t>;
-  // The Ctrl-Zs, one of which ends the text: looked for only in windows
-  // with junk, which they are.
+  // The Ctrl-Zs, the first of which ends the text.
   { W::ctrl_zs(v) } -> std::same_as<std::uint64_t>;
   // v's bytes at the bits of m, in order, to out; writes up to 64 bytes
   // there.  compact<kContext> may take it that m has no bit below 8.
