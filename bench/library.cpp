@@ -1,6 +1,7 @@
 // The library's decoder on dumps held in memory, beside memcpy of the same
 // text: one call into a buffer through a sink, into a new vector, into the
-// caller's span (decode_into), pieces of 4 KiB fed one by one, and one call
+// caller's span (decode_into), pieces of 4 KiB and of 1 MiB fed one by one,
+// and one call
 // with each kernel set the CPU runs; then the encoder, beside memcpy of the
 // dump's size.  With a folder, writes each text there too, as NAME.dump,
 // for the tools to be timed on.
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     std::size_t size = 0;
     std::size_t pieces_size = 0;
     std::size_t span_size = 0;
+    std::size_t large_size = 0;
+    constexpr std::size_t kLargePiece = std::size_t{1} << 20;
     Into into;
     std::vector<std::function<void()>> runs = {
         [&] {
@@ -87,6 +90,14 @@ int main(int argc, char** argv) {
           pieces_size = static_cast<std::size_t>(into.at - buffer.data());
         },
         [&] { span_size = lib::decode_into(text, buffer).size; },
+        [&] {
+          lib::Decoder decoder;
+          into.at = buffer.data();
+          for (std::size_t at = 0; at < text.size(); at += kLargePiece)
+            decoder.feed(std::string_view(text).substr(at, kLargePiece), into);
+          decoder.finish(into);
+          large_size = static_cast<std::size_t>(into.at - buffer.data());
+        },
     };
     for (const hexloom::KernelSet* kernels : hexloom::runnable_kernel_sets()) {
       runs.push_back([&, kernels] {
@@ -95,7 +106,7 @@ int main(int argc, char** argv) {
       });
     }
     const std::vector<double> seconds = best_seconds(rounds, runs);
-    if (pieces_size != size || span_size != size) {
+    if (pieces_size != size || span_size != size || large_size != size) {
       std::fprintf(stderr, "%s: pieces or the span gave other bytes than one call\n", name);
       return 1;
     }
@@ -104,17 +115,21 @@ int main(int argc, char** argv) {
     const double vector_s = seconds[2];
     const double pieces_s = seconds[3];
     const double span_s = seconds[4];
+    const double large_s = seconds[5];
     const double gb = static_cast<double>(text.size()) / 1e9;
     if (per_set.empty()) {
       std::printf("| input | memcpy GB/s | into a buffer GB/s | /memcpy | new vector GB/s "
-                  "| /memcpy | caller's span GB/s | /memcpy | 4 KiB pieces GB/s | /one call |\n");
-      std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                  "| /memcpy | caller's span GB/s | /memcpy | 4 KiB pieces GB/s | /one call "
+                  "| 1 MiB pieces GB/s | /one call |\n");
+      std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     }
-    std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", name,
-                gb / copy_s, gb / one_s, one_s / copy_s, gb / vector_s, vector_s / copy_s,
-                gb / span_s, span_s / copy_s, gb / pieces_s, pieces_s / one_s);
+    std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f "
+                "| %.2f |\n",
+                name, gb / copy_s, gb / one_s, one_s / copy_s, gb / vector_s, vector_s / copy_s,
+                gb / span_s, span_s / copy_s, gb / pieces_s, pieces_s / one_s, gb / large_s,
+                large_s / one_s);
     per_set += std::string("| ") + name;
-    for (std::size_t set = 5; set < seconds.size(); ++set) {
+    for (std::size_t set = 6; set < seconds.size(); ++set) {
       char cell[64];
       std::snprintf(cell, sizeof cell, " | %.2f (%.1f)", gb / seconds[set], seconds[set] / copy_s);
       per_set += cell;
