@@ -251,7 +251,7 @@ TEST(CheckTest, MalformedDeclarations) {
 
 // The report is the same whatever the pieces the text comes in (one byte at
 // a time, every line is looked at byte by byte) and whichever kernels
-// decode it, and its count of lines with ignored text is the sum of each
+// decode it and answer for its canonical lines, and its count of lines with ignored text is the sum of each
 // line's checked on its own, where every line is looked at in full.
 TEST(CheckTest, SameReportEverywhere) {
   std::vector<std::string> texts;
@@ -278,10 +278,14 @@ TEST(CheckTest, SameReportEverywhere) {
       std::string(7000, ' ') + "-",
       "00000041" + std::string(8000, '\t') + "42",
   }));
+  // Against a check that marks every line itself, as no canonical kernel
+  // answers for any.
+  const KernelSet* portable_window = kernel_sets().back();
+  const KernelSet no_canonical{"no canonical kernel", 0, nullptr, portable_window->window,
+                               portable_window->classify};
   for (const std::string& text : texts) {
     testing::MemorySource whole_source(text);
-    const std::string expected =
-        describe(check_dump(whole_source, *kernel_sets().back()).report);
+    const std::string expected = describe(check_dump(whole_source, no_canonical).report);
     for (const KernelSet* set : runnable_kernel_sets()) {
       for (const std::size_t chunk :
            {std::size_t{1}, std::size_t{61}, std::size_t{5000}, text.size()}) {

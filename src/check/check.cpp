@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/bits.h"
 #include "base/char_class.h"
 #include "checksum/crc32.h"
 #include "convert/kernels.h"
@@ -153,7 +154,7 @@ struct LineMarks {
   bool sure = false;  // surely ignores text
   template <class Marks>
   void add(const Marks& marks, std::uint64_t mine) {
-    fields += static_cast<unsigned>(std::popcount(marks.starts & mine));
+    fields += static_cast<unsigned>(count_bits(marks.starts & mine));
     bad = bad || (marks.odd & mine) != 0;
     sure = sure || (marks.surely & mine) != 0;
   }
@@ -161,8 +162,11 @@ struct LineMarks {
 
 class Lint : public DumpWatcher {
  public:
-  Lint(CheckReport& report, ClassifyWindow classify, const DumpReader& reader)
-      : report_(report), classify_(classify), reader_(reader) {}
+  Lint(CheckReport& report, const KernelSet& kernels, const DumpReader& reader)
+      : report_(report),
+        classify_(kernels.classify != nullptr ? kernels.classify : portable::classify),
+        canonical_(kernels.canonical),
+        reader_(reader) {}
 
   // The second line of hexloom-dump's dumps is read before any data line, so
   // that a malformed declaration among them is the one reported.
@@ -180,6 +184,7 @@ class Lint : public DumpWatcher {
   static constexpr std::size_t kShown = 32;
 
   const char* data_part(const char* p, const char* end);
+  const char* canonical_lines(const char* p, const char* end);
   const char* whole_lines(const char* p, const char* end);
   void whole_line(std::string_view text, const LineMarks& marks);
   void evaluate(std::string_view line);
@@ -199,6 +204,8 @@ class Lint : public DumpWatcher {
 
   CheckReport& report_;
   ClassifyWindow classify_;
+  CanonicalKernel canonical_;
+  Backoff canonical_due_;
   const DumpReader& reader_;
   std::uint64_t line_ = 0;  // 0 until the data lines begin
   std::string held_;        // a data line that runs over pieces, up to kHold
@@ -258,7 +265,7 @@ const char* Lint::data_part(const char* p, const char* end) {
     return lf + 1;
   }
   if (held_.empty()) {
-    p = whole_lines(p, end);
+    p = whole_lines(canonical_lines(p, end), end);
     if (static_cast<std::size_t>(end - p) <= kHold) {
       held_.assign(p, end);
     } else {
@@ -285,6 +292,22 @@ const char* Lint::data_part(const char* p, const char* end) {
   return lf + 1;
 }
 
+// Whether the n bodies the canonical kernel took in [p, q) are n lines that
+// give all their bytes: each a body and its line end alone, LF, CR LF or a
+// blank and LF, none two lines of eight or lines of one.
+bool plain_bodies(const char* p, const char* q, std::size_t n) {
+  const auto size = static_cast<std::size_t>(q - p);
+  const std::size_t stride = size == 48 * n ? 48 : size == 49 * n ? 49 : 0;
+  if (stride == 0) return false;
+  for (const char* line = p; line < q; line += stride) {
+    if (line[stride - 1] != '\n' || line[23] == '\n') return false;
+    if (stride == 49 && line[47] != '\r' &&
+        !is_line_space(static_cast<unsigned char>(line[47])))
+      return false;
+  }
+  return true;
+}
+
 // What 64 bytes of data lines say of the lines in them, bit i for byte i:
 // where numbers start, what makes a line not plain, and what surely
 // ignores text; the masks carry their last bits to the next window's.
@@ -301,17 +324,16 @@ class WindowMarker {
 
   // The marks of the size bytes at w (64 at most counted).
   WindowMarks mark(const char* w, std::size_t size) {
-    std::uint8_t pairs[64];
     WindowMasks m{};
     std::uint64_t valid = ~std::uint64_t{0};
     if (size < 64) {
       alignas(64) char padded[64];
       std::memcpy(padded, w, size);
       std::memset(padded + size, ' ', 64 - size);
-      classify_(padded, m, pairs);
+      classify_(padded, m, nullptr);
       valid = (std::uint64_t{1} << size) - 1;
     } else {
-      classify_(w, m, pairs);
+      classify_(w, m, nullptr);
     }
     const std::uint64_t digit = m.digit & valid;
     const std::uint64_t cr = m.cr & valid;
@@ -367,6 +389,33 @@ const char* Lint::whole_lines(const char* p, const char* end) {
     so_far.add(marks, ~from);
   }
   return line;
+}
+
+// Lines from p that the canonical kernel takes, the decoder's own answer
+// for most lines of most dumps: those that give all their bytes are plain
+// and only counted; the others are marked as whole_lines marks them.
+// Returns where it stopped: a line the kernel does not take, or the end.
+const char* Lint::canonical_lines(const char* p, const char* end) {
+  constexpr std::size_t kBatch = 256;
+  std::uint8_t scratch[kBatch * kMaxFields];
+  while (canonical_ != nullptr && canonical_due_.due()) {
+    const char* q = p;
+    const std::size_t n = canonical_(q, end, scratch, kBatch);
+    if (n == 0) {
+      canonical_due_.miss();
+      break;
+    }
+    canonical_due_.hit();
+    if (plain_bodies(p, q, n)) {
+      report_.data_lines += n;
+      lines_with_text_ += n;
+      line_ += n;
+    } else {
+      whole_lines(p, q);
+    }
+    p = q;
+  }
+  return p;
 }
 
 // A line the marks have judged, without its line feed.
@@ -766,8 +815,7 @@ CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels) {
   CheckOutcome outcome;
   CheckReport& report = outcome.report;
   DumpReader reader(DumpText::whole, kernels);
-  Lint lint(report, kernels.classify != nullptr ? kernels.classify : portable::classify,
-            reader);
+  Lint lint(report, kernels, reader);
   reader.watch(&lint);
   CountingSink sink;
   const ReadResult result = read_dump(reader, source, sink);

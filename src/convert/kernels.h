@@ -74,12 +74,13 @@ struct WindowMasks {
   std::uint64_t zero;
 };
 
-// A set's masks of the 64 bytes at window, all of them, and at each byte the
-// value of the two hex digits before it (bytes i - 2 and i - 1, a non-digit
-// counting 0, and so bytes before the window).  For the tests, which check
-// every set's against the character classes.
+// A set's masks of the 64 bytes at window, all of them, and, where pairs is
+// not null, at each byte of its 64 the value of the two hex digits before it
+// (bytes i - 2 and i - 1, a non-digit counting 0, and so bytes before the
+// window).  For the check, and the tests, which check every set's against
+// the character classes.
 using ClassifyWindow = void (*)(const char* window, WindowMasks& masks,
-                                std::uint8_t (&pairs)[64]);
+                                std::uint8_t* pairs);
 
 struct KernelSet {
   const char* name;
@@ -141,7 +142,7 @@ class Backoff {
                         std::size_t max_lines);                                     \
   WindowResult window(const char*& text, const char* end, std::uint8_t* out,        \
                       std::size_t room, std::size_t max_lines);                     \
-  void classify(const char* window, WindowMasks& masks, std::uint8_t (&pairs)[64]); \
+  void classify(const char* window, WindowMasks& masks, std::uint8_t* pairs);       \
   }
 HEXLOOM_DECLARE_KERNELS(portable)
 HEXLOOM_DECLARE_KERNELS(avx2)

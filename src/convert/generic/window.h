@@ -440,11 +440,11 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
 // The set's masks of the 64 bytes at p, all of them, for the tests and the
 // check.
 template <class W>
-void classify_window(const char* p, WindowMasks& m, std::uint8_t (&pairs)[64]) {
+void classify_window(const char* p, WindowMasks& m, std::uint8_t* pairs) {
   W set;
   set.classify(W::load(p), m);
   set.classify_rare(m);
-  W::store(set.pairs(), pairs);
+  if (pairs != nullptr) W::store(set.pairs(), pairs);
 }
 
 // A set's window() and classify() (see convert/kernels.h), over its class W.
@@ -453,6 +453,6 @@ void classify_window(const char* p, WindowMasks& m, std::uint8_t (&pairs)[64]) {
                       std::size_t room, std::size_t max_lines) {               \
     return decode_windows<W>(text, end, out, room, max_lines);                 \
   }                                                                            \
-  void classify(const char* p, WindowMasks& masks, std::uint8_t(&pairs)[64]) { \
+  void classify(const char* p, WindowMasks& masks, std::uint8_t* pairs) {     \
     classify_window<W>(p, masks, pairs);                                       \
   }
