@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/buffer.h"
 #include "base/char_class.h"
 
 namespace hexloom {
@@ -11,7 +12,7 @@ DumpReader::DumpReader(DumpText what, const KernelSet& kernels)
     : what_(what),
       skipping_(what == DumpText::whole ? 2 : 0),
       paths_(kernels),
-      held_(std::make_unique<char[]>(kHeld + TextBlocks::kReadSlack)) {}
+      held_(make_buffer(kHeld + TextBlocks::kReadSlack)) {}
 
 std::size_t DumpReader::feed(std::string_view piece, Slack slack, ByteWriter* out) {
   // An empty piece may have no address at all.
@@ -192,7 +193,9 @@ void DumpReader::decode_held(bool all, ByteWriter& out) {
     return;
   }
   // The slack after the hold lets the kernels read past the lines; the text
-  // after them is read too, and never matters.
+  // after them is read too, and never matters, but holds values: the hold
+  // is not zeroed, so that its pages are touched only as it fills.
+  std::memset(held_.get() + held_size_, 0, TextBlocks::kReadSlack);
   convert_lines(held_.get(), held_.get() + lines, out, paths_);
   held_size_ -= lines;
   std::memmove(held_.get(), held_.get() + lines, held_size_);

@@ -112,8 +112,7 @@ class DumpReader {
   bool ended_ = false;
   bool data_begun_ = false;
   LinePaths paths_;
-  // Data lines and the open line, followed by kReadSlack bytes, zeroed once
-  // so that what is read past the text always holds values.
+  // Data lines and the open line, followed by room for kReadSlack bytes.
   std::unique_ptr<char[]> held_;
   std::size_t held_size_ = 0;
   bool scanning_ = false;  // the open line is long: long_line_ has it
