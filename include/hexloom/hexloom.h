@@ -53,7 +53,7 @@ extern "C" {
 #define HEXLOOM_NAMES_POSIX 0
 #define HEXLOOM_NAMES_WINDOWS 1
 
-/* The library's version, "1.5.2", which may be newer than the header's. */
+/* The library's version, "1.6.0", which may be newer than the header's. */
 HEXLOOM_API const char* hexloom_version(void);
 
 typedef struct hexloom_decoded {
