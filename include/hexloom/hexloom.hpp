@@ -65,10 +65,10 @@ class HEXLOOM_API Sink {
 
 // Decodes a text fed in pieces of any size, with the fastest kernels this
 // CPU runs, as the program does.  The pieces split the text anywhere; the
-// bytes are those of the whole text at once.  Small pieces are gathered to
-// 64 KiB of text and large ones read in place, so that each pass of the
-// kernels is long: the bytes of a line come out once a pass has taken it,
-// at flush() or at finish() at the latest.  Memory stays small whatever the
+// bytes are those of the whole text at once.  Pieces under 16 KiB are
+// gathered to 64 KiB of text and larger ones read in place, so that each
+// pass of the kernels is long: the bytes of a line come out once a pass has
+// taken it, at flush() or at finish() at the latest.  Memory stays small whatever the
 // text, its lines or its pieces (about 200 KiB).  A decoder moved from takes
 // only assignment and destruction.
 class HEXLOOM_API Decoder {
