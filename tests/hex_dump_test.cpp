@@ -6,9 +6,7 @@
 #include <string>
 
 #include "read/dump_reader.h"
-#include "dump_input.h"
 #include "memory_source.h"
-#include "output_name.h"
 #include "platform/platform.h"
 #include "test_env.h"
 

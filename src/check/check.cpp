@@ -136,8 +136,6 @@ bool parse_bytes(std::string_view text, std::uint64_t& count) {
   return unit == (count == 1 ? "byte" : "bytes");
 }
 
-// What the check adds to the reader's reading: the text of the data lines
-// that gives no byte, other tools' forms, and the declarations.
 // Where a line's data ends (data_end), and where and what the text is that
 // gives no byte (at, what); the line's size where it all gives bytes.
 struct DataEnd {
@@ -147,19 +145,30 @@ struct DataEnd {
 };
 DataEnd data_end_of(std::string_view line, std::size_t first);
 
+// What 64 bytes of data lines say of the lines in them, bit i for byte i:
+// where numbers start, what makes a line not plain, and what surely
+// ignores text; the masks carry their last bits to the next window's.
+struct WindowMarks {
+  std::uint64_t lf = 0;
+  std::uint64_t starts = 0;
+  std::uint64_t odd = 0;
+  std::uint64_t surely = 0;
+};
+
 // What the marks of its windows say of a line so far.
 struct LineMarks {
   unsigned fields = 0;
   bool bad = false;   // not plain
   bool sure = false;  // surely ignores text
-  template <class Marks>
-  void add(const Marks& marks, std::uint64_t mine) {
+  void add(const WindowMarks& marks, std::uint64_t mine) {
     fields += static_cast<unsigned>(count_bits(marks.starts & mine));
     bad = bad || (marks.odd & mine) != 0;
     sure = sure || (marks.surely & mine) != 0;
   }
 };
 
+// What the check adds to the reader's reading: the text of the data lines
+// that gives no byte, other tools' forms, and the declarations.
 class Lint : public DumpWatcher {
  public:
   Lint(CheckReport& report, const KernelSet& kernels, const DumpReader& reader)
@@ -307,16 +316,6 @@ bool plain_bodies(const char* p, const char* q, std::size_t n) {
   }
   return true;
 }
-
-// What 64 bytes of data lines say of the lines in them, bit i for byte i:
-// where numbers start, what makes a line not plain, and what surely
-// ignores text; the masks carry their last bits to the next window's.
-struct WindowMarks {
-  std::uint64_t lf = 0;
-  std::uint64_t starts = 0;
-  std::uint64_t odd = 0;
-  std::uint64_t surely = 0;
-};
 
 class WindowMarker {
  public:

@@ -128,15 +128,15 @@ int dump(int fd, const std::string& what, std::string_view name, LineEnd end) {
   // Never more than the file held when the run began, so that a file that
   // grows (into the dump itself, where identity cannot be had) still ends.
   long long size = file.bytes_ahead();
-  // Read, never lent: a mapped file cut short while it is dumped reads as
-  // zeros until the cut is seen, and those would become the dump's bytes.
-  Prefetched source(file);
+  Prefetched prefetched(file);
+  ByteSource* source = &file;
   if (size == 0) {
     // Files of /proc and /sys report 0 and hold text: their size is unknown
     // until they are read.
-    const long got = source.fetch();
+    const long got = prefetched.fetch();
     if (got < 0) return fail(cat({what, ": read error"}));
     if (got > 0) size = -1;
+    source = &prefetched;
   }
   // Control characters of the name reach a terminal as '?', as in hexloom's
   // echo; elsewhere the dump holds the name as it is.
@@ -144,7 +144,7 @@ int dump(int fd, const std::string& what, std::string_view name, LineEnd end) {
   if (!out.write(header.data(), header.size()))
     return fail(cat({"write error: ", last_error_text()}));
   const EncodeResult result = write_data_lines(
-      source, out, end, size >= 0 ? static_cast<std::uint64_t>(size) : kNoLimit);
+      *source, out, end, size >= 0 ? static_cast<std::uint64_t>(size) : kNoLimit);
   if (result.write_failed) return fail(cat({"write error: ", last_error_text()}));
   if (result.read_failed) return fail(cat({what, ": read error"}));
   // The header's count would not hold.

@@ -48,9 +48,7 @@ inline char* encode_line(const unsigned char* in, std::size_t count, char* out,
 class DataLineEncoder::Writer {
  public:
   Writer(ByteSink& sink, LineEnd end)
-      : sink_(sink),
-        end_(end),
-        block_(make_buffer(kDumpBlock)) {}
+      : sink_(sink), end_(end), block_(make_buffer(kDumpBlock)) {}
 
   void lines(const unsigned char* in, std::size_t count) {
     while (count > 0) {
@@ -143,10 +141,10 @@ std::string dump_header(std::string_view name, long long size, LineEnd end) {
 
 std::string dump_trailer(std::uint64_t bytes, std::uint32_t crc, LineEnd end) {
   char text[64];
-  const int size = std::snprintf(text, sizeof text, "# %llu %s, CRC-32 %08X%s",
-                                 static_cast<unsigned long long>(bytes),
-                                 bytes == 1 ? "byte" : "bytes", static_cast<unsigned>(crc),
-                                 end == LineEnd::crlf ? "\r\n" : "\n");
+  const int size =
+      std::snprintf(text, sizeof text, "# %llu %s, CRC-32 %08X%s",
+                    static_cast<unsigned long long>(bytes), bytes == 1 ? "byte" : "bytes",
+                    static_cast<unsigned>(crc), end == LineEnd::crlf ? "\r\n" : "\n");
   return std::string(text, static_cast<std::size_t>(size));
 }
 
@@ -154,16 +152,12 @@ EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end,
                               std::uint64_t limit) {
   EncodeResult result;
   DataLineEncoder writer(sink, end);
-  std::unique_ptr<char[]> buffer;
-  for (bool lending = true; !writer.failed();) {
-    const char* data = nullptr;
-    long got = lending ? source.lend(data) : ByteSource::kCannotLend;
-    if (got == ByteSource::kCannotLend) {
-      lending = false;
-      if (!buffer) buffer = make_buffer(kDumpBlock);
-      got = source.read(buffer.get(), kDumpBlock);
-      data = buffer.get();
-    }
+  // Read, never lent: a mapped file cut short while it is dumped reads as
+  // zeros until the cut is seen, and those would become the dump's bytes.
+  const std::unique_ptr<char[]> buffer = make_buffer(kDumpBlock);
+  const char* const data = buffer.get();
+  while (!writer.failed()) {
+    const long got = source.read(buffer.get(), kDumpBlock);
     if (got < 0) {
       result.read_failed = true;
       break;

@@ -65,7 +65,8 @@ class DataLineEncoder {
 std::uint64_t data_lines_size(std::uint64_t count, LineEnd end);
 
 // Writes the data lines of what source holds, limit bytes at most, to sink,
-// in blocks of kDumpBlock bytes; the last line is the shorter one.  At the
+// in blocks of kDumpBlock bytes, read, never lent; the last line is the
+// shorter one.  At the
 // limit, one more read tells whether the source goes on, so that a file
 // that grows, by its own dump appended to it too, is caught in bounded time.
 EncodeResult write_data_lines(ByteSource& source, ByteSink& sink, LineEnd end,

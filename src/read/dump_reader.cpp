@@ -196,6 +196,8 @@ void DumpReader::decode_held(bool all, ByteWriter& out) {
   // after them is read too, and never matters, but holds values: the hold
   // is not zeroed, so that its pages are touched only as it fills.
   std::memset(held_.get() + held_size_, 0, TextBlocks::kReadSlack);
+  // What is held was cut at the first Ctrl-Z as it was held: none is left
+  // for the kernels to find.
   convert_lines(held_.get(), held_.get() + lines, out, paths_);
   held_size_ -= lines;
   std::memmove(held_.get(), held_.get() + lines, held_size_);
@@ -221,8 +223,8 @@ void DumpReader::end_scanned_line(ByteWriter& out) {
 }
 
 void DumpReader::flush(ByteWriter& out) {
-  if (!ended_ && header_settled() && skipping_ == 0) decode_held(false, out);
-  out.flush();
+  // No line is left to throw away only once the data lines have begun.
+  if (!ended_ && skipping_ == 0) decode_held(false, out);
 }
 
 void DumpReader::finish(ByteWriter& out) {

@@ -63,7 +63,7 @@ class DumpReader {
   // the header (so that the program can create its file first) and returns
   // how much of the piece it took; with one it takes all of it.
   std::size_t feed(std::string_view piece, Slack slack, ByteWriter* out);
-  // Gives out the bytes of every data line ended so far.
+  // Gives out to out the bytes of every data line ended so far.
   void flush(ByteWriter& out);
   // The text has ended: the line left open is the last.
   void finish(ByteWriter& out);
@@ -132,15 +132,13 @@ template <class Ready>
 ReadResult read_dump(DumpReader& reader, ByteSource& source, ByteSink& out, Ready&& ready,
                      std::size_t capacity = TextBlocks::kDefaultCapacity) {
   TextBlocks blocks(source, capacity);
+  // What is left of the block the header ended in.
   std::string_view block;
-  bool pending = false;
-  while (!reader.header_settled() && blocks.next(block)) {
+  while (!reader.header_settled() && blocks.next(block))
     block.remove_prefix(reader.feed(block, Slack::follows, nullptr));
-    pending = !block.empty();
-  }
   if (!ready()) return {};
   ByteWriter writer(out);
-  if (pending) reader.feed(block, Slack::follows, &writer);
+  if (!block.empty()) reader.feed(block, Slack::follows, &writer);
   while (!reader.ended() && blocks.next(block))
     reader.feed(block, Slack::follows, &writer);
   if (blocks.failed()) {
