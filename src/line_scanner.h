@@ -44,6 +44,8 @@ class LineScanner {
   // which text was ignored.
   enum class Stop : std::uint8_t { none, junk, sixteen, nul };
   Stop why_stopped() const { return stop_; }
+  // What finish() gave.
+  const ByteGroup& result() const { return group_; }
   const char* stopped_at() const { return stopped_at_; }
 
  private:

@@ -257,34 +257,39 @@ TEST(CheckTest, SameReportEverywhere) {
   std::vector<std::string> texts;
   for (const gen::ShapeInfo& info : gen::shapes())
     texts.push_back("Filename:x\nx\ny\n" + gen::generate(info.shape, 7, 20000));
-  // Lines longer than a piece, and than what the check holds of a line:
-  // each way a line's data ends, far into it.
-  std::string wide;
-  for (int i = 0; i < 17; ++i) wide += std::string(500, ' ') + "41";
-  texts.push_back(lines({
-      "Filename:x",
-      "x",
-      "y",
-      gen::generate(gen::Shape::single_line, 3, 30000),
-      "41 " + std::string(9000, ' ') + "zz",
-      "41 " + std::string(9000, ' ') + "123 zz",
-      std::string(5000, '7'),
-      std::string(6000, '0') + "41",
-      wide,
-      wide + " zz",
-      std::string(6000, ' ') + "> 41",
-      "41" + std::string(7000, ' ') + std::string(1, '\0') + "42",
-      "4\r1\r2" + std::string(7000, ' ') + "0x41 -1\r",
-      std::string(7000, ' ') + "-",
-      "00000041" + std::string(8000, '\t') + "42",
-  }));
+  // Lines longer than a piece, than the window decoder takes, and than the
+  // reader holds (which it gives the scanner as they come): each way a
+  // line's data ends, far into it.
+  for (const std::size_t pad : {std::size_t{7000}, std::size_t{70000}}) {
+    std::string wide;
+    for (int i = 0; i < 17; ++i) wide += std::string(pad / 14, ' ') + "41";
+    texts.push_back(lines({
+        "Filename:x",
+        "x",
+        "y",
+        gen::generate(gen::Shape::single_line, 3, 30000),
+        "41 " + std::string(pad + 2000, ' ') + "zz",
+        "41 " + std::string(pad + 2000, ' ') + "123 zz",
+        std::string(pad - 2000, '7'),
+        std::string(pad - 1000, '0') + "41",
+        wide,
+        wide + " zz",
+        std::string(pad - 1000, ' ') + "> 41",
+        "41" + std::string(pad, ' ') + std::string(1, '\0') + "42",
+        "4\r1\r2" + std::string(pad, ' ') + "0x41 -1\r",
+        std::string(pad, ' ') + "-",
+        "00000041" + std::string(pad + 1000, '\t') + "42",
+    }));
+  }
   // Against a check that marks every line itself, as no canonical kernel
   // answers for any.
   const KernelSet* portable_window = kernel_sets().back();
   const KernelSet no_canonical{"no canonical kernel", 0, nullptr, portable_window->window,
                                portable_window->classify};
   for (const std::string& text : texts) {
-    testing::MemorySource whole_source(text);
+    // Lent whole, so that every line reaches the check whole.
+    testing::MemorySource whole_source(text, text.size(), testing::MemorySource::kNever,
+                                       text.size());
     const std::string expected = describe(check_dump(whole_source, no_canonical).report);
     for (const KernelSet* set : runnable_kernel_sets()) {
       for (const std::size_t chunk :

@@ -24,4 +24,11 @@ constexpr unsigned hex_value(unsigned char c) {
   return 16;
 }
 
+// A byte that no number holds and that separates none: where it stands, a
+// line's data has ended.
+constexpr bool is_junk(unsigned char c) {
+  return hex_value(c) == 16 && !is_space(c) && c != '+' && c != '-' && c != 'x' &&
+         c != 'X';
+}
+
 }  // namespace hexloom

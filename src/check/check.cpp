@@ -21,24 +21,6 @@ using api::CheckReport;
 
 namespace {
 
-// A line that is plain gives its bytes with nothing ignored: hex digits in
-// numbers of one or two, blanks between them, sixteen numbers at most.
-// Anything else goes through the scanner, which says where its data ends.
-enum PlainClass : unsigned char { kOtherByte, kDigitByte, kBlankByte, kCrByte };
-constexpr std::array<unsigned char, 256> make_plain_classes() {
-  std::array<unsigned char, 256> classes{};
-  for (unsigned c = 0; c < 256; ++c) {
-    const auto byte = static_cast<unsigned char>(c);
-    classes[c] = hex_value(byte) < 16 ? kDigitByte
-                 : byte == '\r'       ? kCrByte
-                 : byte == '\n'       ? kOtherByte
-                 : is_space(byte)     ? kBlankByte
-                                      : kOtherByte;
-  }
-  return classes;
-}
-constexpr std::array<unsigned char, 256> kPlain = make_plain_classes();
-
 std::string_view trim(std::string_view text) {
   while (!text.empty() && is_space(static_cast<unsigned char>(text.front())))
     text.remove_prefix(1);
@@ -60,12 +42,12 @@ std::size_t wide_run(std::string_view line, std::size_t limit, std::size_t* digi
   const auto* b = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
   for (std::size_t i = 0; i < limit; ++i) {
-    if (kPlain[b[i]] != kDigitByte) continue;
+    if (hex_value(b[i]) == 16) continue;
     std::size_t j = i;
     while (j < n && b[j] == '0') ++j;
     std::size_t k = j;
     // Nine digits tell a run too long for a number.
-    while (k < n && k - j < 9 && kPlain[b[k]] == kDigitByte) ++k;
+    while (k < n && k - j < 9 && hex_value(b[k]) < 16) ++k;
     if (k - j > 2) {
       *digits = k - j;
       return i;
@@ -83,10 +65,8 @@ constexpr std::array<unsigned char, 256> make_verdicts() {
   std::array<unsigned char, 256> verdicts{};
   for (unsigned c = 0; c < 256; ++c) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool junk = hex_value(byte) == 16 && !is_space(byte) && byte != '+' &&
-                      byte != '-' && byte != 'x' && byte != 'X';
     verdicts[c] = hex_value(byte) < 16 ? kVerdictDigit
-                  : junk               ? kVerdictJunk
+                  : is_junk(byte)      ? kVerdictJunk
                                        : kVerdictOther;
   }
   return verdicts;
@@ -143,7 +123,8 @@ struct DataEnd {
   std::size_t at;
   CheckReport::Ignored what;
 };
-DataEnd data_end_of(std::string_view line, std::size_t first);
+DataEnd data_end_of(std::string_view line, std::size_t first,
+                    const LineScanner* scanned);
 
 // What 64 bytes of data lines say of the lines in them, bit i for byte i:
 // where numbers start, what makes a line not plain, and what surely
@@ -174,7 +155,6 @@ class Lint : public DumpWatcher {
   Lint(CheckReport& report, const KernelSet& kernels, const DumpReader& reader)
       : report_(report),
         classify_(kernels.classify != nullptr ? kernels.classify : portable::classify),
-        canonical_(kernels.canonical),
         reader_(reader) {}
 
   // The second line of hexloom-dump's dumps is read before any data line, so
@@ -183,21 +163,29 @@ class Lint : public DumpWatcher {
     line_ = line;
     dump_of(reader_.skipped_text(0));
   }
-  void data(std::string_view text) override;
+  void canonical_lines(const char* text, const char* end, std::size_t bodies,
+                       std::uint64_t out) override;
+  void window_lines(const char* text, const char* end, std::uint64_t) override {
+    whole_lines(text, end);
+    unended_ = false;
+  }
+  void scanned_line(const char* text, const char* end, bool ended,
+                    const LineScanner& scanner, std::uint64_t out) override;
+  void long_part(std::string_view part, const LineScanner& scanner) override;
+  void long_end(bool ended, const LineScanner& scanner, std::uint64_t out) override;
   void ctrl_z(std::uint64_t header_line, bool text_after) override;
   // Once the reader has read the text.
   void finish();
 
  private:
-  static constexpr std::size_t kHold = 4096;
+  // Of a line, what its form is recognised from.
+  static constexpr std::size_t kFormPrefix = 4096;
   static constexpr std::size_t kShown = 32;
 
-  const char* data_part(const char* p, const char* end);
-  const char* canonical_lines(const char* p, const char* end);
-  const char* whole_lines(const char* p, const char* end);
+  void whole_lines(const char* p, const char* end);
   void whole_line(std::string_view text, const LineMarks& marks);
-  void evaluate(std::string_view line);
-  void analyse(std::string_view line);
+  void evaluate(std::string_view line, const LineScanner* scanned = nullptr);
+  void analyse(std::string_view line, const LineScanner* scanned);
   void recognise(std::string_view line);
   bool declaration(std::string_view line);
   void dump_of(std::string_view line);
@@ -207,22 +195,21 @@ class Lint : public DumpWatcher {
     const auto& spans = report_.spans;
     return spans.size() == CheckReport::kMaxSpans && spans.back().last_line + 1 != line_;
   }
-  void long_part(const char* p, const char* end);
   void long_char(unsigned char c, std::uint64_t column);
-  void end_long_line();
 
   CheckReport& report_;
   ClassifyWindow classify_;
-  CanonicalKernel canonical_;
-  Backoff canonical_due_;
   const DumpReader& reader_;
   std::uint64_t line_ = 0;  // 0 until the data lines begin
-  std::string held_;        // a data line that runs over pieces, up to kHold
-  // A line longer than that, streamed through the scanner.
-  bool long_line_ = false;
-  LineScanner scanner_;
+  // The line the text's end ended, without a line feed, and its length.
+  bool unended_ = false;
+  std::uint64_t unended_line_ = 0;
+  std::uint64_t unended_length_ = 0;
+  // A line too long to hold, as the scanner takes it.
+  bool long_stopped_ = false;
+  LineScanner::Stop long_stop_why_ = LineScanner::Stop::none;
   std::uint64_t long_bytes_ = 0;
-  std::string long_prefix_;              // its first kHold bytes, for the forms
+  std::string long_prefix_;              // its first kFormPrefix bytes
   std::uint64_t long_first_column_ = 0;  // of its first character not white space
   std::uint64_t long_stop_column_ = 0;   // where its data ended
   unsigned char long_stop_char_ = 0;
@@ -251,54 +238,16 @@ class Lint : public DumpWatcher {
   bool repeats_ = false;
 };
 
-void Lint::data(std::string_view text) {
-  for (const char *p = text.data(), *end = p + text.size(); p < end;)
-    p = data_part(p, end);
-}
-
 void Lint::ctrl_z(std::uint64_t header_line, bool text_after) {
   if (!text_after) return;
   ctrl_z_ = true;
-  ctrl_z_line_ = header_line == 0 ? line_ : header_line;
-  ctrl_z_column_ = header_line == 0 ? (long_line_ ? long_bytes_ : held_.size()) + 1 : 0;
-}
-
-const char* Lint::data_part(const char* p, const char* end) {
-  if (long_line_) {
-    const auto* lf =
-        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    long_part(p, lf != nullptr ? lf : end);
-    if (lf == nullptr) return end;
-    end_long_line();
-    ++line_;
-    return lf + 1;
+  if (header_line != 0) {
+    ctrl_z_line_ = header_line;
+    ctrl_z_column_ = 0;
+  } else {
+    ctrl_z_line_ = unended_ ? unended_line_ : line_;
+    ctrl_z_column_ = unended_ ? unended_length_ + 1 : 1;
   }
-  if (held_.empty()) {
-    p = whole_lines(canonical_lines(p, end), end);
-    if (static_cast<std::size_t>(end - p) <= kHold) {
-      held_.assign(p, end);
-    } else {
-      long_line_ = true;
-      long_part(p, end);
-    }
-    return end;
-  }
-  const auto* lf =
-      static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-  const char* stop = lf != nullptr ? lf : end;
-  if (held_.size() + static_cast<std::size_t>(stop - p) > kHold) {
-    long_line_ = true;
-    const std::string held = std::move(held_);
-    held_.clear();
-    long_part(held.data(), held.data() + held.size());
-    return p;  // the rest as the long line's
-  }
-  held_.append(p, stop);
-  if (lf == nullptr) return end;
-  evaluate(held_);
-  held_.clear();
-  ++line_;
-  return lf + 1;
 }
 
 // Whether the n bodies the canonical kernel took in [p, q) are n lines that
@@ -366,9 +315,9 @@ class WindowMarker {
 // holds no junk, x or sign, no run of three digits, no CR between digits or
 // beside another, and sixteen numbers at most.  The others are evaluated
 // byte by byte, but for those that only count (no span can take them) and
-// surely ignore text: junk, or a nonzero digit and two more.  Returns the
-// start of the line that does not end here.
-const char* Lint::whole_lines(const char* p, const char* end) {
+// surely ignore text: junk, or a nonzero digit and two more.  Every line
+// of [p, end) ends with its line feed.
+void Lint::whole_lines(const char* p, const char* end) {
   const char* line = p;
   LineMarks so_far;
   WindowMarker marker(classify_);
@@ -387,34 +336,32 @@ const char* Lint::whole_lines(const char* p, const char* end) {
     }
     so_far.add(marks, ~from);
   }
-  return line;
 }
 
-// Lines from p that the canonical kernel takes, the decoder's own answer
-// for most lines of most dumps: those that give all their bytes are plain
-// and only counted; the others are marked as whole_lines marks them.
-// Returns where it stopped: a line the kernel does not take, or the end.
-const char* Lint::canonical_lines(const char* p, const char* end) {
-  constexpr std::size_t kBatch = 256;
-  std::uint8_t scratch[kBatch * kMaxFields];
-  while (canonical_ != nullptr && canonical_due_.due()) {
-    const char* q = p;
-    const std::size_t n = canonical_(q, end, scratch, kBatch);
-    if (n == 0) {
-      canonical_due_.miss();
-      break;
-    }
-    canonical_due_.hit();
-    if (plain_bodies(p, q, n)) {
-      report_.data_lines += n;
-      lines_with_text_ += n;
-      line_ += n;
-    } else {
-      whole_lines(p, q);
-    }
-    p = q;
+// Lines the canonical kernel took, the decoder's own answer for most lines
+// of most dumps: those that give all their bytes are plain and only
+// counted; the others are marked as whole_lines marks them.
+void Lint::canonical_lines(const char* text, const char* end, std::size_t bodies,
+                           std::uint64_t) {
+  if (plain_bodies(text, end, bodies)) {
+    report_.data_lines += bodies;
+    lines_with_text_ += bodies;
+    line_ += bodies;
+  } else {
+    whole_lines(text, end);
   }
-  return p;
+  unended_ = false;
+}
+
+// A line through the scanner, which has said where its data ends.
+void Lint::scanned_line(const char* text, const char* end, bool ended,
+                        const LineScanner& scanner, std::uint64_t) {
+  const std::string_view line(text, static_cast<std::size_t>(end - text));
+  evaluate(line, &scanner);
+  unended_ = !ended;
+  unended_line_ = line_;
+  unended_length_ = line.size();
+  ++line_;
 }
 
 // A line the marks have judged, without its line feed.
@@ -423,7 +370,7 @@ void Lint::whole_line(std::string_view text, const LineMarks& marks) {
     ++report_.data_lines;
     ++lines_with_text_;
     ++report_.lines_with_ignored_text;
-    recognise(text.substr(0, kHold));
+    recognise(text.substr(0, kFormPrefix));
   } else if (marks.bad || marks.fields > kMaxFields) {
     evaluate(text);
   } else {
@@ -433,43 +380,24 @@ void Lint::whole_line(std::string_view text, const LineMarks& marks) {
   ++line_;
 }
 
-// A data line, without its line feed.
-void Lint::evaluate(std::string_view line) {
+// A data line that is not plain, without its line feed; scanned: the
+// scanner that took it, if one did.
+void Lint::evaluate(std::string_view line, const LineScanner* scanned) {
   ++report_.data_lines;
   if (!line.empty() && line[0] == '#' && declaration(line)) return;
-  const auto* b = reinterpret_cast<const unsigned char*>(line.data());
-  unsigned run = 0;
-  unsigned fields = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    switch (kPlain[b[i]]) {
-      case kDigitByte:
-        if (++run > 2) return analyse(line);
-        break;
-      case kBlankByte:
-        if (run != 0) ++fields;
-        run = 0;
-        break;
-      case kCrByte:
-        break;  // dropped, as the input drops it
-      default:
-        return analyse(line);
-    }
-  }
-  if (run != 0) ++fields;
-  if (fields > kMaxFields) return analyse(line);
-  if (fields != 0) ++lines_with_text_;
+  analyse(line, scanned);
 }
 
 // A line that is not plain: the scanner tells where its data ends, and what
 // is left is looked at.
-void Lint::analyse(std::string_view line) {
+void Lint::analyse(std::string_view line, const LineScanner* scanned) {
   const auto* b = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
   std::size_t first = 0;  // the first character that is not white space
   while (first < n && is_space(b[first])) ++first;
   if (first == n) return;
   ++lines_with_text_;
-  recognise(line.substr(0, kHold));
+  recognise(line.substr(0, kFormPrefix));
   // Once no span can take more, a line only counts, and where it surely
   // ignores text, the scanner need not say where.
   if (only_counts() && surely_ignores(line)) {
@@ -477,7 +405,7 @@ void Lint::analyse(std::string_view line) {
     return;
   }
 
-  const DataEnd stop = data_end_of(line, first);
+  const DataEnd stop = data_end_of(line, first, scanned);
   std::size_t at = stop.at;
   CheckReport::Ignored what = stop.what;
   // Digits that give no byte, before the data ends: the higher ones of a
@@ -496,18 +424,24 @@ void Lint::analyse(std::string_view line) {
   if (at < n) note(what, at + 1, telling ? b[stop.data_end] : 0);
 }
 
-// Where the scanner ends the line's data, and what the text from there is.
-DataEnd data_end_of(std::string_view line, std::size_t first) {
+// Where the scanner ends the line's data, and what the text from there is;
+// scanned: the scanner that took the line, else one takes it here.
+DataEnd data_end_of(std::string_view line, std::size_t first,
+                    const LineScanner* scanned) {
   const auto* b = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
-  LineScanner scanner;
-  // The scanner sees the line as the input gives it, without CRs.
-  for_each_run_without_crs(line.data(), line.data() + n,
-                           [&](const char* from, const char* to) {
-                             if (scanner.why_stopped() == LineScanner::Stop::none)
-                               scanner.feed(from, to);
-                           });
-  const ByteGroup& group = scanner.finish();
+  LineScanner own;
+  if (scanned == nullptr) {
+    // The scanner sees the line as the input gives it, without CRs.
+    for_each_run_without_crs(line.data(), line.data() + n,
+                             [&](const char* from, const char* to) {
+                               if (own.why_stopped() == LineScanner::Stop::none)
+                                 own.feed(from, to);
+                             });
+    own.finish();
+  }
+  const LineScanner& scanner = scanned != nullptr ? *scanned : own;
+  const ByteGroup& group = scanner.result();
   DataEnd end{n, n, CheckReport::Ignored::rest};
   if (scanner.why_stopped() == LineScanner::Stop::none) return end;
   end.data_end = static_cast<std::size_t>(scanner.stopped_at() - line.data());
@@ -636,37 +570,20 @@ void Lint::note(CheckReport::Ignored what, std::uint64_t column, unsigned char c
 
 // A line too long to hold: the scanner takes it as it comes, and what the
 // whole line's evaluation would find is noted as it passes.
-void Lint::long_part(const char* p, const char* end) {
-  if (long_bytes_ == 0) scanner_.reset();
-  const std::size_t prefix =
-      std::min(static_cast<std::size_t>(end - p), kHold - long_prefix_.size());
-  long_prefix_.append(p, prefix);
-  for (const char* q = p; q < end;) {
-    const auto* cr =
-        static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q)));
-    const char* stop = cr != nullptr ? cr : end;
-    if (scanner_.why_stopped() == LineScanner::Stop::none) {
-      scanner_.feed(q, stop);
-      if (scanner_.why_stopped() != LineScanner::Stop::none) {
-        const char* at = scanner_.stopped_at();
-        long_stop_column_ = long_bytes_ + static_cast<std::uint64_t>(at - p) + 1;
-        long_stop_char_ = static_cast<unsigned char>(*at);
-      }
-    }
-    for (const char* r = q; r < stop && !long_settled_; ++r)
-      long_char(static_cast<unsigned char>(*r),
-                long_bytes_ + static_cast<std::uint64_t>(r - p) + 1);
-    if (stop < end) {
-      // A CR ends a run here, as it does for a whole line.
-      if (run_open_ && run_digits_ > 2 && wide_column_ == 0) {
-        wide_column_ = run_column_;
-        wide_digits_ = run_digits_;
-      }
-      run_open_ = false;
-    }
-    q = stop == end ? end : stop + 1;
+void Lint::long_part(std::string_view part, const LineScanner& scanner) {
+  const std::size_t prefix = std::min(part.size(), kFormPrefix - long_prefix_.size());
+  long_prefix_.append(part.substr(0, prefix));
+  if (!long_stopped_ && scanner.why_stopped() != LineScanner::Stop::none) {
+    // It stopped in this part.
+    long_stopped_ = true;
+    long_stop_why_ = scanner.why_stopped();
+    const char* at = scanner.stopped_at();
+    long_stop_column_ = long_bytes_ + static_cast<std::uint64_t>(at - part.data()) + 1;
+    long_stop_char_ = static_cast<unsigned char>(*at);
   }
-  long_bytes_ += static_cast<std::uint64_t>(end - p);
+  for (std::size_t i = 0; i < part.size() && !long_settled_; ++i)
+    long_char(static_cast<unsigned char>(part[i]), long_bytes_ + i + 1);
+  long_bytes_ += part.size();
 }
 
 // A character of the long line, at column, as the whole line's evaluation
@@ -676,15 +593,16 @@ void Lint::long_char(unsigned char c, std::uint64_t column) {
   long_settled_ =
       long_first_column_ != 0 && long_stop_column_ != 0 && column > long_stop_column_ &&
       !run_open_ &&
-      (scanner_.why_stopped() != LineScanner::Stop::sixteen || long_ignored_column_ != 0);
+      (long_stop_why_ != LineScanner::Stop::sixteen || long_ignored_column_ != 0);
   if (long_settled_) return;
   if (long_first_column_ == 0 && !is_space(c)) long_first_column_ = column;
-  if (scanner_.why_stopped() == LineScanner::Stop::sixteen && long_ignored_column_ == 0 &&
+  if (long_stop_why_ == LineScanner::Stop::sixteen && long_ignored_column_ == 0 &&
       column > long_stop_column_ && !is_space(c)) {
     long_ignored_column_ = column;
   }
   if (wide_column_ != 0) return;
-  if (kPlain[c] != kDigitByte) {
+  // A CR ends a run here, as it does for a line held whole.
+  if (hex_value(c) == 16) {
     if (run_open_ && run_digits_ > 2) {
       wide_column_ = run_column_;
       wide_digits_ = run_digits_;
@@ -708,7 +626,10 @@ void Lint::long_char(unsigned char c, std::uint64_t column) {
   }
 }
 
-void Lint::end_long_line() {
+void Lint::long_end(bool ended, const LineScanner& scanner, std::uint64_t) {
+  unended_ = !ended;
+  unended_line_ = line_;
+  unended_length_ = long_bytes_;
   ++report_.data_lines;
   if (run_open_ && run_digits_ > 2 && wide_column_ == 0) {
     wide_column_ = run_column_;
@@ -717,12 +638,12 @@ void Lint::end_long_line() {
   if (long_first_column_ != 0) {
     ++lines_with_text_;
     recognise(long_prefix_);
-    const ByteGroup& group = scanner_.finish();
+    const ByteGroup& group = scanner.result();
     using Ignored = CheckReport::Ignored;
     Ignored what = Ignored::rest;
     std::uint64_t column = 0;
     unsigned char c = 0;
-    switch (scanner_.why_stopped()) {
+    switch (scanner.why_stopped()) {
       case LineScanner::Stop::junk:
         what = group.count <= 0 ? Ignored::line : Ignored::rest;
         column = group.count <= 0 ? long_first_column_ : long_stop_column_;
@@ -746,7 +667,9 @@ void Lint::end_long_line() {
     }
     if (column != 0) note(what, column, c);
   }
-  long_line_ = false;
+  ++line_;
+  long_stopped_ = false;
+  long_stop_why_ = LineScanner::Stop::none;
   long_bytes_ = 0;
   long_prefix_.clear();
   long_first_column_ = 0;
@@ -766,12 +689,6 @@ void Lint::finish() {
   }
   // A first line thrown away that the text's end ends.
   if (line_ == 0 && report_.skipped_line[0] != 0) dump_of(reader_.skipped_text(0));
-  if (long_line_) {
-    end_long_line();
-  } else if (!held_.empty()) {
-    evaluate(held_);
-    held_.clear();
-  }
   if (ctrl_z_) {
     line_ = ctrl_z_line_;
     note(CheckReport::Ignored::after_ctrl_z, ctrl_z_column_,

@@ -40,12 +40,15 @@ class ByteWriter {
   std::size_t room() const { return kCapacity - used_; }
   std::uint8_t* tail() { return reinterpret_cast<std::uint8_t*>(buffer_.get() + used_); }
   void advance(std::size_t size) { used_ += size; }
+  // All the bytes put so far, written or not.
+  std::uint64_t total() const { return written_ + used_; }
 
  private:
   ByteSink& sink_;
   // Not zeroed: only what the kernels and put() wrote is written out.
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::uint64_t written_ = 0;  // before the buffer's
   bool failed_ = false;
 };
 

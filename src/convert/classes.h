@@ -38,6 +38,14 @@ consteval std::uint8_t byte_class(unsigned char c) {
   if (is_space(c) && c != ' ') k |= kClassControlSpace;
   return static_cast<std::uint8_t>(k);
 }
+consteval bool junk_is_classless() {
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte_class(byte) == 0) != is_junk(byte)) return false;
+  }
+  return true;
+}
+static_assert(junk_is_classless());
 
 // Each byte's value as a hex digit, or 16.
 struct NibbleTable {

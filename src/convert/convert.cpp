@@ -13,15 +13,19 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
                           LinePaths& paths) {
   const KernelSet& kernels = *paths.kernels;
   Backoff& canonical = paths.canonical;
+  LineWatcher* const watcher = paths.watcher;
   while (text != end) {
     // Canonical lines while they come.
     if (kernels.canonical != nullptr && canonical.due()) {
       if (writer.room() < kMaxFields) writer.flush();
+      const char* const from = text;
       const std::size_t lines =
           kernels.canonical(text, end, writer.tail(), writer.room() / kMaxFields);
       writer.advance(lines * kMaxFields);
       if (lines > 0) {
         canonical.hit();
+        if (watcher != nullptr)
+          watcher->canonical_lines(from, text, lines, writer.total() - lines * kMaxFields);
         continue;
       }
       canonical.miss();
@@ -32,9 +36,12 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
       if (writer.room() < kWindowRoom) writer.flush();
       const std::size_t max_lines =
           kernels.canonical == nullptr || canonical.missing() ? kAllLines : 1;
+      const char* const from = text;
       const WindowResult result =
           kernels.window(text, end, writer.tail(), writer.room(), max_lines);
       writer.advance(result.bytes);
+      if (watcher != nullptr && text != from)
+        watcher->window_lines(from, text, writer.total() - result.bytes);
       if (result.stop == WindowStop::limit) continue;
       if (text == end) break;
     }
@@ -48,7 +55,11 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
     scanner.reset();
     for_each_run_without_crs(
         text, stop, [&](const char* from, const char* to) { scanner.feed(from, to); });
+    const std::uint64_t out = writer.total();
     writer.put(scanner.finish());
+    if (watcher != nullptr)
+      watcher->scanned_line(text, stop, newline != nullptr && ctrl_z == nullptr, scanner,
+                            out);
     if (ctrl_z != nullptr) return ctrl_z;
     text = newline != nullptr ? stop + 1 : end;
   }

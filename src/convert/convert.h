@@ -9,6 +9,23 @@ namespace hexloom {
 
 class ByteWriter;
 
+// What a check sees of the lines the paths take, in the text's order, each
+// right after the paths have put their bytes; out is the output's offset
+// where their bytes start.  The kernels take whole lines only, each with
+// its line feed; CRs are in the text as it came.
+class LineWatcher {
+ public:
+  virtual ~LineWatcher() = default;
+  // The canonical kernel's bodies in [text, end).
+  virtual void canonical_lines(const char* text, const char* end, std::size_t bodies,
+                               std::uint64_t out) = 0;
+  virtual void window_lines(const char* text, const char* end, std::uint64_t out) = 0;
+  // One line through the scanner, [text, end) without its line feed; ended:
+  // a line feed ended it, not the text's end or a Ctrl-Z.
+  virtual void scanned_line(const char* text, const char* end, bool ended,
+                            const LineScanner& scanner, std::uint64_t out) = 0;
+};
+
 // What the paths keep from one run of lines to the next: the kernels, how
 // often the canonical kernel missed, and the scanner.
 struct LinePaths {
@@ -17,6 +34,7 @@ struct LinePaths {
   const KernelSet* kernels;
   Backoff canonical;
   LineScanner scanner;
+  LineWatcher* watcher = nullptr;
 };
 
 // Decodes the lines of [text, end) into writer: every one ends with a line

@@ -35,13 +35,7 @@ std::size_t DumpReader::feed(std::string_view piece, Slack slack, ByteWriter* ou
       data_begun_ = true;
       if (watcher_ != nullptr) watcher_->data_begins(line_);
     }
-    if (taken < piece.size()) {
-      const std::string_view data = piece.substr(taken);
-      z = take_data(data, slack, *out);
-      if (watcher_ != nullptr)
-        watcher_->data(data.substr(
-            0, z != nullptr ? static_cast<std::size_t>(z - data.data()) : data.size()));
-    }
+    if (taken < piece.size()) z = take_data(piece.substr(taken), slack, *out);
   }
   if (z != nullptr) end_at(piece, z, out);
   return piece.size();
@@ -49,6 +43,11 @@ std::size_t DumpReader::feed(std::string_view piece, Slack slack, ByteWriter* ou
 
 // The Ctrl-Z at z in piece has ended the text.
 void DumpReader::end_at(std::string_view piece, const char* z, ByteWriter* out) {
+  if (out != nullptr) {
+    finish(*out);
+  } else {
+    ended_ = true;  // within the header: nothing is left to decode
+  }
   if (watcher_ != nullptr) {
     const std::string_view after =
         piece.substr(static_cast<std::size_t>(z - piece.data()) + 1);
@@ -56,11 +55,6 @@ void DumpReader::end_at(std::string_view piece, const char* z, ByteWriter* out) 
       return !is_space(static_cast<unsigned char>(c));
     });
     watcher_->ctrl_z(data_begun_ ? 0 : line_, text_after);
-  }
-  if (out != nullptr) {
-    finish(*out);
-  } else {
-    ended_ = true;  // within the header: nothing is left to decode
   }
 }
 
@@ -117,7 +111,7 @@ const char* DumpReader::take_data(std::string_view text, Slack slack, ByteWriter
           0, z != nullptr ? static_cast<std::size_t>(z - text.data()) : newline));
       if (z != nullptr) return z;
       if (newline == text.size()) return nullptr;
-      end_scanned_line(out);
+      end_scanned_line(true, out);
       text.remove_prefix(newline + 1);
     } else if (gather) {
       const std::size_t part = std::min(kHeld - held_size_, text.size());
@@ -215,11 +209,14 @@ void DumpReader::scan(std::string_view text) {
   for_each_run_without_crs(
       text.data(), text.data() + text.size(),
       [&](const char* from, const char* to) { long_line_.feed(from, to); });
+  if (watcher_ != nullptr && !text.empty()) watcher_->long_part(text, long_line_);
 }
 
-void DumpReader::end_scanned_line(ByteWriter& out) {
+void DumpReader::end_scanned_line(bool ended, ByteWriter& out) {
   scanning_ = false;
+  const std::uint64_t at = out.total();
   out.put(long_line_.finish());
+  if (watcher_ != nullptr) watcher_->long_end(ended, long_line_, at);
 }
 
 void DumpReader::flush(ByteWriter& out) {
@@ -230,7 +227,7 @@ void DumpReader::flush(ByteWriter& out) {
 void DumpReader::finish(ByteWriter& out) {
   if (ended_) return;
   ended_ = true;
-  if (scanning_) end_scanned_line(out);
+  if (scanning_) end_scanned_line(false, out);
   decode_held(true, out);
 }
 

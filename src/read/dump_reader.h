@@ -29,18 +29,22 @@ enum class DumpText { whole, data_lines };
 // piece is a block of TextBlocks, not where it is a caller's.
 enum class Slack { none, follows };
 
-// What a driver may watch besides the bytes: the check does.
-class DumpWatcher {
+// What a driver may watch besides the bytes: the check does.  It sees every
+// data line once, in order, as the paths take it (LineWatcher), and a line
+// too long to hold as the scanner takes it.
+class DumpWatcher : public LineWatcher {
  public:
-  virtual ~DumpWatcher() = default;
   // The data lines begin, at that line (from 1).
   virtual void data_begins(std::uint64_t line) = 0;
-  // The data lines' text as it comes, raw: carriage returns in it, and
-  // never a Ctrl-Z.
-  virtual void data(std::string_view text) = 0;
-  // A Ctrl-Z has ended the text; before the data lines began, in that line
-  // of the header or of a thrown-away one (0 where in the data); and with
-  // text other than white space after it in its piece.
+  // Part of a line too long to hold, raw, right after the scanner has
+  // taken it; the scanner's answer so far.
+  virtual void long_part(std::string_view part, const LineScanner& scanner) = 0;
+  // The long line has ended, by a line feed or not; its bytes start at out.
+  virtual void long_end(bool ended, const LineScanner& scanner, std::uint64_t out) = 0;
+  // A Ctrl-Z has ended the text, after every line before it has been seen;
+  // before the data lines began, in that line of the header or of a
+  // thrown-away one (0 where in the data); and with text other than white
+  // space after it in its piece.
   virtual void ctrl_z(std::uint64_t header_line, bool text_after) = 0;
 };
 
@@ -88,7 +92,10 @@ class DumpReader {
   std::uint64_t skipped_line(int i) const { return skipped_line_[i]; }
   std::string_view skipped_text(int i) const { return skipped_text_[i]; }
 
-  void watch(DumpWatcher* watcher) { watcher_ = watcher; }
+  void watch(DumpWatcher* watcher) {
+    watcher_ = watcher;
+    paths_.watcher = watcher;
+  }
   void use_kernels(const KernelSet& kernels) { paths_.kernels = &kernels; }
 
  private:
@@ -100,7 +107,7 @@ class DumpReader {
   void decode_held(bool all, ByteWriter& out);
   void scan_held();
   void scan(std::string_view text);
-  void end_scanned_line(ByteWriter& out);
+  void end_scanned_line(bool ended, ByteWriter& out);
 
   DumpText what_;
   NameBuffer name_;
