@@ -127,6 +127,9 @@ TEST(CheckTest, WhatUsersMeet) {
        V::unknown, 1},
       {"a NUL", std::string("Filename:x\nx\ny\n41\0 42\n", 22), H::named, "4:3:3",
        V::unknown, 1},
+      // CRs are dropped: the digits either side make one number.
+      {"digits that CRs join", "Filename:x\nx\ny\n41 4\r\r12 4\r1\r\n", H::named, "4:4:4",
+       V::unknown, 1},
       {"a wide number", "Filename:x\nx\ny\n41 0123 123\n", H::named, "4:4:4", V::unknown,
        1},
       {"a long run",
@@ -251,8 +254,8 @@ TEST(CheckTest, MalformedDeclarations) {
 
 // The report is the same whatever the pieces the text comes in (one byte at
 // a time, every line is looked at byte by byte) and whichever kernels
-// decode it and answer for its canonical lines, and its count of lines with ignored text is the sum of each
-// line's checked on its own, where every line is looked at in full.
+// decode it and answer for its canonical lines, and its count of lines with ignored text
+// is the sum of each line's checked on its own, where every line is looked at in full.
 TEST(CheckTest, SameReportEverywhere) {
   std::vector<std::string> texts;
   for (const gen::ShapeInfo& info : gen::shapes())

@@ -36,26 +36,49 @@ std::size_t hex_run(std::string_view text, std::size_t at) {
   return end - at;
 }
 
-// Where the first number of more than two digits past its leading zeros
-// starts before limit, or limit; its significant digits in *digits.
-std::size_t wide_run(std::string_view line, std::size_t limit, std::size_t* digits) {
-  const auto* b = reinterpret_cast<const unsigned char*>(line.data());
-  const std::size_t n = line.size();
-  for (std::size_t i = 0; i < limit; ++i) {
-    if (hex_value(b[i]) == 16) continue;
-    std::size_t j = i;
-    while (j < n && b[j] == '0') ++j;
-    std::size_t k = j;
-    // Nine digits tell a run too long for a number.
-    while (k < n && k - j < 9 && hex_value(b[k]) < 16) ++k;
-    if (k - j > 2) {
-      *digits = k - j;
-      return i;
+// The first number of more than two digits past its leading zeros, in a
+// line given a byte at a time without its CRs (which join digits, as the
+// decoder reads them): where it starts, and its significant digits.  Nine
+// tell a run too long for a number.
+class WideNumbers {
+ public:
+  // The byte c at column (from 1); a number may start there only where the
+  // line's data has not ended.
+  void take(unsigned char c, std::uint64_t column, bool may_start) {
+    if (column_ != 0) return;
+    if (hex_value(c) == 16) {
+      end();
+      return;
     }
-    i = k;
+    if (!open_) {
+      if (!may_start) return;
+      open_ = true;
+      leading_ = true;
+      digits_ = 0;
+      start_ = column;
+    }
+    leading_ = leading_ && c == '0';
+    if (!leading_ && ++digits_ > 8) end();
   }
-  return limit;
-}
+  // The line, or the run, has ended.
+  void end() {
+    if (open_ && digits_ > 2 && column_ == 0) column_ = start_;
+    open_ = false;
+  }
+  bool open() const { return open_; }
+  std::uint64_t column() const { return column_; }  // 0 where there is none
+  CheckReport::Ignored what() const {
+    return digits_ > 8 ? CheckReport::Ignored::long_run
+                       : CheckReport::Ignored::wide_number;
+  }
+
+ private:
+  bool open_ = false;
+  bool leading_ = false;
+  unsigned digits_ = 0;
+  std::uint64_t start_ = 0;
+  std::uint64_t column_ = 0;
+};
 
 // What a byte is to a line's cheap verdict: a digit, junk (no number holds
 // it and it separates none: wherever it stands, the line's data has ended
@@ -123,13 +146,14 @@ struct DataEnd {
   std::size_t at;
   CheckReport::Ignored what;
 };
-DataEnd data_end_of(std::string_view line, std::size_t first,
-                    const LineScanner* scanned);
+DataEnd data_end_of(std::string_view line, std::size_t first, const LineScanner* scanned);
 
 // What 64 bytes of data lines say of the lines in them, bit i for byte i:
 // where numbers start, what makes a line not plain, and what surely
 // ignores text; the masks carry their last bits to the next window's.
 struct WindowMarks {
+  std::uint64_t digit = 0;
+  std::uint64_t space = 0;  // white space within a line
   std::uint64_t lf = 0;
   std::uint64_t starts = 0;
   std::uint64_t odd = 0;
@@ -147,6 +171,84 @@ struct LineMarks {
     sure = sure || (marks.surely & mine) != 0;
   }
 };
+
+// Whether a line starts as one of the forms recognise() knows may: with a
+// number of six digits or more, a word of four or eight, or a '*'.
+bool may_be_a_form_slowly(std::string_view line) {
+  const std::size_t lead = hex_run(line, 0);
+  std::size_t first = lead;
+  while (first < line.size() && is_line_space(static_cast<unsigned char>(line[first])))
+    ++first;
+  const std::size_t word = lead == 0 ? hex_run(line, first) : lead;
+  return lead >= 6 || word == 4 || word == 8 ||
+         (first < line.size() && line[first] == '*');
+}
+// Bit 0 for a hex digit, bit 1 for white space within a line.
+constexpr std::array<unsigned char, 256> make_start_classes() {
+  std::array<unsigned char, 256> classes{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    classes[c] = static_cast<unsigned char>((hex_value(byte) < 16 ? 1 : 0) |
+                                            (is_line_space(byte) ? 2 : 0));
+  }
+  return classes;
+}
+constexpr std::array<unsigned char, 256> kStartClasses = make_start_classes();
+// The first kLook bytes of a line, bit i for byte i: its hex digits, and
+// its white space within a line; a byte past its end is neither.
+struct LineStart {
+  static constexpr int kLook = 16;
+  unsigned digits = 0;
+  unsigned spaces = 0;
+};
+LineStart line_start(std::string_view line) {
+  LineStart start;
+  for (int i = 0; i < LineStart::kLook; ++i) {
+    const unsigned k =
+        kStartClasses[static_cast<unsigned char>(line[static_cast<std::size_t>(i)])];
+    start.digits |= (k & 1) << i;
+    start.spaces |= (k >> 1) << i;
+  }
+  return start;
+}
+// Where a line starts in the marks of the window before and the current
+// one: at bit at of the two as one (64 is the current one's first), for
+// the few lines whose start's masks are wanted.
+struct StartPlace {
+  const WindowMarks* before;
+  const WindowMarks* marks;
+  int at;
+  // Its masks, where the two windows hold them.
+  bool get(LineStart& start) const {
+    if (at < 0 || at > 128 - LineStart::kLook) return false;
+    const auto bits = [&](std::uint64_t WindowMarks::*mask) {
+      const std::uint64_t word = at >= 64 ? marks->*mask >> (at - 64)
+                                 : at == 0
+                                     ? before->*mask
+                                     : before->*mask >> at | marks->*mask << (64 - at);
+      return static_cast<unsigned>(word & 0xFFFF);
+    };
+    start = {bits(&WindowMarks::digit), bits(&WindowMarks::space)};
+    return true;
+  }
+};
+// The same as may_be_a_form_slowly(), for most lines from the masks of
+// their start, without a branch on each byte: in messy dumps each was a
+// coin toss.
+bool may_be_a_form(std::string_view line, const LineStart& start) {
+  constexpr int kLook = LineStart::kLook;
+  const int lead = std::countr_one(start.digits);
+  if (lead >= 6) return true;
+  const int first = lead + std::countr_one(start.spaces >> lead);
+  const int word = lead == 0 ? std::countr_one(start.digits >> first) : lead;
+  // A run of spaces or of digits that reaches past the bytes looked at;
+  // a word that has more than eight digits already is none.
+  if (first >= kLook) return may_be_a_form_slowly(line);
+  if (first + word >= kLook) return word <= 8 && may_be_a_form_slowly(line);
+  return word == 4 || word == 8 ||
+         (static_cast<std::size_t>(first) < line.size() &&
+          line[static_cast<std::size_t>(first)] == '*');
+}
 
 // What the check adds to the reader's reading: the text of the data lines
 // that gives no byte, other tools' forms, and the declarations.
@@ -183,10 +285,12 @@ class Lint : public DumpWatcher {
   static constexpr std::size_t kShown = 32;
 
   void whole_lines(const char* p, const char* end);
-  void whole_line(std::string_view text, const LineMarks& marks);
-  void evaluate(std::string_view line, const LineScanner* scanned = nullptr);
-  void analyse(std::string_view line, const LineScanner* scanned);
-  void recognise(std::string_view line);
+  void whole_line(std::string_view text, const LineMarks& marks, const StartPlace& start);
+  void evaluate(std::string_view line, const LineScanner* scanned,
+                const StartPlace* start = nullptr);
+  void analyse(std::string_view line, const LineScanner* scanned,
+               const StartPlace* start);
+  void recognise(std::string_view line, const StartPlace* start = nullptr);
   bool declaration(std::string_view line);
   void dump_of(std::string_view line);
   void note(CheckReport::Ignored what, std::uint64_t column, unsigned char c);
@@ -214,14 +318,7 @@ class Lint : public DumpWatcher {
   std::uint64_t long_stop_column_ = 0;   // where its data ended
   unsigned char long_stop_char_ = 0;
   std::uint64_t long_ignored_column_ = 0;  // past the sixteenth field, what follows
-  // The run of digits under way, and the first of more than two significant
-  // digits that started before the data ended, as wide_run() finds it.
-  bool run_open_ = false;
-  bool run_leading_ = false;
-  unsigned run_digits_ = 0;
-  std::uint64_t run_column_ = 0;
-  std::uint64_t wide_column_ = 0;
-  unsigned wide_digits_ = 0;
+  WideNumbers long_wide_;
   bool long_settled_ = false;
   // A Ctrl-Z ended the text, with text after it in the piece that held it.
   bool ctrl_z_ = false;
@@ -287,33 +384,44 @@ class WindowMarker {
     const std::uint64_t cr = m.cr & valid;
     const std::uint64_t one = digit << 1 | before_ >> 1;  // digit one before
     const std::uint64_t two = digit << 2 | before_;       // two before
-    // A CR at the window's end is taken to join digits: the next is unseen.
-    const std::uint64_t after = digit >> 1 | std::uint64_t{1} << 63;
+    const std::uint64_t joins = crs_join(cr, digit);
     const std::uint64_t junk = m.junk & valid;
     const std::uint64_t nonzero = digit & ~m.zero;
     WindowMarks marks;
+    marks.digit = digit;
+    marks.space = ~(m.digit | m.junk | m.lf | m.x | m.sign) & valid;
     marks.lf = m.lf & valid;
-    marks.odd = junk | ((m.x | m.sign) & valid) | (digit & one & two) |
-                (cr & one & after) | (cr & (cr << 1 | cr_before_));
+    marks.odd = junk | ((m.x | m.sign) & valid) | (digit & one & two) | joins;
     marks.surely = junk | (digit & one & (nonzero << 2 | nonzero_before_));
     marks.starts = digit & ~one;
     before_ = digit >> 62;
-    cr_before_ = cr >> 63;
+    cr_run_ = (digit >> 63) | (open_run_ ? 1 : 0);
     nonzero_before_ = nonzero >> 62;
     return marks;
   }
 
  private:
+  // Where a run of CRs stands between two digits, which it joins: marked on
+  // the digit after it.  A run that reaches the window's end is marked on
+  // its last bit, as the next digit is unseen, and goes on.
+  std::uint64_t crs_join(std::uint64_t cr, std::uint64_t digit) {
+    const std::uint64_t starts = cr & (digit << 1 | cr_run_);
+    const std::uint64_t past = cr + starts;  // carries through each run
+    open_run_ = past < cr;
+    return (past & ~cr & digit) | (open_run_ ? std::uint64_t{1} << 63 : 0);
+  }
+
   ClassifyWindow classify_;
   std::uint64_t before_ = 0;  // the last two digit bits, and others, carried
-  std::uint64_t cr_before_ = 0;
+  std::uint64_t cr_run_ = 0;  // a digit, or a run of CRs after one, goes on
+  bool open_run_ = false;
   std::uint64_t nonzero_before_ = 0;
 };
 
 // The lines that end in [p, end), from a line's start, 64 bytes at a time
 // through the decoder's own classes of the text: a line is plain where it
-// holds no junk, x or sign, no run of three digits, no CR between digits or
-// beside another, and sixteen numbers at most.  The others are evaluated
+// holds no junk, x or sign, no run of three digits, no CRs between digits,
+// and sixteen numbers at most.  The others are evaluated
 // byte by byte, but for those that only count (no span can take them) and
 // surely ignore text: junk, or a nonzero digit and two more.  Every line
 // of [p, end) ends with its line feed.
@@ -321,18 +429,24 @@ void Lint::whole_lines(const char* p, const char* end) {
   const char* line = p;
   LineMarks so_far;
   WindowMarker marker(classify_);
-  for (const char* w = p; w < end; w += 64) {
-    const WindowMarks marks = marker.mark(w, static_cast<std::size_t>(end - w));
+  WindowMarks before;
+  WindowMarks marks;
+  int start = 0;  // the bit of the line's start in the window, less 64 a window back
+  for (const char* w = p; w < end; w += 64, start -= 64) {
+    before = marks;
+    marks = marker.mark(w, static_cast<std::size_t>(end - w));
     std::uint64_t from = 0;  // the bits of the lines ended in the window
     for (std::uint64_t lf = marks.lf; lf != 0; lf &= lf - 1) {
       const int at = std::countr_zero(lf);
       const std::uint64_t upto = (std::uint64_t{1} << at) - 1;
       so_far.add(marks, upto & ~from);
       const char* lf_at = w + at;
-      whole_line({line, static_cast<std::size_t>(lf_at - line)}, so_far);
+      const StartPlace place{&before, &marks, start + 64};
+      whole_line({line, static_cast<std::size_t>(lf_at - line)}, so_far, place);
       line = lf_at + 1;
       so_far = {};
       from = upto | (std::uint64_t{1} << at);
+      start = at + 1;
     }
     so_far.add(marks, ~from);
   }
@@ -365,14 +479,15 @@ void Lint::scanned_line(const char* text, const char* end, bool ended,
 }
 
 // A line the marks have judged, without its line feed.
-void Lint::whole_line(std::string_view text, const LineMarks& marks) {
+void Lint::whole_line(std::string_view text, const LineMarks& marks,
+                      const StartPlace& start) {
   if (marks.sure && !text.empty() && text[0] != '#' && only_counts()) {
     ++report_.data_lines;
     ++lines_with_text_;
     ++report_.lines_with_ignored_text;
-    recognise(text.substr(0, kFormPrefix));
+    recognise(text.substr(0, kFormPrefix), &start);
   } else if (marks.bad || marks.fields > kMaxFields) {
-    evaluate(text);
+    evaluate(text, nullptr, &start);
   } else {
     ++report_.data_lines;
     if (marks.fields != 0) ++lines_with_text_;
@@ -382,22 +497,24 @@ void Lint::whole_line(std::string_view text, const LineMarks& marks) {
 
 // A data line that is not plain, without its line feed; scanned: the
 // scanner that took it, if one did.
-void Lint::evaluate(std::string_view line, const LineScanner* scanned) {
+void Lint::evaluate(std::string_view line, const LineScanner* scanned,
+                    const StartPlace* start) {
   ++report_.data_lines;
   if (!line.empty() && line[0] == '#' && declaration(line)) return;
-  analyse(line, scanned);
+  analyse(line, scanned, start);
 }
 
 // A line that is not plain: the scanner tells where its data ends, and what
 // is left is looked at.
-void Lint::analyse(std::string_view line, const LineScanner* scanned) {
+void Lint::analyse(std::string_view line, const LineScanner* scanned,
+                   const StartPlace* start) {
   const auto* b = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
   std::size_t first = 0;  // the first character that is not white space
   while (first < n && is_space(b[first])) ++first;
   if (first == n) return;
   ++lines_with_text_;
-  recognise(line.substr(0, kFormPrefix));
+  recognise(line.substr(0, kFormPrefix), start);
   // Once no span can take more, a line only counts, and where it surely
   // ignores text, the scanner need not say where.
   if (only_counts() && surely_ignores(line)) {
@@ -411,12 +528,18 @@ void Lint::analyse(std::string_view line, const LineScanner* scanned) {
   // Digits that give no byte, before the data ends: the higher ones of a
   // number wider than a byte, or a run too long for 32 bits.
   const std::size_t limit = std::min(stop.data_end, at);
-  std::size_t digits = 0;
-  const std::size_t wide = wide_run(line, limit, &digits);
-  if (wide < limit) {
-    at = wide;
-    what =
-        digits > 8 ? CheckReport::Ignored::long_run : CheckReport::Ignored::wide_number;
+  WideNumbers wide;
+  for_each_run_without_crs(
+      line.data(), line.data() + n, [&](const char* from, const char* to) {
+        for (const char* c = from; c < to && wide.column() == 0; ++c) {
+          const auto i = static_cast<std::size_t>(c - line.data());
+          wide.take(static_cast<unsigned char>(*c), i + 1, i < limit);
+        }
+      });
+  wide.end();
+  if (wide.column() != 0) {
+    at = wide.column() - 1;
+    what = wide.what();
   }
   // The character where the data ended tells why, for junk only.
   const bool telling =
@@ -467,16 +590,14 @@ DataEnd data_end_of(std::string_view line, std::size_t first,
 }
 
 // Other tools' forms that do not convert, by the start of their lines.
-void Lint::recognise(std::string_view line) {
+void Lint::recognise(std::string_view line, const StartPlace* place) {
   using Form = CheckReport::Form;
-  const std::size_t lead = hex_run(line, 0);
-  std::size_t first = lead;
-  while (first < line.size() && is_line_space(static_cast<unsigned char>(line[first])))
-    ++first;
-  // Every form starts with a long number, a word, or is a '*' alone.
-  const std::size_t word = lead == 0 ? hex_run(line, first) : lead;
-  if (lead < 6 && word != 4 && word != 8 && (first == line.size() || line[first] != '*'))
+  LineStart start;
+  if (place != nullptr && place->get(start) ? !may_be_a_form(line, start)
+      : line.size() < LineStart::kLook      ? !may_be_a_form_slowly(line)
+                                            : !may_be_a_form(line, line_start(line)))
     return;
+  const std::size_t lead = hex_run(line, 0);
   const std::string_view t = trim(line);
   if (t == "*") {
     repeats_ = true;
@@ -581,8 +702,12 @@ void Lint::long_part(std::string_view part, const LineScanner& scanner) {
     long_stop_column_ = long_bytes_ + static_cast<std::uint64_t>(at - part.data()) + 1;
     long_stop_char_ = static_cast<unsigned char>(*at);
   }
-  for (std::size_t i = 0; i < part.size() && !long_settled_; ++i)
-    long_char(static_cast<unsigned char>(part[i]), long_bytes_ + i + 1);
+  for_each_run_without_crs(
+      part.data(), part.data() + part.size(), [&](const char* from, const char* to) {
+        for (const char* c = from; c < to && !long_settled_; ++c)
+          long_char(static_cast<unsigned char>(*c),
+                    long_bytes_ + static_cast<std::uint64_t>(c - part.data()) + 1);
+      });
   long_bytes_ += part.size();
 }
 
@@ -592,7 +717,7 @@ void Lint::long_char(unsigned char c, std::uint64_t column) {
   // Nothing further of the line can change what is noted of it.
   long_settled_ =
       long_first_column_ != 0 && long_stop_column_ != 0 && column > long_stop_column_ &&
-      !run_open_ &&
+      !long_wide_.open() &&
       (long_stop_why_ != LineScanner::Stop::sixteen || long_ignored_column_ != 0);
   if (long_settled_) return;
   if (long_first_column_ == 0 && !is_space(c)) long_first_column_ = column;
@@ -600,30 +725,8 @@ void Lint::long_char(unsigned char c, std::uint64_t column) {
       column > long_stop_column_ && !is_space(c)) {
     long_ignored_column_ = column;
   }
-  if (wide_column_ != 0) return;
-  // A CR ends a run here, as it does for a line held whole.
-  if (hex_value(c) == 16) {
-    if (run_open_ && run_digits_ > 2) {
-      wide_column_ = run_column_;
-      wide_digits_ = run_digits_;
-    }
-    run_open_ = false;
-    return;
-  }
-  if (!run_open_) {
-    // A run counts where it starts before the data ends.
-    if (long_stop_column_ != 0 && column >= long_stop_column_) return;
-    run_open_ = true;
-    run_leading_ = true;
-    run_digits_ = 0;
-    run_column_ = column;
-  }
-  run_leading_ = run_leading_ && c == '0';
-  if (!run_leading_ && ++run_digits_ > 8) {
-    wide_column_ = run_column_;
-    wide_digits_ = run_digits_;
-    run_open_ = false;
-  }
+  // A number starts only where the data has not ended.
+  long_wide_.take(c, column, long_stop_column_ == 0 || column < long_stop_column_);
 }
 
 void Lint::long_end(bool ended, const LineScanner& scanner, std::uint64_t) {
@@ -631,10 +734,7 @@ void Lint::long_end(bool ended, const LineScanner& scanner, std::uint64_t) {
   unended_line_ = line_;
   unended_length_ = long_bytes_;
   ++report_.data_lines;
-  if (run_open_ && run_digits_ > 2 && wide_column_ == 0) {
-    wide_column_ = run_column_;
-    wide_digits_ = run_digits_;
-  }
+  long_wide_.end();
   if (long_first_column_ != 0) {
     ++lines_with_text_;
     recognise(long_prefix_);
@@ -660,9 +760,9 @@ void Lint::long_end(bool ended, const LineScanner& scanner, std::uint64_t) {
       case LineScanner::Stop::none:
         break;
     }
-    if (wide_column_ != 0 && (column == 0 || wide_column_ < column)) {
-      what = wide_digits_ > 8 ? Ignored::long_run : Ignored::wide_number;
-      column = wide_column_;
+    if (long_wide_.column() != 0 && (column == 0 || long_wide_.column() < column)) {
+      what = long_wide_.what();
+      column = long_wide_.column();
       c = 0;
     }
     if (column != 0) note(what, column, c);
@@ -676,9 +776,7 @@ void Lint::long_end(bool ended, const LineScanner& scanner, std::uint64_t) {
   long_stop_column_ = 0;
   long_stop_char_ = 0;
   long_ignored_column_ = 0;
-  run_open_ = false;
-  wide_column_ = 0;
-  wide_digits_ = 0;
+  long_wide_ = {};
   long_settled_ = false;
 }
 

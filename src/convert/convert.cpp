@@ -25,7 +25,8 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
       if (lines > 0) {
         canonical.hit();
         if (watcher != nullptr)
-          watcher->canonical_lines(from, text, lines, writer.total() - lines * kMaxFields);
+          watcher->canonical_lines(from, text, lines,
+                                   writer.total() - lines * kMaxFields);
         continue;
       }
       canonical.miss();
