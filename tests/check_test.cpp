@@ -154,6 +154,17 @@ TEST(CheckTest, WhatUsersMeet) {
        V::unknown,
        1,
        {F::od_offsets}},
+      {"od's offsets on fewer than half the lines",
+       [] {
+         std::string text = "Filename:x\nx\ny\n";
+         for (int i = 0; i < 10; ++i) text += "000000" + std::to_string(i) + " 41 42\n";
+         // Windows of plain lines, a line with a number on eleven of them: one
+         // more than od's lines would need to be half.
+         for (int i = 0; i < 11; ++i)
+           text += "4" + std::string(29, ' ') + (i % 2 != 0 ? " \n" : "4\n");
+         return text;
+       }(),
+       H::named, "", V::unknown, 0},
       {"od's repeats",
        "Filename:x\nx\ny\n" + lines({" 41 42", "*", " 43"}),
        H::named,

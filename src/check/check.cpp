@@ -285,6 +285,8 @@ class Lint : public DumpWatcher {
   static constexpr std::size_t kShown = 32;
 
   void whole_lines(const char* p, const char* end);
+  bool plain_lines(const WindowMarks& marks, const LineMarks& open,
+                   std::size_t open_bytes);
   void whole_line(std::string_view text, const LineMarks& marks, const StartPlace& start);
   void evaluate(std::string_view line, const LineScanner* scanned,
                 const StartPlace* start = nullptr);
@@ -435,6 +437,14 @@ void Lint::whole_lines(const char* p, const char* end) {
   for (const char* w = p; w < end; w += 64, start -= 64) {
     before = marks;
     marks = marker.mark(w, static_cast<std::size_t>(end - w));
+    if (plain_lines(marks, so_far, static_cast<std::size_t>(w - line))) {
+      const int last = 63 - std::countl_zero(marks.lf);
+      line = w + last + 1;
+      so_far = {};
+      so_far.add(marks, ~((std::uint64_t{2} << last) - 1));
+      start = last + 1;
+      continue;
+    }
     std::uint64_t from = 0;  // the bits of the lines ended in the window
     for (std::uint64_t lf = marks.lf; lf != 0; lf &= lf - 1) {
       const int at = std::countr_zero(lf);
@@ -450,6 +460,54 @@ void Lint::whole_lines(const char* p, const char* end) {
     }
     so_far.add(marks, ~from);
   }
+}
+
+// The bits from 1 to 33 past each line feed: a line that ends there has 32
+// bytes at most, and so sixteen numbers at most.
+std::uint64_t near_line_feeds(std::uint64_t lf) {
+  std::uint64_t near = lf << 1;
+  near |= near << 1;
+  near |= near << 2;
+  near |= near << 4;
+  near |= near << 8;
+  near |= near << 16;
+  return near | lf << 33;
+}
+
+// The lines that end in a window, all at once, where every one is plain:
+// no marks against it, and sixteen numbers at most, which only its longer
+// lines need to count; false, having counted nothing, where one is not.
+// open: the line under way as the window starts, of open_bytes before it.
+bool Lint::plain_lines(const WindowMarks& marks, const LineMarks& open,
+                       std::size_t open_bytes) {
+  const std::uint64_t lf = marks.lf;
+  if (lf == 0 || open.bad || open.sure) return false;
+  const std::uint64_t ended = (std::uint64_t{2} << (63 - std::countl_zero(lf))) - 1;
+  if (((marks.odd | marks.surely) & ended) != 0) return false;
+  std::uint64_t longer = lf & ~near_line_feeds(lf);  // the first always among them
+  if (open_bytes + static_cast<std::size_t>(std::countr_zero(lf)) <= 32)
+    longer &= longer - 1;
+  for (; longer != 0; longer &= longer - 1) {
+    const std::uint64_t below = (longer & -longer) - 1;
+    const std::uint64_t earlier = lf & below;
+    const std::uint64_t from =
+        earlier == 0 ? 0 : (std::uint64_t{2} << (63 - std::countl_zero(earlier))) - 1;
+    const unsigned fields =
+        static_cast<unsigned>(count_bits(marks.starts & below & ~from)) +
+        (earlier == 0 ? open.fields : 0);
+    if (fields > kMaxFields) return false;
+  }
+  // A line has a number where the bit after one of its starts, carried on
+  // through the white space after it, reaches its line feed.
+  const std::uint64_t gaps = ~(marks.starts | lf);
+  const std::uint64_t after =
+      marks.starts << 1 | static_cast<std::uint64_t>(open.fields != 0 ? 1 : 0);
+  const std::uint64_t reached = (((after & gaps) + gaps) & ~gaps) | (after & ~gaps);
+  const auto lines = static_cast<std::uint64_t>(count_bits(lf));
+  report_.data_lines += lines;
+  line_ += lines;
+  lines_with_text_ += static_cast<std::uint64_t>(count_bits(lf & reached));
+  return true;
 }
 
 // Lines the canonical kernel took, the decoder's own answer for most lines
