@@ -265,7 +265,7 @@ class Lint : public DumpWatcher {
     line_ = line;
     dump_of(reader_.skipped_text(0));
   }
-  void canonical_lines(const char* text, const char* end, std::size_t bodies,
+  void canonical_lines(const char* text, const char* end, std::size_t bodies, bool plain,
                        std::uint64_t out) override;
   void window_lines(const char* text, const char* end, std::uint64_t) override {
     whole_lines(text, end);
@@ -347,22 +347,6 @@ void Lint::ctrl_z(std::uint64_t header_line, bool text_after) {
     ctrl_z_line_ = unended_ ? unended_line_ : line_;
     ctrl_z_column_ = unended_ ? unended_length_ + 1 : 1;
   }
-}
-
-// Whether the n bodies the canonical kernel took in [p, q) are n lines that
-// give all their bytes: each a body and its line end alone, LF, CR LF or a
-// blank and LF, none two lines of eight or lines of one.
-bool plain_bodies(const char* p, const char* q, std::size_t n) {
-  const auto size = static_cast<std::size_t>(q - p);
-  const std::size_t stride = size == 48 * n ? 48 : size == 49 * n ? 49 : 0;
-  if (stride == 0) return false;
-  for (const char* line = p; line < q; line += stride) {
-    if (line[stride - 1] != '\n' || line[23] == '\n') return false;
-    if (stride == 49 && line[47] != '\r' &&
-        !is_line_space(static_cast<unsigned char>(line[47])))
-      return false;
-  }
-  return true;
 }
 
 class WindowMarker {
@@ -511,11 +495,11 @@ bool Lint::plain_lines(const WindowMarks& marks, const LineMarks& open,
 }
 
 // Lines the canonical kernel took, the decoder's own answer for most lines
-// of most dumps: those that give all their bytes are plain and only
-// counted; the others are marked as whole_lines marks them.
+// of most dumps: lines that give all their bytes are only counted; the
+// others are marked as whole_lines marks them.
 void Lint::canonical_lines(const char* text, const char* end, std::size_t bodies,
-                           std::uint64_t) {
-  if (plain_bodies(text, end, bodies)) {
+                           bool plain, std::uint64_t) {
+  if (plain) {
     report_.data_lines += bodies;
     lines_with_text_ += bodies;
     line_ += bodies;

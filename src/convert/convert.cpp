@@ -9,6 +9,26 @@ namespace hexloom {
 
 static_assert(TextBlocks::kReadSlack >= kWindowReadable);
 
+namespace {
+
+// Whether the n bodies the canonical kernel took in [p, q) are n lines that
+// give all their bytes: each a body and its line end alone, LF, CR LF or a
+// blank and LF, none two lines of eight or lines of one.
+bool plain_bodies(const char* p, const char* q, std::size_t n) {
+  const auto size = static_cast<std::size_t>(q - p);
+  const std::size_t stride = size == 48 * n ? 48 : size == 49 * n ? 49 : 0;
+  if (stride == 0) return false;
+  for (const char* line = p; line < q; line += stride) {
+    if (line[stride - 1] != '\n' || line[23] == '\n') return false;
+    if (stride == 49 && line[47] != '\r' &&
+        !is_line_space(static_cast<unsigned char>(line[47])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
                           LinePaths& paths) {
   const KernelSet& kernels = *paths.kernels;
@@ -25,7 +45,7 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
       if (lines > 0) {
         canonical.hit();
         if (watcher != nullptr)
-          watcher->canonical_lines(from, text, lines,
+          watcher->canonical_lines(from, text, lines, plain_bodies(from, text, lines),
                                    writer.total() - lines * kMaxFields);
         continue;
       }

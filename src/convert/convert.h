@@ -16,9 +16,10 @@ class ByteWriter;
 class LineWatcher {
  public:
   virtual ~LineWatcher() = default;
-  // The canonical kernel's bodies in [text, end).
+  // The canonical kernel's bodies in [text, end); plain: each is one line
+  // that gives all its bytes, nothing ignored.
   virtual void canonical_lines(const char* text, const char* end, std::size_t bodies,
-                               std::uint64_t out) = 0;
+                               bool plain, std::uint64_t out) = 0;
   virtual void window_lines(const char* text, const char* end, std::uint64_t out) = 0;
   // One line through the scanner, [text, end) without its line feed; ended:
   // a line feed ended it, not the text's end or a Ctrl-Z.
