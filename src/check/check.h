@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/byte_io.h"
-#include "hexloom/hexloom.hpp"
+#include "hexloom/check_report.hpp"
 
 namespace hexloom {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "hexloom/hexloom.hpp"
+#include "hexloom/check_report.hpp"
 
 namespace hexloom {
 

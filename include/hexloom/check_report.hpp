@@ -1,0 +1,100 @@
+// The report of hexloom::api::check() (hexloom.hpp), which the C call
+// hexloom_check() gives as hexloom_check_report.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hexloom::api {
+
+// What check() finds of a whole dump: what hexloom would make of it, and
+// whether that is all the dump says it holds.
+struct CheckReport {
+  // The values are the C header's (HEXLOOM_HEADER_*), and so are those below.
+  enum class Header {
+    named = 0,    // "Filename:" and a name
+    no_name = 1,  // "Filename:" and the text's end before a name
+    missing = 2,  // the text does not start with "Filename:"
+  };
+  Header header = Header::missing;
+  // The name hexloom takes from the header, its first 79 bytes (name_cut:
+  // it was longer, which hexloom refuses), and why hexloom refuses it under
+  // this system's rules, or empty.
+  std::string name;
+  bool name_cut = false;
+  std::string_view name_refusal;
+  // The two lines hexloom throws away: their first bytes (at most 32), and
+  // their line numbers (from 1), 0 for a line past the text's end.
+  std::string skipped[2];
+  std::uint64_t skipped_line[2] = {0, 0};
+
+  // What the data lines give, exactly as hexloom writes it.
+  std::uint64_t bytes = 0;
+  std::uint32_t crc32 = 0;
+  // What the dump declares: the count of hexloom-dump's second line
+  // ("Dump of NAME (N bytes)"), the count and CRC-32 of its last line
+  // ("# N bytes, CRC-32 XXXXXXXX").  The last line's count wins.
+  bool has_declared_bytes = false;
+  std::uint64_t declared_bytes = 0;
+  bool has_declared_crc32 = false;
+  std::uint32_t declared_crc32 = 0;
+  // A declaration that is not in its form (or two that disagree), at that
+  // line: reported, and not trusted.
+  std::uint64_t malformed_declaration_line = 0;
+
+  // Text of the data lines that gives no byte, or digits that give none.
+  enum class Ignored {
+    line = 0,          // the whole line, from its first character on
+    rest = 1,          // the rest of the line, from a character no number starts with
+    past_sixteen = 2,  // what follows the sixteenth number
+    after_nul = 3,     // what follows a NUL, which ends the line's data
+    wide_number = 4,   // digits before a number's last two, which give no byte
+    long_run = 5,      // a run too long for 32 bits, split into several numbers
+    after_ctrl_z = 6,  // the text from a Ctrl-Z on, which ends it
+  };
+  struct Span {
+    std::uint64_t first_line = 0;  // a run of lines alike, from 1
+    std::uint64_t last_line = 0;
+    std::uint64_t column = 0;  // from 1, in bytes, of the first line
+    Ignored what = Ignored::line;
+    unsigned char character = 0;  // where it starts
+  };
+  static constexpr std::size_t kMaxSpans = 8;
+  std::vector<Span> spans;  // the first kMaxSpans runs, in order
+  std::uint64_t lines_with_ignored_text = 0;
+  std::uint64_t data_lines = 0;
+
+  // Forms of other tools' output that do not convert, recognised on at
+  // least half of the data lines that hold anything (a '*' line, on any).
+  enum class Form {
+    od_offsets = 0,    // od without -An: the offsets become bytes
+    od_repeats = 1,    // od without -v: a '*' line stands for lines left out
+    words = 2,         // od -tx2 or -tx4: numbers wider than a byte
+    xxd = 3,           // xxd: offsets and a text column
+    hexdump_text = 4,  // hexdump -C: offsets and a text column
+    xxd_plain = 5,     // xxd -p: 60 digits run together into one number
+  };
+  std::vector<Form> forms;
+
+  enum class Verdict {
+    whole = 0,      // the bytes are the count and CRC-32 declared
+    not_whole = 1,  // they differ from what is declared
+    unknown = 2,    // nothing is declared that they can be compared with
+  };
+  Verdict verdict = Verdict::unknown;
+
+  // What hexloom-dump --check ends with: 0 when the dump is shown to give
+  // the whole file under a name hexloom takes; declaring nothing, when no
+  // text was ignored, no form recognised and the header is whole.  Else 1.
+  int status() const {
+    if (header != Header::named || !name_refusal.empty()) return 1;
+    if (malformed_declaration_line != 0 || verdict == Verdict::not_whole) return 1;
+    if (verdict == Verdict::whole) return 0;
+    return lines_with_ignored_text == 0 && forms.empty() ? 0 : 1;
+  }
+};
+
+}  // namespace hexloom::api
