@@ -7,7 +7,9 @@ namespace hexloom {
 namespace {
 
 // Past this, one more digit no longer fits in 32 bits.
-constexpr std::uint32_t kLastSafeValue = 0x0FFFFFFF;
+constexpr std::uint32_t kLastSafeValue =
+    (std::uint32_t{1} << (4 * (kNumberDigits - 1))) - 1;
+static_assert(kLastSafeValue == 0x0FFFFFFF);
 
 }  // namespace
 

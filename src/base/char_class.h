@@ -10,6 +10,9 @@ inline constexpr char kCarriageReturn = '\r';
 
 // A data line gives at most this many bytes.
 inline constexpr int kMaxFields = 16;
+// A number holds this many hex digits past its leading zeros, 32 bits; the
+// next digit ends it, and the digits after start another.
+inline constexpr unsigned kNumberDigits = 8;
 
 // The six white-space characters; bytes 0x80..0xFF are never white space.
 constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -38,8 +38,8 @@ std::size_t hex_run(std::string_view text, std::size_t at) {
 
 // The first number of more than two digits past its leading zeros, in a
 // line given a byte at a time without its CRs (which join digits, as the
-// decoder reads them): where it starts, and its significant digits.  Nine
-// tell a run too long for a number.
+// decoder reads them): where it starts, and its significant digits; more
+// than a number holds tell a run too long for one.
 class WideNumbers {
  public:
   // The byte c at column (from 1); a number may start there only where the
@@ -58,7 +58,7 @@ class WideNumbers {
       start_ = column;
     }
     leading_ = leading_ && c == '0';
-    if (!leading_ && ++digits_ > 8) end();
+    if (!leading_ && ++digits_ > kNumberDigits) end();
   }
   // The line, or the run, has ended.
   void end() {
@@ -68,8 +68,8 @@ class WideNumbers {
   bool open() const { return open_; }
   std::uint64_t column() const { return column_; }  // 0 where there is none
   CheckReport::Ignored what() const {
-    return digits_ > 8 ? CheckReport::Ignored::long_run
-                       : CheckReport::Ignored::wide_number;
+    return digits_ > kNumberDigits ? CheckReport::Ignored::long_run
+                                   : CheckReport::Ignored::wide_number;
   }
 
  private:
