@@ -56,5 +56,55 @@ TEST(Crc32Test, FastLoopAgreesWithTheTables) {
             crc32_portable(0, data, bytes.size()));
 }
 
+// Two CRCs make the CRC of the bytes one after the other, at every size of
+// the second, from none to one past a power of two.
+TEST(Crc32Test, CombinedAsTheBytesOneAfterTheOther) {
+  std::string bytes(70000, '\0');
+  gen::Random random(7);
+  for (char& c : bytes) c = static_cast<char>(random.next() >> 56);
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4096},
+          std::size_t{4097}, std::size_t{65537}}) {
+      const std::uint32_t a = crc32_portable(0, bytes.data(), cut);
+      const std::uint32_t b = crc32_portable(0, bytes.data() + cut, size);
+      EXPECT_EQ(crc32_combine(a, b, size), crc32_portable(0, bytes.data(), cut + size))
+          << cut << " then " << size;
+    }
+  }
+}
+
+// A byte changed anywhere in a block is found from the two CRCs alone,
+// among the few changes that give the same CRC.
+TEST(Crc32Test, OneByteChangeFoundFromTheCrcs) {
+  std::string bytes(4096, '\0');
+  gen::Random random(11);
+  for (char& c : bytes) c = static_cast<char>(random.next() >> 56);
+  const std::uint32_t wanted = crc32(0, bytes.data(), bytes.size());
+  for (const std::size_t at :
+       {std::size_t{0}, std::size_t{1}, std::size_t{2000}, std::size_t{4095}}) {
+    for (const std::uint8_t mask :
+         {std::uint8_t{0x01}, std::uint8_t{0x30}, std::uint8_t{0xFF}}) {
+      std::string damaged = bytes;
+      damaged[at] = static_cast<char>(damaged[at] ^ mask);
+      const std::uint32_t actual = crc32(0, damaged.data(), damaged.size());
+      Crc32ByteChange changes[8];
+      const std::size_t n =
+          crc32_byte_changes(actual, wanted, damaged.size(), changes, 8);
+      bool found = false;
+      for (std::size_t i = 0; i < n; ++i) {
+        std::string mended = damaged;
+        mended[changes[i].offset] =
+            static_cast<char>(mended[changes[i].offset] ^ changes[i].mask);
+        EXPECT_EQ(crc32(0, mended.data(), mended.size()), wanted);
+        found = found || (changes[i].offset == at && changes[i].mask == mask);
+      }
+      EXPECT_TRUE(found) << "at " << at << " mask " << int{mask};
+    }
+  }
+  Crc32ByteChange none[1];
+  EXPECT_EQ(crc32_byte_changes(wanted, wanted, bytes.size(), none, 1), 0u);
+}
+
 }  // namespace
 }  // namespace hexloom

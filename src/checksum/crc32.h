@@ -14,6 +14,24 @@ namespace hexloom {
 // carry-less multiply or CRC instructions where it has them.
 std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size);
 
+// The CRC-32 of bytes A then B, from that of A, that of B and B's size, as
+// zlib's crc32_combine() gives it: by multiplying polynomials modulo the
+// CRC's, without the bytes.
+std::uint32_t crc32_combine(std::uint32_t crc_a, std::uint32_t crc_b, std::uint64_t size_b);
+
+// One byte that, changed, turns bytes whose CRC-32 is one value into bytes
+// of the same size whose CRC-32 is another: its offset, and what the change
+// XORs into it.
+struct Crc32ByteChange {
+  std::uint64_t offset;
+  std::uint8_t mask;
+};
+// Each such change of size bytes, the last bytes' first, up to max of them
+// in out; returns how many.  The CRC is linear, so each byte costs a step
+// of the register backwards, not a recomputation.
+std::size_t crc32_byte_changes(std::uint32_t actual, std::uint32_t wanted,
+                               std::uint64_t size, Crc32ByteChange* out, std::size_t max);
+
 // The same with tables alone: the reference the others are tested against.
 std::uint32_t crc32_portable(std::uint32_t crc, const void* data, std::size_t size);
 
