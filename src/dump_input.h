@@ -37,6 +37,15 @@ void for_each_run_without_crs(const char* begin, const char* end, Sink&& sink) {
   }
 }
 
+// The first line of text, without its line feed (its CRs in it), taken off
+// text; the last line may have none.
+inline std::string_view take_line(std::string_view& text) {
+  const std::size_t lf = text.find('\n');
+  const std::string_view line = text.substr(0, lf);
+  text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+  return line;
+}
+
 // The header line "Filename:" NAME and the white space after it, which may
 // cross line ends, taken a character at a time (carriage returns dropped
 // before it), so that it can be read from text that comes in pieces.

@@ -245,7 +245,7 @@ TEST(CheckTest, MalformedDeclarations) {
   const std::vector<Case> cases = {
       {dump.substr(0, trailer) + "# 1O0 bytes, CRC-32 00000000\n", 11},
       {dump.substr(0, trailer) + "# 100 bytes, CRC-32 0000000\n", 11},
-      {dump.substr(0, trailer) + "# 100 bytes, CRC-32 abcdef01\n", 11},
+      {dump.substr(0, trailer) + "# bytes 9-3, CRC-32 00000000\n" + dump.substr(trailer), 11},
       {"Filename:x\nDump of x (1O bytes)\n\n41\n", 2},
       {"Filename:x\nDump of x (2 bytes)\n\n41\n# 1 byte, CRC-32 D3D99E8B\n", 2},
   };

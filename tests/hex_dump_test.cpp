@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 
-#include "read/dump_reader.h"
+#include "checksum/crc32.h"
 #include "memory_source.h"
 #include "platform/platform.h"
+#include "read/dump_reader.h"
 #include "test_env.h"
 
 namespace hexloom {
@@ -64,7 +66,7 @@ TEST(HexDumpTest, AnyPiecesGiveTheSameTextAndHexloomReadsItBack) {
   std::string bytes(3 * kDumpBlock / 2 + 5, '\0');
   for (char& c : bytes) c = static_cast<char>(random());
   const std::string whole = encode(bytes, LineEnd::lf);
-  ASSERT_EQ(whole.size(), bytes.size() / 16 * 48 + (bytes.size() % 16) * 3);
+  ASSERT_EQ(whole.size(), data_lines_size(bytes.size(), LineEnd::lf));
   for (const std::size_t chunk : {1u, 7u, 16u, 17u, 4096u}) {
     SCOPED_TRACE(chunk);
     EXPECT_TRUE(same_bytes(encode(bytes, LineEnd::lf, chunk), whole));
@@ -83,19 +85,56 @@ TEST(HexDumpTest, AnyPiecesGiveTheSameTextAndHexloomReadsItBack) {
 }
 
 // Around the end of an output block, where the last short line may not fit.
-TEST(HexDumpTest, LinesAcrossOutputBlocks) {
-  const auto reference = [](const std::string& bytes, LineEnd end) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(bytes[i]);
-      text += kDigits[byte >> 4];
-      text += kDigits[byte & 15];
-      const bool last = i % 16 == 15 || i + 1 == bytes.size();
-      text += last ? (end == LineEnd::crlf ? "\r\n" : "\n") : " ";
+// The text written byte by byte: the data lines, and after every 4096
+// bytes the block's line, with its CRC-32 by the tables.
+std::string reference_lines(const std::string& bytes, LineEnd end) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const std::string eol = end == LineEnd::crlf ? "\r\n" : "\n";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+    const bool last = i % 16 == 15 || i + 1 == bytes.size();
+    text += last ? eol : " ";
+    if (i % 4096 == 4095) {
+      char crc[9];
+      std::snprintf(
+          crc, sizeof crc, "%08X",
+          static_cast<unsigned>(crc32_portable(0, bytes.data() + i - 4095, 4096)));
+      text += "# bytes " + std::to_string(i - 4095) + "-" + std::to_string(i) +
+              ", CRC-32 " + crc + eol;
     }
-    return text;
-  };
+  }
+  return text;
+}
+
+// Block lines after every 4096 bytes and only there, and the size said
+// ahead, at every count about a block's end and across many digits.
+TEST(HexDumpTest, BlockLinesAfterEvery4096Bytes) {
+  for (const LineEnd end : {LineEnd::lf, LineEnd::crlf}) {
+    for (const std::size_t size :
+         {std::size_t{4095}, std::size_t{4096}, std::size_t{4097}, std::size_t{8192},
+          std::size_t{10 * 4096 + 3}, std::size_t{250 * 4096}}) {
+      SCOPED_TRACE(size);
+      std::string bytes(size, '\0');
+      for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 7);
+      const std::string text = encode(bytes, end, 1000);
+      EXPECT_TRUE(same_bytes(text, reference_lines(bytes, end)));
+      EXPECT_EQ(data_lines_size(size, end), text.size());
+    }
+  }
+  // Sizes far past what a test writes, by the digits of their block lines.
+  const std::uint64_t lines_of =
+      data_lines_size(10'000'000'000, LineEnd::lf) - 10'000'000'000 / 16 * 48;
+  std::uint64_t expected = 0;
+  for (std::uint64_t first = 0; first + 4096 <= 10'000'000'000; first += 4096)
+    expected += std::to_string(first).size() + std::to_string(first + 4095).size() + 27;
+  EXPECT_EQ(lines_of, expected);
+}
+
+TEST(HexDumpTest, LinesAcrossOutputBlocks) {
+  const auto reference = reference_lines;
   for (const LineEnd end : {LineEnd::lf, LineEnd::crlf}) {
     const std::size_t line = end == LineEnd::crlf ? 49 : 48;
     const std::size_t lines_a_block = kDumpBlock / line;

@@ -369,7 +369,7 @@ TEST_F(HexloomDumpTest, FileCutShortWhileDumpedHoldsOnlyWhatWasRead) {
   ::close(fifo);
   EXPECT_EQ(wait_for(pid), 1);
   EXPECT_EQ(slurp("err"), "hexloom-dump: big.bin: read error\n");
-  EXPECT_EQ(text.find("\n# "), std::string::npos);
+  EXPECT_EQ(text.find(" bytes, CRC-32 "), std::string::npos);  // block lines, no last line
   const std::vector<std::uint8_t> got = api::decode(text).bytes;
   EXPECT_LE(got.size(), cut);
   EXPECT_TRUE(same_bytes(std::string(got.begin(), got.end()), bytes.substr(0, got.size())));

@@ -45,6 +45,37 @@ struct CheckReport {
   // line: reported, and not trusted.
   std::uint64_t malformed_declaration_line = 0;
 
+  // hexloom-dump's block lines ("# bytes 4096-8191, CRC-32 XXXXXXXX"), one
+  // after every 4096 bytes, each checked against the lines since the one
+  // before: how many there were, and each block that does not give what
+  // its line declares.
+  std::uint64_t blocks = 0;
+  struct Block {
+    enum class Fault {
+      damaged = 0,       // its lines give other bytes (or as many, another CRC-32)
+      missing = 1,       // no lines give it: the block line after the gap is first_line
+      out_of_order = 2,  // its lines stand after those of a later block
+    };
+    Fault fault = Fault::damaged;
+    std::uint64_t first_byte = 0;  // the bytes declared, from 0
+    std::uint64_t last_byte = 0;
+    std::uint64_t first_line = 0;  // the lines that give them, from 1
+    std::uint64_t last_line = 0;
+    std::uint64_t bytes = 0;  // what those lines give, and its CRC-32
+    std::uint32_t crc32 = 0;
+    // One character that, changed, gives the block's count and CRC-32 (a
+    // digit, or a letter that looks like one: O, l, I, S): at mend_line,
+    // mend_column (from 1, in bytes), mend_from into mend_to; mend_line 0
+    // where none is found.
+    std::uint64_t mend_line = 0;
+    std::uint64_t mend_column = 0;
+    char mend_from = 0;
+    char mend_to = 0;
+  };
+  static constexpr std::size_t kMaxBlocks = 8;
+  std::vector<Block> bad_blocks;  // the first kMaxBlocks, in order
+  std::uint64_t bad_block_count = 0;
+
   // Text of the data lines that gives no byte, or digits that give none.
   enum class Ignored {
     line = 0,          // the whole line, from its first character on

@@ -9,6 +9,7 @@
 
 #include "base/bits.h"
 #include "base/char_class.h"
+#include "check/blocks.h"
 #include "checksum/crc32.h"
 #include "convert/kernels.h"
 #include "line_scanner.h"
@@ -254,21 +255,24 @@ bool may_be_a_form(std::string_view line, const LineStart& start) {
 // that gives no byte, other tools' forms, and the declarations.
 class Lint : public DumpWatcher {
  public:
-  Lint(CheckReport& report, const KernelSet& kernels, const DumpReader& reader)
+  Lint(CheckReport& report, const KernelSet& kernels, const DumpReader& reader,
+       CheckSink& sink)
       : report_(report),
         classify_(kernels.classify != nullptr ? kernels.classify : portable::classify),
-        reader_(reader) {}
+        reader_(reader),
+        blocks_(report, sink) {}
 
   // The second line of hexloom-dump's dumps is read before any data line, so
   // that a malformed declaration among them is the one reported.
   void data_begins(std::uint64_t line) override {
     line_ = line;
+    blocks_.begin(line);
     dump_of(reader_.skipped_text(0));
   }
   void canonical_lines(const char* text, const char* end, std::size_t bodies, bool plain,
                        std::uint64_t out) override;
   void window_lines(const char* text, const char* end, std::uint64_t) override {
-    whole_lines(text, end);
+    keep(text, end, [&] { whole_lines(text, end); });
     unended_ = false;
   }
   void scanned_line(const char* text, const char* end, bool ended,
@@ -302,10 +306,27 @@ class Lint : public DumpWatcher {
     return spans.size() == CheckReport::kMaxSpans && spans.back().last_line + 1 != line_;
   }
   void long_char(unsigned char c, std::uint64_t column);
+  // Lines [text, end) to the block under way's text, and what reads them; a
+  // line that starts with '#' comes alone, and is kept after it is read,
+  // unless it is a block line, which starts the next block.
+  template <class Read>
+  void keep(const char* text, const char* end, Read&& read) {
+    const std::string_view lines(text, static_cast<std::size_t>(end - text));
+    if (lines.empty() || lines[0] != '#') {
+      blocks_.text(lines);
+      read();
+      return;
+    }
+    was_block_ = false;
+    read();
+    if (!was_block_) blocks_.text(lines);
+  }
 
   CheckReport& report_;
   ClassifyWindow classify_;
   const DumpReader& reader_;
+  BlockChecks blocks_;
+  bool was_block_ = false;  // the line just read was a block line
   std::uint64_t line_ = 0;  // 0 until the data lines begin
   // The line the text's end ended, without a line feed, and its length.
   bool unended_ = false;
@@ -499,6 +520,7 @@ bool Lint::plain_lines(const WindowMarks& marks, const LineMarks& open,
 // others are marked as whole_lines marks them.
 void Lint::canonical_lines(const char* text, const char* end, std::size_t bodies,
                            bool plain, std::uint64_t) {
+  blocks_.text({text, static_cast<std::size_t>(end - text)});
   if (plain) {
     report_.data_lines += bodies;
     lines_with_text_ += bodies;
@@ -513,7 +535,9 @@ void Lint::canonical_lines(const char* text, const char* end, std::size_t bodies
 void Lint::scanned_line(const char* text, const char* end, bool ended,
                         const LineScanner& scanner, std::uint64_t) {
   const std::string_view line(text, static_cast<std::size_t>(end - text));
-  evaluate(line, &scanner);
+  // The scanner's line is without its line feed; the block's text has it.
+  keep(text, end, [&] { evaluate(line, &scanner); });
+  if (ended) blocks_.text("\n");
   unended_ = !ended;
   unended_line_ = line_;
   unended_length_ = line.size();
@@ -676,26 +700,51 @@ void Lint::recognise(std::string_view line, const StartPlace* place) {
   if (words && width != 0) ++form_lines_[static_cast<std::size_t>(Form::words)];
 }
 
-// The last line of hexloom-dump's dumps, "# N bytes, CRC-32 XXXXXXXX";
-// true where the line is one, well formed or not.
+// Eight hex digits, in either case, all of text.
+bool parse_crc(std::string_view text, std::uint32_t& crc) {
+  if (text.size() != 8) return false;
+  crc = 0;
+  for (const char c : text) {
+    const unsigned value = hex_value(static_cast<unsigned char>(c));
+    if (value == 16) return false;
+    crc = crc << 4 | value;
+  }
+  return true;
+}
+
+// hexloom-dump's declarations, each on a line of its own: a block line,
+// "# bytes FIRST-LAST, CRC-32 XXXXXXXX", and the last line, "# N bytes,
+// CRC-32 XXXXXXXX"; true where the line is one, well formed or not (a
+// malformed one is said, and trusted for nothing).
 bool Lint::declaration(std::string_view line) {
   const std::string_view t = trim(line);
   if (!t.starts_with("# ") || t.find("CRC-32") == std::string_view::npos) return false;
   const std::size_t comma = t.find(", CRC-32 ");
-  std::uint64_t bytes = 0;
   std::uint32_t crc = 0;
-  bool ok = comma != std::string_view::npos && parse_bytes(t.substr(2, comma - 2), bytes);
-  const std::string_view digits = ok ? t.substr(comma + 9) : std::string_view();
-  ok = ok && digits.size() == 8;
-  for (const char c : digits) {
-    const unsigned value = hex_value(static_cast<unsigned char>(c));
-    ok = ok && value < 16 && !(c >= 'a' && c <= 'f');
-    crc = crc << 4 | (value & 15);
-  }
-  if (!ok) {
-    declared_line_ = line_;
+  if (comma == std::string_view::npos || !parse_crc(t.substr(comma + 9), crc)) {
+    declared_line_ = declared_line_ != 0 ? declared_line_ : line_;
     return true;
   }
+  const std::string_view what = t.substr(2, comma - 2);
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  if (what.starts_with("bytes ")) {
+    const std::size_t dash = what.find('-');
+    if (dash == std::string_view::npos || !parse_count(what.substr(6, dash - 6), first) ||
+        !parse_count(what.substr(dash + 1), last) || last < first) {
+      declared_line_ = declared_line_ != 0 ? declared_line_ : line_;
+      return true;
+    }
+    was_block_ = true;
+    blocks_.block(line_, first, last, crc);
+    return true;
+  }
+  std::uint64_t bytes = 0;
+  if (!parse_bytes(what, bytes)) {
+    declared_line_ = declared_line_ != 0 ? declared_line_ : line_;
+    return true;
+  }
+  blocks_.last(line_, bytes, crc);
   trailer_ = true;
   trailer_bytes_ = bytes;
   trailer_crc_ = crc;
@@ -734,6 +783,7 @@ void Lint::note(CheckReport::Ignored what, std::uint64_t column, unsigned char c
 // A line too long to hold: the scanner takes it as it comes, and what the
 // whole line's evaluation would find is noted as it passes.
 void Lint::long_part(std::string_view part, const LineScanner& scanner) {
+  blocks_.long_line();
   const std::size_t prefix = std::min(part.size(), kFormPrefix - long_prefix_.size());
   long_prefix_.append(part.substr(0, prefix));
   if (!long_stopped_ && scanner.why_stopped() != LineScanner::Stop::none) {
@@ -854,26 +904,16 @@ void Lint::finish() {
   if (repeats_) report_.forms.push_back(Form::od_repeats);
 }
 
-class CountingSink : public ByteSink {
- public:
-  bool write(const char* data, std::size_t size) override {
-    bytes += size;
-    crc = crc32(crc, data, size);
-    return true;
-  }
-  std::uint64_t bytes = 0;
-  std::uint32_t crc = 0;
-};
-
 }  // namespace
 
 CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels) {
   CheckOutcome outcome;
   CheckReport& report = outcome.report;
   DumpReader reader(DumpText::whole, kernels);
-  Lint lint(report, kernels, reader);
+  CheckSink sink;
+  Lint lint(report, kernels, reader, sink);
   reader.watch(&lint);
-  CountingSink sink;
+  reader.mark_declarations();
   const ReadResult result = read_dump(reader, source, sink);
   outcome.read_failed = result.read_failed;
   lint.finish();

@@ -73,6 +73,13 @@ class DataLineEncoder::Writer {
     }
   }
 
+  // A line of other text, at most kMaxLineText + 2 bytes.
+  void text(std::string_view line) {
+    if (kDumpBlock - used_ < line.size()) flush();
+    std::memcpy(block_.get() + used_, line.data(), line.size());
+    used_ += line.size();
+  }
+
   void flush() {
     if (used_ > 0 && !failed_) failed_ = !sink_.write(block_.get(), used_);
     used_ = 0;
@@ -89,13 +96,30 @@ class DataLineEncoder::Writer {
 };
 
 DataLineEncoder::DataLineEncoder(ByteSink& sink, LineEnd end)
-    : writer_(std::make_unique<Writer>(sink, end)) {}
+    : writer_(std::make_unique<Writer>(sink, end)), end_(end) {}
 
 DataLineEncoder::~DataLineEncoder() = default;
 
 void DataLineEncoder::take(const std::uint8_t* in, std::size_t size) {
-  bytes_ += size;
-  crc_ = crc32(crc_, in, size);
+  while (size > 0) {
+    const std::uint64_t in_block = bytes_ % kCheckBlock;
+    const auto part =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, kCheckBlock - in_block));
+    take_lines(in, part);
+    block_crc_ = crc32(block_crc_, in, part);
+    bytes_ += part;
+    in += part;
+    size -= part;
+    // A block ends at a line's end: it is a number of whole lines.
+    if (bytes_ % kCheckBlock == 0) {
+      writer_->text(block_line(bytes_ - kCheckBlock, block_crc_, end_));
+      crc_ = crc32_combine(crc_, block_crc_, kCheckBlock);
+      block_crc_ = 0;
+    }
+  }
+}
+
+void DataLineEncoder::take_lines(const std::uint8_t* in, std::size_t size) {
   if (carried_ > 0) {
     const std::size_t more = std::min(kLineBytes - carried_, size);
     std::memcpy(carry_ + carried_, in, more);
@@ -120,11 +144,53 @@ void DataLineEncoder::finish() {
 
 bool DataLineEncoder::failed() const { return writer_->failed(); }
 
+namespace {
+
+// The decimal digits of the numbers k * step + offset for k from 0 to n - 1,
+// all together, without a loop over them: by the runs of numbers of each
+// length.
+std::uint64_t digits_of_steps(std::uint64_t n, std::uint64_t step, std::uint64_t offset) {
+  std::uint64_t total = 0;
+  std::uint64_t below = 0;  // numbers under 10^(digits - 1), among the n
+  std::uint64_t power = 10;
+  for (std::uint64_t digits = 1; below < n; ++digits, power *= 10) {
+    // How many of the n are under power: k * step + offset < power.
+    const std::uint64_t under =
+        power <= offset ? 0 : std::min(n, (power - offset + step - 1) / step);
+    total += (under - below) * digits;
+    below = under;
+    if (digits == 19) {
+      total += (n - below) * 20;  // past 10^19, which no uint64_t passes twice
+      break;
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
 std::uint64_t data_lines_size(std::uint64_t count, LineEnd end) {
   const std::uint64_t eol = end == LineEnd::crlf ? 2 : 1;
   const std::uint64_t lines = count / kLineBytes;
   const std::uint64_t rest = count % kLineBytes;
-  return lines * (3 * kLineBytes - 1 + eol) + (rest > 0 ? 3 * rest - 1 + eol : 0);
+  // "# bytes FIRST-LAST, CRC-32 XXXXXXXX" and the line end, for each block.
+  const std::uint64_t blocks = count / kCheckBlock;
+  const std::uint64_t block_lines =
+      blocks * (std::string_view("# bytes -, CRC-32 XXXXXXXX").size() + eol) +
+      digits_of_steps(blocks, kCheckBlock, 0) +
+      digits_of_steps(blocks, kCheckBlock, kCheckBlock - 1);
+  return lines * (3 * kLineBytes - 1 + eol) + (rest > 0 ? 3 * rest - 1 + eol : 0) +
+         block_lines;
+}
+
+std::string block_line(std::uint64_t first, std::uint32_t crc, LineEnd end) {
+  char text[80];
+  const int size =
+      std::snprintf(text, sizeof text, "# bytes %llu-%llu, CRC-32 %08X%s",
+                    static_cast<unsigned long long>(first),
+                    static_cast<unsigned long long>(first + kCheckBlock - 1),
+                    static_cast<unsigned>(crc), end == LineEnd::crlf ? "\r\n" : "\n");
+  return std::string(text, static_cast<std::size_t>(size));
 }
 
 std::string dump_header(std::string_view name, long long size, LineEnd end) {

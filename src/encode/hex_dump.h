@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/byte_io.h"
+#include "checksum/crc32.h"
 
 namespace hexloom {
 
@@ -24,6 +25,12 @@ std::string dump_header(std::string_view name, long long size, LineEnd end);
 // it.
 std::string dump_trailer(std::uint64_t bytes, std::uint32_t crc, LineEnd end);
 
+// After every kCheckBlock bytes, a line that declares their place and
+// CRC-32, which hexloom ignores too ("# bytes 4096-8191, CRC-32 3610A686"),
+// so that a check can tell which block of a damaged dump is damaged.
+inline constexpr std::uint64_t kCheckBlock = 4096;
+std::string block_line(std::uint64_t first, std::uint32_t crc, LineEnd end);
+
 struct EncodeResult {
   std::uint64_t bytes = 0;  // dumped
   std::uint32_t crc = 0;    // their CRC-32
@@ -35,8 +42,9 @@ struct EncodeResult {
 
 inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 
-// The data lines of bytes that come in pieces of any size, to sink, in
-// blocks of kDumpBlock bytes: one writer for hexloom-dump and the library.
+// The data lines of bytes that come in pieces of any size, and a block line
+// after every kCheckBlock of them, to sink, in blocks of kDumpBlock bytes:
+// one writer for hexloom-dump and the library.
 class DataLineEncoder {
  public:
   DataLineEncoder(ByteSink& sink, LineEnd end);
@@ -49,19 +57,26 @@ class DataLineEncoder {
   void finish();
   bool failed() const;
   std::uint64_t bytes() const { return bytes_; }
-  std::uint32_t crc() const { return crc_; }
+  std::uint32_t crc() const {
+    return crc32_combine(crc_, block_crc_, bytes_ % kCheckBlock);
+  }
 
  private:
+  void take_lines(const std::uint8_t* data, std::size_t size);
+
   class Writer;
   std::unique_ptr<Writer> writer_;
+  LineEnd end_;
   // A line's bytes that came at the end of one piece and go on in the next.
   std::uint8_t carry_[16] = {};
   std::size_t carried_ = 0;
   std::uint64_t bytes_ = 0;
-  std::uint32_t crc_ = 0;
+  std::uint32_t crc_ = 0;        // of the blocks before the one under way
+  std::uint32_t block_crc_ = 0;  // of the one under way
 };
 
-// The size of the data lines of count bytes, exactly.
+// The size of the data lines of count bytes, with their block lines,
+// exactly.
 std::uint64_t data_lines_size(std::uint64_t count, LineEnd end);
 
 // Writes the data lines of what source holds, limit bytes at most, to sink,

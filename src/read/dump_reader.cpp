@@ -147,7 +147,7 @@ const char* DumpReader::take_data(std::string_view text, Slack slack, ByteWriter
                                     : 0;
       const std::size_t lines = reach == 0 ? 0 : text.rfind('\n', reach - 1) + 1;
       if (lines > 0) {
-        const char* z = convert_lines(text.data(), text.data() + lines, out, paths_);
+        const char* z = convert(text.data(), text.data() + lines, out);
         if (z != nullptr) return z;
         text.remove_prefix(lines);
       }
@@ -165,6 +165,32 @@ const char* DumpReader::take_data(std::string_view text, Slack slack, ByteWriter
       text = {};
       if (slack == Slack::none) decode_held(false, out);
     }
+  }
+  return nullptr;
+}
+
+// Whole lines, from a line's start, through the paths; with marks, each
+// line that starts with '#' apart, after the bytes before it are written.
+const char* DumpReader::convert(const char* text, const char* end, ByteWriter& out) {
+  if (!marks_) return convert_lines(text, end, out, paths_);
+  while (text != end) {
+    const char* mark = text;
+    if (*text != '#') {
+      // The next '#' that starts a line.
+      for (mark = text;; ++mark) {
+        mark = static_cast<const char*>(
+            std::memchr(mark, '#', static_cast<std::size_t>(end - mark)));
+        if (mark == nullptr || mark[-1] == '\n') break;
+      }
+      const char* z = convert_lines(text, mark != nullptr ? mark : end, out, paths_);
+      if (z != nullptr || mark == nullptr) return z;
+    }
+    out.flush();
+    const void* newline = std::memchr(mark, '\n', static_cast<std::size_t>(end - mark));
+    const char* after = newline != nullptr ? static_cast<const char*>(newline) + 1 : end;
+    const char* z = convert_lines(mark, after, out, paths_);
+    if (z != nullptr) return z;
+    text = after;
   }
   return nullptr;
 }
@@ -192,7 +218,7 @@ void DumpReader::decode_held(bool all, ByteWriter& out) {
   std::memset(held_.get() + held_size_, 0, TextBlocks::kReadSlack);
   // What is held was cut at the first Ctrl-Z as it was held: none is left
   // for the kernels to find.
-  convert_lines(held_.get(), held_.get() + lines, out, paths_);
+  convert(held_.get(), held_.get() + lines, out);
   held_size_ -= lines;
   std::memmove(held_.get(), held_.get() + lines, held_size_);
 }

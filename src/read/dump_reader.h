@@ -96,6 +96,10 @@ class DumpReader {
     watcher_ = watcher;
     paths_.watcher = watcher;
   }
+  // Each data line that starts with '#' (hexloom-dump's block lines and
+  // its last line) decoded apart, with the bytes before it written out
+  // first: the writer's sink has then seen exactly the bytes before it.
+  void mark_declarations() { marks_ = true; }
   void use_kernels(const KernelSet& kernels) { paths_.kernels = &kernels; }
 
  private:
@@ -103,6 +107,7 @@ class DumpReader {
   std::size_t take_skipped(std::string_view text, const char*& z);
   const char* take_data(std::string_view text, Slack slack, ByteWriter& out);
   void hold(std::string_view text);
+  const char* convert(const char* text, const char* end, ByteWriter& out);
   void end_at(std::string_view piece, const char* z, ByteWriter* out);
   void decode_held(bool all, ByteWriter& out);
   void scan_held();
@@ -125,6 +130,7 @@ class DumpReader {
   bool scanning_ = false;  // the open line is long: long_line_ has it
   LineScanner long_line_;
   DumpWatcher* watcher_ = nullptr;
+  bool marks_ = false;
 };
 
 struct ReadResult {
