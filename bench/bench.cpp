@@ -363,6 +363,7 @@ int main(int argc, char** argv) {
   std::vector<Input> inputs = {
       {"canonical-lf", Shape::canonical_lf, size},
       {"canonical-crlf", Shape::canonical_crlf, size},
+      {"block-lines", Shape::block_lines, size},
       {"lower-case", Shape::lower_case, size},
       {"wide-middle", Shape::wide_middle, size},
       {"text-column", Shape::text_column, size},

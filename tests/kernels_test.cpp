@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "read/dump_reader.h"
 #include "dump_gen.h"
 #include "line_scanner.h"
 #include "memory_source.h"
+#include "read/dump_reader.h"
 #include "reference_scanner.h"
 #include "sample_lines.h"
 
@@ -226,9 +226,10 @@ TEST(KernelsTest, CtrlZEndsTheTextWhereverItStands) {
   }
   // In pieces large enough to be decoded in place, where the kernels
   // themselves take no line with a Ctrl-Z: in a text column, among the
-  // fields, in a window of any kind.
-  for (const gen::Shape shape : {gen::Shape::canonical_crlf, gen::Shape::text_column,
-                                 gen::Shape::ragged, gen::Shape::messy}) {
+  // fields, in a line that gives no byte, in a window of any kind.
+  for (const gen::Shape shape :
+       {gen::Shape::canonical_crlf, gen::Shape::text_column, gen::Shape::block_lines,
+        gen::Shape::ragged, gen::Shape::messy}) {
     const std::string text = gen::generate(shape, 5, 3 * DumpReader::kInPlace);
     for (std::size_t at = 101; at < text.size(); at += 211) {
       std::string cut = text;
@@ -237,10 +238,13 @@ TEST(KernelsTest, CtrlZEndsTheTextWhereverItStands) {
           convert(cut.substr(0, at), kScannerOnly, 1 << 16, 1 << 16);
       for (const Variant& k : all) {
         ASSERT_EQ(convert(cut, k.kernels, 1 << 20, 1 << 20), expected)
-            << "Ctrl-Z at " << at << " " << k.name << " shape " << static_cast<int>(shape);
-        ASSERT_EQ(convert(cut, k.kernels, 1 << 20, 1 << 20, MemorySource::kNever, cut.size()),
-                  expected)
-            << "Ctrl-Z at " << at << " lent " << k.name << " shape " << static_cast<int>(shape);
+            << "Ctrl-Z at " << at << " " << k.name << " shape "
+            << static_cast<int>(shape);
+        ASSERT_EQ(
+            convert(cut, k.kernels, 1 << 20, 1 << 20, MemorySource::kNever, cut.size()),
+            expected)
+            << "Ctrl-Z at " << at << " lent " << k.name << " shape "
+            << static_cast<int>(shape);
       }
     }
   }

@@ -520,13 +520,14 @@ bool Lint::plain_lines(const WindowMarks& marks, const LineMarks& open,
 // others are marked as whole_lines marks them.
 void Lint::canonical_lines(const char* text, const char* end, std::size_t bodies,
                            bool plain, std::uint64_t) {
-  blocks_.text({text, static_cast<std::size_t>(end - text)});
   if (plain) {
+    blocks_.text({text, static_cast<std::size_t>(end - text)});
     report_.data_lines += bodies;
     lines_with_text_ += bodies;
     line_ += bodies;
   } else {
-    whole_lines(text, end);
+    // With a block line, which comes alone.
+    keep(text, end, [&] { whole_lines(text, end); });
   }
   unended_ = false;
 }
@@ -536,8 +537,7 @@ void Lint::scanned_line(const char* text, const char* end, bool ended,
                         const LineScanner& scanner, std::uint64_t) {
   const std::string_view line(text, static_cast<std::size_t>(end - text));
   // The scanner's line is without its line feed; the block's text has it.
-  keep(text, end, [&] { evaluate(line, &scanner); });
-  if (ended) blocks_.text("\n");
+  keep(text, ended ? end + 1 : end, [&] { evaluate(line, &scanner); });
   unended_ = !ended;
   unended_line_ = line_;
   unended_length_ = line.size();

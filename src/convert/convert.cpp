@@ -27,6 +27,27 @@ bool plain_bodies(const char* p, const char* q, std::size_t n) {
   return true;
 }
 
+// The line at text through the scanner, and text past it; the Ctrl-Z that
+// ends the text in it, or nullptr.
+const char* scan_line(const char*& text, const char* end, ByteWriter& writer,
+                      LinePaths& paths) {
+  const void* newline = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
+  const char* stop = newline != nullptr ? static_cast<const char*>(newline) : end;
+  const char* const ctrl_z = find_ctrl_z(text, stop);
+  if (ctrl_z != nullptr) stop = ctrl_z;
+  LineScanner& scanner = paths.scanner;
+  scanner.reset();
+  for_each_run_without_crs(
+      text, stop, [&](const char* from, const char* to) { scanner.feed(from, to); });
+  const std::uint64_t out = writer.total();
+  writer.put(scanner.finish());
+  if (paths.watcher != nullptr)
+    paths.watcher->scanned_line(text, stop, newline != nullptr && ctrl_z == nullptr,
+                                scanner, out);
+  text = newline != nullptr ? stop + 1 : end;
+  return ctrl_z;
+}
+
 }  // namespace
 
 const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
@@ -42,7 +63,8 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
       const std::size_t lines =
           kernels.canonical(text, end, writer.tail(), writer.room() / kMaxFields);
       writer.advance(lines * kMaxFields);
-      if (lines > 0) {
+      // Lines that give no byte may be all it took.
+      if (text != from) {
         canonical.hit();
         if (watcher != nullptr)
           watcher->canonical_lines(from, text, lines, plain_bodies(from, text, lines),
@@ -68,21 +90,8 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
     }
     // One line through the scanner: one over the window decoder's limit, one
     // with a Ctrl-Z, or the last, which may have no line feed.
-    const void* newline = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
-    const char* stop = newline != nullptr ? static_cast<const char*>(newline) : end;
-    const char* const ctrl_z = find_ctrl_z(text, stop);
-    if (ctrl_z != nullptr) stop = ctrl_z;
-    LineScanner& scanner = paths.scanner;
-    scanner.reset();
-    for_each_run_without_crs(
-        text, stop, [&](const char* from, const char* to) { scanner.feed(from, to); });
-    const std::uint64_t out = writer.total();
-    writer.put(scanner.finish());
-    if (watcher != nullptr)
-      watcher->scanned_line(text, stop, newline != nullptr && ctrl_z == nullptr, scanner,
-                            out);
+    const char* const ctrl_z = scan_line(text, end, writer, paths);
     if (ctrl_z != nullptr) return ctrl_z;
-    text = newline != nullptr ? stop + 1 : end;
   }
   return nullptr;
 }

@@ -4,8 +4,9 @@
 // The canonical kernel takes lines in the common shape: sixteen two-digit
 // hex numbers, one blank (space or tab) between them, optional leading
 // spaces, then LF, CR LF, or anything that is no digit and no CR up to the
-// line feed (past the sixteenth number nothing counts); and shapes one step
-// from it (see generic/canonical.h).  The window decoder takes every other
+// line feed (past the sixteenth number nothing counts); shapes one step
+// from it; and lines that start with junk, which give no byte (see
+// generic/canonical.h).  The window decoder takes every other
 // line of up to kWindowLineMax bytes, many at once, through bit masks over
 // 64-byte windows of the text (see generic/window.h).  What neither takes
 // is the scanner's.
@@ -26,9 +27,10 @@ inline constexpr std::size_t kAllLines = static_cast<std::size_t>(-1);
 
 // Decodes whole bodies of sixteen numbers in its shapes from the start of
 // [text, end), at most max_lines of them, kMaxFields bytes each into out; a
-// body is a line, or lines that make one together.  Stops at the first that
-// is not in those shapes or not complete.  Advances text past the bodies
-// decoded and returns their count.
+// body is a line, or lines that make one together.  A line that starts
+// with junk gives no byte, and is passed over (hexloom-dump's block lines).
+// Stops at the first that is not in those shapes or not complete.  Advances
+// text past the lines taken and returns the count of bodies.
 using CanonicalKernel = std::size_t (*)(const char*& text, const char* end,
                                         std::uint8_t* out, std::size_t max_lines);
 

@@ -135,6 +135,8 @@ const std::vector<ShapeInfo>& shapes() {
       {Shape::messy, "messy"},
       {Shape::single_line, "single-line"},
       {Shape::near_canonical, "near-canonical"},
+      {Shape::block_lines, "block-lines"},
+      {Shape::junk_lines, "junk-lines"},
       {Shape::wide_middle, "wide-middle"},
       {Shape::text_column, "text-column"},
       {Shape::eight_per_line, "eight-per-line"},
@@ -169,6 +171,7 @@ void generate(Shape shape, std::uint64_t seed, std::size_t bytes,
   out += eol;
   out += eol;
   std::size_t written = 0;
+  std::uint64_t lines = 0;
   while (written + out.size() < bytes) {
     switch (shape) {
       case Shape::canonical_crlf:
@@ -186,6 +189,32 @@ void generate(Shape shape, std::uint64_t seed, std::size_t bytes,
         break;
       case Shape::near_canonical:
         near_canonical_line(out, random);
+        break;
+      case Shape::block_lines:
+        // As hexloom-dump writes them, after every 256 lines.
+        if (++lines % 257 == 0) {
+          out += "# bytes 4096-8191, CRC-32 1A2B3C4D";
+        } else {
+          canonical_line(out, random, kUpper);
+        }
+        break;
+      case Shape::junk_lines:
+        if (random.below(8) == 0) {
+          static constexpr std::string_view kJunk[] = {
+              "# bytes 4096-8191, CRC-32 1A2B3C4D",
+              "#",
+              "|41 42",
+              "\x80"
+              "41",
+              std::string_view("\0"
+                               "41 42",
+                               6),
+              "# \r41",
+              "*"};
+          out += kJunk[random.below(sizeof kJunk / sizeof kJunk[0])];
+        } else {
+          canonical_line(out, random, kUpper);
+        }
         break;
       case Shape::single_line:
         canonical_line(out, random, kUpper);

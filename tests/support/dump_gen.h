@@ -19,6 +19,10 @@ enum class Shape {
   messy,           // signs, 0x, long fields, junk, tabs, stray CRs, NULs
   single_line,     // one line of canonical numbers, as long as asked
   near_canonical,  // canonical lines with one random byte changed here and there
+  block_lines,     // canonical LF lines, and after every 256 a block line, as
+                   // hexloom-dump writes them
+  junk_lines,      // canonical lines, and among them lines that start with junk:
+                   // block lines, a NUL, others
   // One step from canonical, as people make them:
   wide_middle,     // two blanks after the eighth number
   text_column,     // two blanks and the bytes as text after the numbers

@@ -121,7 +121,11 @@ std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
   while (lines < max_lines) {
     alignas(16) char scratch[2][kBodyScratch];
     const Body first = find_body(p, end, scratch[0]);
-    if (first.body == nullptr) break;
+    if (first.body == nullptr) {
+      if (first.next == nullptr) break;
+      p = first.next;  // a line that gives no byte
+      continue;
+    }
     const Body second = lines + 2 <= max_lines ? find_body(first.next, end, scratch[1])
                                                : Body{nullptr, nullptr};
     __m256i bytes;

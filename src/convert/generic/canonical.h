@@ -179,12 +179,26 @@ inline const char* find_joined_body(const char* p, const char*& next, char* scra
   return scratch;
 }
 
-// A canonical body, or nullptr, and where the line after it starts.
-// Returned as a value, not through a pointer, so that it stays in registers.
+// A canonical body, or nullptr, and where the line after it starts; no
+// body and a next line for a line that gives no byte, which the loops pass
+// over.  Returned as a value, not through a pointer, so that it stays in
+// registers.
 struct Body {
   const char* body;
   const char* next;
 };
+
+// A line that starts with junk gives no byte, as hexloom-dump's block lines
+// do among canonical ones: its next line, or none where it has no line feed
+// or a Ctrl-Z, which ends the text.
+inline Body junk_line(const char* p, const char* end) {
+  if (!is_junk(static_cast<unsigned char>(*p))) return {nullptr, nullptr};
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  if (lf == nullptr) return {nullptr, nullptr};
+  const auto size = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+  if (std::memchr(p, kCtrlZ, size) != nullptr) return {nullptr, nullptr};
+  return {nullptr, static_cast<const char*>(lf) + 1};
+}
 
 // The canonical body of a complete line at p.  Leading spaces are skipped.
 // Shapes one step from canonical are rebuilt as canonical bodies in
@@ -199,7 +213,7 @@ inline Body find_other_shape(const char* p, const char* end, char* scratch) {
   // that make a body together a line feed.
   if (p[kEighthBlank] == '\n') {
     const char* body = find_joined_body(p, next, scratch);
-    return {body, next};
+    return {body, body != nullptr ? next : nullptr};
   }
   const char e = p[kFieldsBytes];
   if (e == '\n') return {p, p + kFieldsBytes + 1};
@@ -208,7 +222,7 @@ inline Body find_other_shape(const char* p, const char* end, char* scratch) {
     return {p, p + kFieldsBytes + 2};
   }
   const char* body = find_other_body(p, end, next, scratch);
-  return {body, next};
+  return {body, body != nullptr ? next : nullptr};
 }
 
 // As find_other_shape, with its checks in the order that canonical lines
@@ -227,10 +241,12 @@ HEXLOOM_ALWAYS_INLINE Body find_body(const char* p, const char* end, char* scrat
   const char* next = nullptr;
   if (p[kEighthBlank] == '\n') {
     const char* body = find_joined_body(p, next, scratch);
-    return {body, next};
+    return {body, body != nullptr ? next : nullptr};
   }
+  // Every other shape starts with a digit.
+  if (kNibble.value[static_cast<unsigned char>(*p)] >= 16) return junk_line(p, end);
   const char* body = find_other_body(p, end, next, scratch);
-  return {body, next};
+  return {body, body != nullptr ? next : nullptr};
 }
 
 // Decodes whole canonical lines from the start of [text, end), at most
@@ -245,7 +261,12 @@ std::size_t canonical_lines(const char*& text, const char* end, std::uint8_t* ou
   while (lines < max_lines) {
     alignas(16) char scratch[kBodyScratch];
     const Body found = find_body(p, end, scratch);
-    if (found.body == nullptr || !decode(found.body, out)) break;
+    if (found.body == nullptr) {
+      if (found.next == nullptr) break;
+      p = found.next;
+      continue;
+    }
+    if (!decode(found.body, out)) break;
     out += kMaxFields;
     ++lines;
     p = found.next;
