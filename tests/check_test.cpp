@@ -51,6 +51,11 @@ std::string describe(const Report& r) {
       {" ignored ", number(r.lines_with_ignored_text), " of ", number(r.data_lines)});
   for (const Report::Form f : r.forms)
     text += join({" form ", number(static_cast<int>(f))});
+  for (const Report::Note& n : r.findings)
+    text += join({" finding ", number(static_cast<int>(n.what)), "@", number(n.line)});
+  for (const Report::Transit t : r.transits)
+    text += join({" transit ", number(static_cast<int>(t))});
+  text += join({" blocks ", number(r.blocks), " bad ", number(r.bad_block_count)});
   return text + join({" verdict ", number(static_cast<int>(r.verdict)), " status ",
                       number(static_cast<std::uint64_t>(r.status()))});
 }
@@ -112,46 +117,46 @@ TEST(CheckTest, WhatUsersMeet) {
   const std::vector<Case> cases = {
       {"hexloom-dump's own", dump, H::named, "", V::whole, 0},
       {"with CR LF", sample_dump(lib::LineEnd::crlf), H::named, "", V::whole, 0},
-      {"1.4.0's form, by its count", old_form, H::named, "", V::whole, 0},
+      {"1.4.0's form, by its count", old_form, H::named, "", V::unconfirmed, 2},
       {"cut short", dump.substr(0, dump.find("20 21")), H::named, "", V::not_whole, 1},
       {"a line damaged", damaged, H::named, "5:1:0:Z", V::not_whole, 1},
-      {"no header", "41 42\n43\n44 45\n", H::missing, "", V::unknown, 1},
-      {"quoted in a mail", quoted, H::missing, "3-11:1:0:>", V::unknown, 1},
-      {"no name", "Filename:  \n", H::no_name, "", V::unknown, 1},
-      {"a name hexloom refuses", "Filename:../x\nx\ny\n41\n", H::named, "", V::unknown,
+      {"no header", "41 42\n43\n44 45\n", H::missing, "", V::not_whole, 1},
+      {"quoted in a mail", quoted, H::missing, "3-11:1:0:>", V::not_whole, 1},
+      {"no name", "Filename:  \n", H::no_name, "", V::not_whole, 1},
+      {"a name hexloom refuses", "Filename:../x\nx\ny\n41\n", H::named, "", V::not_whole,
        1},
       {"declaring nothing, nothing ignored", "Filename:x\nmade by od\n--\n 41 42\n\n",
-       H::named, "", V::unknown, 0},
-      {"past the sixteenth", seventeen, H::named, "4:49:2", V::unknown, 1},
+       H::named, "", V::unconfirmed, 2},
+      {"past the sixteenth", seventeen, H::named, "4:49:2", V::not_whole, 1},
       {"junk after data", "Filename:x\nx\ny\n41 42|AB|\n", H::named, "4:6:1:|",
-       V::unknown, 1},
+       V::not_whole, 1},
       {"a NUL", std::string("Filename:x\nx\ny\n41\0 42\n", 22), H::named, "4:3:3",
-       V::unknown, 1},
+       V::not_whole, 1},
       // CRs are dropped: the digits either side make one number.
       {"digits that CRs join", "Filename:x\nx\ny\n41 4\r\r12 4\r1\r\n", H::named, "4:4:4",
-       V::unknown, 1},
-      {"a wide number", "Filename:x\nx\ny\n41 0123 123\n", H::named, "4:4:4", V::unknown,
-       1},
+       V::not_whole, 1},
+      {"a wide number", "Filename:x\nx\ny\n41 0123 123\n", H::named, "4:4:4",
+       V::not_whole, 1},
       {"a long run",
        "Filename:x\nx\ny\n123456789A\n",
        H::named,
        "4:1:5",
-       V::unknown,
+       V::not_whole,
        1,
        {F::xxd_plain}},
-      {"a sign and junk", "Filename:x\nx\ny\n-Z\n", H::named, "4:1:0:Z", V::unknown, 1},
+      {"a sign and junk", "Filename:x\nx\ny\n-Z\n", H::named, "4:1:0:Z", V::not_whole, 1},
       {"valid numbers of every kind",
-       "Filename:x\nx\ny\n-1 +7F 0x41 41-42 0X 00000041\r\n", H::named, "", V::unknown,
-       0},
+       "Filename:x\nx\ny\n-1 +7F 0x41 41-42 0X 00000041\r\n", H::named, "",
+       V::unconfirmed, 2},
       {"a Ctrl-Z with text after",
        "Filename:x\nx\ny\n41\n4\x1a"
        "2 43\n",
-       H::named, "5:2:6:\x1a", V::unknown, 1},
+       H::named, "5:2:6:\x1a", V::not_whole, 1},
       {"od with offsets",
        "Filename:x\nx\ny\n" + lines({"0000000 41 42", "0000002"}),
        H::named,
        "",
-       V::unknown,
+       V::not_whole,
        1,
        {F::od_offsets}},
       {"od's offsets on fewer than half the lines",
@@ -164,40 +169,40 @@ TEST(CheckTest, WhatUsersMeet) {
            text += "4" + std::string(29, ' ') + (i % 2 != 0 ? " \n" : "4\n");
          return text;
        }(),
-       H::named, "", V::unknown, 0},
+       H::named, "", V::unconfirmed, 2},
       {"od's repeats",
        "Filename:x\nx\ny\n" + lines({" 41 42", "*", " 43"}),
        H::named,
        "5:1:0:*",
-       V::unknown,
+       V::not_whole,
        1,
        {F::od_repeats}},
       {"od -tx2",
        "Filename:x\nx\ny\n" + lines({" 4241 4443", " 4645"}),
        H::named,
        "4-5:2:4",
-       V::unknown,
+       V::not_whole,
        1,
        {F::words}},
       {"xxd",
        "Filename:x\nx\ny\n00000000: 4142 4344  ABCD\n",
        H::named,
        "4:9:1::",
-       V::unknown,
+       V::not_whole,
        1,
        {F::xxd}},
       {"hexdump -C",
        "Filename:x\nx\ny\n00000000  41 42  |AB|\n",
        H::named,
        "4:18:1:|",
-       V::unknown,
+       V::not_whole,
        1,
        {F::hexdump_text}},
       {"xxd -p",
        "Filename:x\nx\ny\n" + std::string(60, 'a') + "\n",
        H::named,
        "4:1:5",
-       V::unknown,
+       V::not_whole,
        1,
        {F::xxd_plain}},
   };
@@ -234,7 +239,7 @@ TEST(CheckTest, WhatUsersMeet) {
 }
 
 // A declaration that is not in its form, or two that disagree, is told and
-// not trusted.
+// not trusted, and the bytes are then unconfirmed at best.
 TEST(CheckTest, MalformedDeclarations) {
   const std::string dump = sample_dump();
   const std::size_t trailer = dump.rfind('#');
@@ -245,7 +250,8 @@ TEST(CheckTest, MalformedDeclarations) {
   const std::vector<Case> cases = {
       {dump.substr(0, trailer) + "# 1O0 bytes, CRC-32 00000000\n", 11},
       {dump.substr(0, trailer) + "# 100 bytes, CRC-32 0000000\n", 11},
-      {dump.substr(0, trailer) + "# bytes 9-3, CRC-32 00000000\n" + dump.substr(trailer), 11},
+      {dump.substr(0, trailer) + "# bytes 9-3, CRC-32 00000000\n" + dump.substr(trailer),
+       11},
       {"Filename:x\nDump of x (1O bytes)\n\n41\n", 2},
       {"Filename:x\nDump of x (2 bytes)\n\n41\n# 1 byte, CRC-32 D3D99E8B\n", 2},
   };
@@ -254,8 +260,9 @@ TEST(CheckTest, MalformedDeclarations) {
     const Report r = lib::check(c.text);
     EXPECT_EQ(r.malformed_declaration_line, c.line);
     EXPECT_FALSE(r.has_declared_bytes);
-    EXPECT_EQ(r.verdict, Report::Verdict::unknown);
-    EXPECT_EQ(r.status(), 1);
+    // Trusted for nothing, and nothing else shows a loss.
+    EXPECT_EQ(r.verdict, Report::Verdict::unconfirmed);
+    EXPECT_EQ(r.status(), 2);
   }
   // A comment of the user's that is no declaration is text ignored.
   const Report comment = lib::check("Filename:x\nx\ny\n# made by hand\n41\n");

@@ -283,11 +283,12 @@ TEST_F(HexloomDumpTest, CheckSaysWhetherADumpIsWhole) {
     int status = 1;
   };
   const std::string in = "standard input: ";
+  const std::string ask = ": ask for hexloom-dump FILE, which writes the dump hexloom reads\n";
+  const std::string no_last_line = in + "it has no last line \"# N bytes, CRC-32 ...\"";
   const std::vector<Case> cases = {
       {"head -n 20 r.dump",
-       in + "not whole: 272 bytes, CRC-32 "},
-      {"head -n 20 r.dump",
-       "where the dump declares 1000 bytes (its last line is missing: cut short?)\n"},
+       in + "not whole: 272 bytes, CRC-32 894C69AA, where the dump declares 1000 bytes\n"},
+      {"head -n 20 r.dump", no_last_line},
       {"sed '10s/^../ZZ/' r.dump",
        "standard input:10:1: line ignored: 'Z' cannot start a number\n"},
       {"sed '10s/^../ZZ/' r.dump", in + "not whole: 984 bytes"},
@@ -295,14 +296,16 @@ TEST_F(HexloomDumpTest, CheckSaysWhetherADumpIsWhole) {
        in + "no header: the dump does not start with \"Filename:\", so it gives no name, "
             "and its first two lines are thrown away: 1 \"41 42\" and 2 \"43\"\n"},
       {"sed 's/^/> /' r.dump",
-       "standard input:3-67:1: line ignored: '>' cannot start a number (65 lines)\n"},
+       in + "its lines are quoted, as a mail reply quotes them; try: sed "
+            "'s/^\\(> \\{0,1\\}\\)*//' DUMP >fixed.dump\n"},
       {"(printf 'Filename:c.bin\\nmade by od\\n--\\n'; od -tx1 r.bin)",
-       in + "looks like od with its offsets, which become bytes: use od -An -tx1 -v FILE\n"},
+       in + "looks like od with its offsets, which become bytes" + ask},
       {"(printf 'Filename:c.bin\\nmade by od\\n--\\n'; od -An -tx2 r.bin)",
-       in + "looks like numbers of two or four bytes (od -tx2, -tx4), each giving one "
-            "byte: use od -An -tx1 -v FILE\n"},
-      // A dump of 1.4.0's form, without the last line, checks by its count.
-      {"head -n 66 r.dump", in + "whole: 1000 bytes, CRC-32 ", 0},
+       in + "looks like numbers of two or four bytes (od -tx2, -tx4), each giving one byte" +
+           ask},
+      // A dump of 1.4.0's form, without the last line: its count proves nothing.
+      {"head -n 66 r.dump", in + "unconfirmed: 1000 bytes, CRC-32 ", 2},
+      {"head -n 66 r.dump", no_last_line, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

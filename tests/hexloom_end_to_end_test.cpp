@@ -347,7 +347,7 @@ TEST_P(EndToEndTest, FileThatReportsSizeZeroIsReadToItsEnd) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.out, kCredit + "Filename:p.bin\n");
   EXPECT_EQ(read("p.bin"), "ABC");
-  EXPECT_NE(slurp("checked").find("standard input: 3 bytes, CRC-32 "), std::string::npos)
+  EXPECT_NE(slurp("checked").find(" 3 bytes, CRC-32 A3830348"), std::string::npos)
       << slurp("checked");
 }
 

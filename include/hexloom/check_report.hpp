@@ -110,21 +110,52 @@ struct CheckReport {
   };
   std::vector<Form> forms;
 
-  enum class Verdict {
-    whole = 0,      // the bytes are the count and CRC-32 declared
-    not_whole = 1,  // they differ from what is declared
-    unknown = 2,    // nothing is declared that they can be compared with
+  // What the lines around the data show, each at a line (0 where none).
+  enum class Finding {
+    data_thrown_away = 0,  // a line thrown away gives bytes as a data line would
+    declaration_thrown_away = 1,  // a line thrown away holds a declaration
+    line_ends_lost = 2,   // a line thrown away runs on, the dump's lines in it
+    names_differ = 3,     // the header's name is not the second line's
+    header_wrapped = 4,   // and the header's line goes on in the next line
+    cut_short = 5,        // hexloom-dump's form without its last line: cut short,
+                          // or of version 1.4 or earlier, which had none
+    name_with_folder = 6,  // hexloom makes it in that folder, which must be there
   };
-  Verdict verdict = Verdict::unknown;
+  struct Note {
+    Finding what = Finding::data_thrown_away;
+    std::uint64_t line = 0;
+  };
+  std::vector<Note> findings;
+  // What the text met on its way, each of which a command undoes.
+  enum class Transit {
+    crs_alone = 0,        // line ends that are CRs alone
+    line_separators = 1,  // U+2028 for line ends
+    mail_quotes = 2,      // "> " before every line
+    line_numbers = 3,     // cat -n's numbers before every line
+    byte_order_mark = 4,  // a byte-order mark before the header
+    utf16 = 5,            // the text in UTF-16
+    no_break_spaces = 6,  // U+00A0 for blanks
+    gzip = 7,             // gzip data
+    base64 = 8,           // a dump in base64
+  };
+  std::vector<Transit> transits;
+  bool utf16_big_endian = false;  // for Transit::utf16 without a byte-order mark
+  bool utf16_marked = false;      // with one
 
-  // What hexloom-dump --check ends with: 0 when the dump is shown to give
-  // the whole file under a name hexloom takes; declaring nothing, when no
-  // text was ignored, no form recognised and the header is whole.  Else 1.
-  int status() const {
-    if (header != Header::named || !name_refusal.empty()) return 1;
-    if (malformed_declaration_line != 0 || verdict == Verdict::not_whole) return 1;
-    if (verdict == Verdict::whole) return 0;
-    return lines_with_ignored_text == 0 && forms.empty() ? 0 : 1;
+  enum class Verdict {
+    whole = 0,      // the bytes are the count and CRC-32 of hexloom-dump's last
+                    // line, every block whole, the name one hexloom takes
+    not_whole = 1,  // something shows a loss
+    unconfirmed = 2,  // nothing shows a loss, and nothing proves the bytes
+    unknown = unconfirmed,  // the name before 1.6
+  };
+  Verdict verdict = Verdict::unconfirmed;
+
+  // What hexloom-dump --check ends with: 0 whole, 1 not whole, 2 unconfirmed.
+  int status() const { return static_cast<int>(verdict); }
+  // Whether a finding shows a loss.
+  static bool is_loss(Finding what) {
+    return what != Finding::cut_short && what != Finding::name_with_folder;
   }
 };
 

@@ -256,18 +256,20 @@ bool may_be_a_form(std::string_view line, const LineStart& start) {
 class Lint : public DumpWatcher {
  public:
   Lint(CheckReport& report, const KernelSet& kernels, const DumpReader& reader,
-       CheckSink& sink)
+       CheckSink& sink, const SpanSink& each_span)
       : report_(report),
         classify_(kernels.classify != nullptr ? kernels.classify : portable::classify),
         reader_(reader),
-        blocks_(report, sink) {}
+        blocks_(report, sink),
+        each_span_(each_span) {}
 
   // The second line of hexloom-dump's dumps is read before any data line, so
   // that a malformed declaration among them is the one reported.
   void data_begins(std::uint64_t line) override {
     line_ = line;
     blocks_.begin(line);
-    dump_of(reader_.skipped_text(0));
+    dump_of(0);
+    dump_of(1);
   }
   void canonical_lines(const char* text, const char* end, std::size_t bodies, bool plain,
                        std::uint64_t out) override;
@@ -279,9 +281,12 @@ class Lint : public DumpWatcher {
                     const LineScanner& scanner, std::uint64_t out) override;
   void long_part(std::string_view part, const LineScanner& scanner) override;
   void long_end(bool ended, const LineScanner& scanner, std::uint64_t out) override;
-  void ctrl_z(std::uint64_t header_line, bool text_after) override;
+  void ctrl_z(std::uint64_t header_line, std::uint64_t column, bool text_after) override;
   // Once the reader has read the text.
   void finish();
+  // Once the header is in the report: what the lines around the data and
+  // the text's start show, and the verdict.
+  void judge();
 
  private:
   // Of a line, what its form is recognised from.
@@ -298,12 +303,16 @@ class Lint : public DumpWatcher {
                const StartPlace* start);
   void recognise(std::string_view line, const StartPlace* start = nullptr);
   bool declaration(std::string_view line);
-  void dump_of(std::string_view line);
+  void dump_of(int i);
+  void look_around();
+  void look_at_thrown_away(int i);
+  void look_at_start();
   void note(CheckReport::Ignored what, std::uint64_t column, unsigned char c);
   // Whether no span can take the line under way: it only counts.
   bool only_counts() const {
     const auto& spans = report_.spans;
-    return spans.size() == CheckReport::kMaxSpans && spans.back().last_line + 1 != line_;
+    return !each_span_ && spans.size() == CheckReport::kMaxSpans &&
+           spans.back().last_line + 1 != line_;
   }
   void long_char(unsigned char c, std::uint64_t column);
   // Lines [text, end) to the block under way's text, and what reads them; a
@@ -327,6 +336,9 @@ class Lint : public DumpWatcher {
   const DumpReader& reader_;
   BlockChecks blocks_;
   bool was_block_ = false;  // the line just read was a block line
+  // Every span, as it ends, where a caller asks for all.
+  const SpanSink& each_span_;
+  CheckReport::Span streamed_;
   std::uint64_t line_ = 0;  // 0 until the data lines begin
   // The line the text's end ended, without a line feed, and its length.
   bool unended_ = false;
@@ -348,6 +360,8 @@ class Lint : public DumpWatcher {
   std::uint64_t ctrl_z_line_ = 0;
   std::uint64_t ctrl_z_column_ = 0;
   std::uint64_t declared_line_ = 0;
+  std::uint64_t dump_of_line_ = 0;  // hexloom-dump's second line, "Dump of NAME ..."
+  std::string dump_of_name_;
   bool header_count_ = false;
   std::uint64_t header_bytes_ = 0;
   bool trailer_ = false;
@@ -358,12 +372,12 @@ class Lint : public DumpWatcher {
   bool repeats_ = false;
 };
 
-void Lint::ctrl_z(std::uint64_t header_line, bool text_after) {
+void Lint::ctrl_z(std::uint64_t header_line, std::uint64_t column, bool text_after) {
   if (!text_after) return;
   ctrl_z_ = true;
   if (header_line != 0) {
     ctrl_z_line_ = header_line;
-    ctrl_z_column_ = 0;
+    ctrl_z_column_ = column;
   } else {
     ctrl_z_line_ = unended_ ? unended_line_ : line_;
     ctrl_z_column_ = unended_ ? unended_length_ + 1 : 1;
@@ -753,20 +767,35 @@ bool Lint::declaration(std::string_view line) {
 
 // hexloom-dump's second line, "Dump of NAME (N bytes)", or without the
 // count where it had none.
-void Lint::dump_of(std::string_view line) {
-  const std::string_view t = trim(line);
-  if (!t.starts_with("Dump of ") || !t.ends_with(")")) return;
-  const std::size_t open = t.rfind(" (");
-  if (open == std::string_view::npos || open < 8) return;
-  if (parse_bytes(t.substr(open + 2, t.size() - open - 3), header_bytes_)) {
-    header_count_ = true;
-  } else {
-    declared_line_ = reader_.skipped_line(0);
+void Lint::dump_of(int i) {
+  const std::string_view t = trim(reader_.skipped_text(i));
+  if (dump_of_line_ != 0 || !t.starts_with("Dump of ")) return;
+  dump_of_line_ = reader_.skipped_line(i);
+  std::string_view name = t.substr(8);
+  const std::size_t open = name.rfind(" (");
+  if (name.ends_with(")") && open != std::string_view::npos) {
+    if (parse_bytes(name.substr(open + 2, name.size() - open - 3), header_bytes_)) {
+      header_count_ = true;
+    } else {
+      declared_line_ = dump_of_line_;
+    }
+    name = name.substr(0, open);
   }
+  dump_of_name_.assign(name);
 }
 
 void Lint::note(CheckReport::Ignored what, std::uint64_t column, unsigned char c) {
   ++report_.lines_with_ignored_text;
+  if (each_span_) {
+    if (streamed_.first_line != 0 && streamed_.what == what &&
+        streamed_.column == column && streamed_.character == c &&
+        streamed_.last_line + 1 == line_) {
+      ++streamed_.last_line;
+    } else {
+      if (streamed_.first_line != 0) each_span_(streamed_);
+      streamed_ = {line_, line_, column, what, c};
+    }
+  }
   auto& spans = report_.spans;
   if (!spans.empty()) {
     CheckReport::Span& last = spans.back();
@@ -878,16 +907,20 @@ void Lint::finish() {
     report_.skipped[i] = reader_.skipped_text(i).substr(0, kShown);
   }
   // A first line thrown away that the text's end ends.
-  if (line_ == 0 && report_.skipped_line[0] != 0) dump_of(reader_.skipped_text(0));
+  if (line_ == 0) {
+    dump_of(0);
+    dump_of(1);
+  }
   if (ctrl_z_) {
     line_ = ctrl_z_line_;
     note(CheckReport::Ignored::after_ctrl_z, ctrl_z_column_,
          static_cast<unsigned char>(kCtrlZ));
   }
+  if (each_span_ && streamed_.first_line != 0) each_span_(streamed_);
   // The last line's count wins over the second line's; two that disagree
   // are not trusted.
   if (trailer_ && header_count_ && trailer_bytes_ != header_bytes_ && declared_line_ == 0)
-    declared_line_ = reader_.skipped_line(0);
+    declared_line_ = dump_of_line_;
   report_.malformed_declaration_line = declared_line_;
   if (declared_line_ == 0) {
     report_.has_declared_bytes = trailer_ || header_count_;
@@ -904,14 +937,118 @@ void Lint::finish() {
   if (repeats_) report_.forms.push_back(Form::od_repeats);
 }
 
+void Lint::judge() {
+  look_around();
+  look_at_start();
+  CheckReport& r = report_;
+  const bool name_ok = r.header == CheckReport::Header::named && r.name_refusal.empty();
+  const bool bytes_differ = r.has_declared_bytes && r.declared_bytes != r.bytes;
+  const bool crc_differs = r.has_declared_crc32 && r.declared_crc32 != r.crc32;
+  bool lost = !name_ok || r.bad_block_count != 0 || bytes_differ || crc_differs;
+  for (const CheckReport::Note& note : r.findings)
+    lost = lost || CheckReport::is_loss(note.what);
+  // Only a CRC-32 proves the bytes; where none does, text that gives no
+  // byte, or another tool's form, shows that some were lost.
+  const bool proven = !lost && r.has_declared_crc32 && r.has_declared_bytes &&
+                      r.malformed_declaration_line == 0;
+  lost = lost || (!proven && (r.lines_with_ignored_text != 0 || !r.forms.empty()));
+  r.verdict = proven ? CheckReport::Verdict::whole
+              : lost ? CheckReport::Verdict::not_whole
+                     : CheckReport::Verdict::unconfirmed;
+}
+
+// The header's name against hexloom-dump's second line, the lines thrown
+// away, and whether the dump's last line is there.
+void Lint::look_around() {
+  using Finding = CheckReport::Finding;
+  auto& findings = report_.findings;
+  if (report_.header == CheckReport::Header::named && !dump_of_name_.empty() &&
+      dump_of_name_ != report_.name) {
+    // Wrapped: the header's line goes on as the first line thrown away.
+    const bool wrapped =
+        reader_.skipped_line(0) != 0 && dump_of_line_ != 0 &&
+        dump_of_line_ == reader_.skipped_line(1) &&
+        report_.name + std::string(trim(reader_.skipped_text(0))) == dump_of_name_;
+    findings.push_back({wrapped ? Finding::header_wrapped : Finding::names_differ, 1});
+  }
+  for (int i = 0; i < 2; ++i) look_at_thrown_away(i);
+  if (dump_of_line_ != 0 && !trailer_ && declared_line_ == 0)
+    findings.push_back({Finding::cut_short, 0});
+  if (report_.header == CheckReport::Header::named &&
+      report_.name.find_first_of("/\\") != std::string::npos)
+    findings.push_back({Finding::name_with_folder, 1});
+}
+
+// A line thrown away that held some of the dump: more than a header's line
+// holds, numbers, or a declaration.
+void Lint::look_at_thrown_away(int i) {
+  using Finding = CheckReport::Finding;
+  const std::uint64_t line = reader_.skipped_line(i);
+  if (line == 0) return;
+  constexpr std::uint64_t kLongest = 1000;  // longer than any header's line
+  if (reader_.skipped_size(i) > kLongest) {
+    report_.findings.push_back({Finding::line_ends_lost, line});
+    return;
+  }
+  if (line == dump_of_line_) return;
+  const std::string_view text = reader_.skipped_text(i);
+  const std::string_view t = trim(text);
+  if (t.starts_with("# ") && t.find("CRC-32") != std::string_view::npos) {
+    report_.findings.push_back({Finding::declaration_thrown_away, line});
+    return;
+  }
+  LineScanner scanner;
+  scanner.feed(text.data(), text.data() + text.size());
+  if (scanner.finish().count >= 2)
+    report_.findings.push_back({Finding::data_thrown_away, line});
+}
+
+// What the text met on its way, from its first bytes.
+void Lint::look_at_start() {
+  using Transit = CheckReport::Transit;
+  const std::string_view start = reader_.text_start();
+  auto& transits = report_.transits;
+  const auto starts = [&](std::string_view prefix) { return start.starts_with(prefix); };
+  if (reader_.lone_crs() != 0) transits.push_back(Transit::crs_alone);
+  if (start.find("\xE2\x80\xA8") != std::string_view::npos)
+    transits.push_back(Transit::line_separators);
+  std::string_view unquoted = start;
+  while (unquoted.starts_with(">")) {
+    unquoted.remove_prefix(1);
+    if (unquoted.starts_with(" ")) unquoted.remove_prefix(1);
+  }
+  if (unquoted != start && unquoted.starts_with("Filename:"))
+    transits.push_back(Transit::mail_quotes);
+  const std::size_t number = start.find_first_not_of(' ');
+  const std::size_t tab = start.find_first_not_of("0123456789", number);
+  if (number != std::string_view::npos && tab != std::string_view::npos && tab > number &&
+      start[tab] == '\t' && start.substr(tab + 1).starts_with("Filename:"))
+    transits.push_back(Transit::line_numbers);
+  if (starts("\xEF\xBB\xBF")) transits.push_back(Transit::byte_order_mark);
+  const bool little = starts(std::string_view("F\0i\0l\0", 6));
+  const bool big = starts(std::string_view("\0F\0i\0l", 6));
+  if (starts("\xFF\xFE") || starts("\xFE\xFF") || little || big) {
+    transits.push_back(Transit::utf16);
+    report_.utf16_marked = !little && !big;
+    report_.utf16_big_endian = big;
+  }
+  bool no_break = start.find("\xC2\xA0") != std::string_view::npos;
+  for (const CheckReport::Span& span : report_.spans)
+    no_break = no_break || span.character == 0xC2;
+  if (no_break) transits.push_back(Transit::no_break_spaces);
+  if (starts("\x1F\x8B")) transits.push_back(Transit::gzip);
+  if (starts("RmlsZW5hbWU6")) transits.push_back(Transit::base64);
+}
+
 }  // namespace
 
-CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels) {
+CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels,
+                        const SpanSink& each_span) {
   CheckOutcome outcome;
   CheckReport& report = outcome.report;
   DumpReader reader(DumpText::whole, kernels);
   CheckSink sink;
-  Lint lint(report, kernels, reader, sink);
+  Lint lint(report, kernels, reader, sink, each_span);
   reader.watch(&lint);
   reader.mark_declarations();
   const ReadResult result = read_dump(reader, source, sink);
@@ -931,12 +1068,7 @@ CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels) {
   }
   report.bytes = sink.bytes;
   report.crc32 = sink.crc;
-  if (report.has_declared_bytes || report.has_declared_crc32) {
-    const bool same =
-        (!report.has_declared_bytes || report.declared_bytes == report.bytes) &&
-        (!report.has_declared_crc32 || report.declared_crc32 == report.crc32);
-    report.verdict = same ? CheckReport::Verdict::whole : CheckReport::Verdict::not_whole;
-  }
+  lint.judge();
   return outcome;
 }
 

@@ -69,32 +69,154 @@ std::string_view form_text(CheckReport::Form form) {
   using Form = CheckReport::Form;
   switch (form) {
     case Form::od_offsets:
-      return "od with its offsets, which become bytes: use od -An -tx1 -v FILE";
+      return "od with its offsets, which become bytes";
     case Form::od_repeats:
-      return "od without -v, whose '*' line stands for repeated lines, which are lost: "
-             "use od -An -tx1 -v FILE";
+      return "od without -v, whose '*' line stands for repeated lines, which are lost";
     case Form::words:
-      return "numbers of two or four bytes (od -tx2, -tx4), each giving one byte: "
-             "use od -An -tx1 -v FILE";
+      return "numbers of two or four bytes (od -tx2, -tx4), each giving one byte";
     case Form::xxd:
-      return "xxd with its offsets and text column: use xxd -p -c1 FILE";
+      return "xxd with its offsets and text column";
     case Form::hexdump_text:
-      return "hexdump -C with its offsets and text column: use hexdump -v -e "
-             "'16/1 \"%02X \" \"\\n\"' FILE";
+      return "hexdump -C with its offsets and text column";
     case Form::xxd_plain:
-      return "xxd -p, whose digits run together into one number: use xxd -p -c1 FILE";
+      return "xxd -p, whose digits run together into one number";
+  }
+  return {};
+}
+
+// A text for the shell: itself where it needs no quotes, else in single
+// quotes.
+std::string for_shell(std::string_view text) {
+  const bool plain =
+      !text.empty() && text.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                           "0123456789._/-+:,=@%") == std::string_view::npos;
+  if (plain && text[0] != '-') return std::string(text);
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+// What undoes what the text met on its way, as a command for the one who
+// has the dump; dump: its path for the shell.
+std::string transit_text(const CheckReport& report, CheckReport::Transit transit,
+                         const std::string& dump) {
+  using Transit = CheckReport::Transit;
+  const std::string out = " >fixed.dump";
+  switch (transit) {
+    case Transit::crs_alone:
+      return cat(
+          {"its line ends are CRs alone (as unix2mac makes them); try: tr '\\r' "
+           "'\\n' <",
+           dump, out});
+    case Transit::line_separators:
+      return cat(
+          {"its line ends are U+2028 line separators; try: sed "
+           "'s/\\xe2\\x80\\xa8/\\n/g' ",
+           dump, out});
+    case Transit::mail_quotes:
+      return cat(
+          {"its lines are quoted, as a mail reply quotes them; try: sed "
+           "'s/^\\(> \\{0,1\\}\\)*//' ",
+           dump, out});
+    case Transit::line_numbers:
+      return cat(
+          {"its lines are numbered, as cat -n numbers them; try: cut -f 2- ", dump, out});
+    case Transit::byte_order_mark:
+      return cat({"it starts with a byte-order mark, before the header; try: tail -c +4 ",
+                  dump, out});
+    case Transit::utf16: {
+      const char* from = report.utf16_marked       ? "UTF-16"
+                         : report.utf16_big_endian ? "UTF-16BE"
+                                                   : "UTF-16LE";
+      return cat({"it is UTF-16 text; try: iconv -f ", from, " -t UTF-8 ", dump, out});
+    }
+    case Transit::no_break_spaces:
+      return cat(
+          {"it has no-break spaces (U+00A0) for blanks; try: sed 's/\\xc2\\xa0/ /g' ",
+           dump, out});
+    case Transit::gzip:
+      return cat({"it is gzip data; try: gunzip <", dump, out});
+    case Transit::base64:
+      return cat({"it is a dump in base64; try: base64 -d ", dump, out});
+  }
+  return {};
+}
+
+// What a line around the data shows.
+std::string finding_text(const CheckReport& report, const CheckReport::Note& note,
+                         const std::string& dump) {
+  using Finding = CheckReport::Finding;
+  switch (note.what) {
+    case Finding::data_thrown_away:
+      return cat(
+          {"this line gives bytes, but is thrown away as one of the two after the "
+           "header: a line is missing there (a blank line after the header is "
+           "taken in by it); try: sed '1{p;s/.*/--/;p;}' ",
+           dump, " >fixed.dump"});
+    case Finding::declaration_thrown_away:
+      return "this line is a declaration, thrown away as one of the two after the "
+             "header: "
+             "most of the dump is missing";
+    case Finding::line_ends_lost: {
+      const bool undone = !report.transits.empty();
+      return cat(
+          {"this line, thrown away, runs on with the dump's lines: their line ends "
+           "were lost",
+           undone ? " (see below)"
+                  : " (blanks for line ends, as a chat or a web form makes them): "
+                    "it cannot be read as it is; ask for it as an attached file"});
+    }
+    case Finding::names_differ:
+      return "the header's name is not the second line's: the header is damaged";
+    case Finding::header_wrapped:
+      return cat(
+          {"the header's line is wrapped, its name going on in the next line; try: "
+           "sed '1{N;s/\\n//;}' ",
+           dump, " >fixed.dump"});
+    case Finding::cut_short:
+      return "it has no last line \"# N bytes, CRC-32 ...\", which hexloom-dump's dumps "
+             "end with: it may be cut short (or be of version 1.4 or earlier)";
+    case Finding::name_with_folder:
+      return "hexloom makes the file in the name's folder, which must be there where it "
+             "runs (a folder, not a link to one)";
   }
   return {};
 }
 
 }  // namespace
 
-std::string check_report_text(const CheckReport& report, std::string_view what) {
-  std::string text;
-  const std::string prefix(what);
-  const auto line = [&](std::string_view body) {
-    text.append(prefix).append(": ").append(body).append("\n");
-  };
+namespace {
+
+// The lines of a report, each starting with the dump's name.
+class ReportText {
+ public:
+  explicit ReportText(std::string_view what) : prefix_(what) {}
+  void line(std::string_view body) {
+    text_.append(prefix_).append(": ").append(body) += '\n';
+  }
+  // At lines first to last (one where they are the same), and a column.
+  void at(std::uint64_t first, std::uint64_t last, std::uint64_t column,
+          std::string_view body) {
+    text_.append(prefix_).append(":").append(std::to_string(first));
+    if (last != first) text_.append("-").append(std::to_string(last));
+    if (column != 0) text_.append(":").append(std::to_string(column));
+    text_.append(": ").append(body) += '\n';
+  }
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string prefix_;
+  std::string text_;
+};
+
+void header_lines(const CheckReport& report, ReportText& out, const std::string& dump) {
   using Header = CheckReport::Header;
   switch (report.header) {
     case Header::named: {
@@ -102,17 +224,17 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
       if (report.name_cut) body += " (cut: the header's name is longer)";
       if (!report.name_refusal.empty())
         body.append(", which hexloom refuses: ").append(report.name_refusal);
-      line(body);
+      out.line(body);
       break;
     }
     case Header::no_name:
-      line("no name: the header ends before one, and hexloom needs one as its argument");
+      out.line(
+          "no name: the header ends before one, and hexloom needs one as its argument");
       break;
     case Header::missing: {
       std::string body =
           "no header: the dump does not start with \"Filename:\", so it gives no name, "
-          "and "
-          "its first two lines are thrown away";
+          "and its first two lines are thrown away";
       for (int i = 0; i < 2; ++i) {
         if (report.skipped_line[i] == 0) continue;
         body.append(i == 0 ? ": " : " and ")
@@ -120,66 +242,144 @@ std::string check_report_text(const CheckReport& report, std::string_view what) 
             .append(" ")
             .append(quoted(report.skipped[i]));
       }
-      line(body);
+      out.line(body);
+      if (report.transits.empty()) {
+        out.line(
+            cat({"if its lines are the data, put a header and two lines before them "
+                 "(a name of your choosing); try: (printf 'Filename:file.bin\\nmade "
+                 "by hand\\n--\\n'; cat ",
+                 dump, ") >fixed.dump"}));
+      }
       break;
     }
   }
+}
+
+void ignored_lines(const CheckReport& report, ReportText& out, bool spans_shown) {
   std::uint64_t shown_lines = 0;
   for (const CheckReport::Span& span : report.spans) {
     std::string scratch;
-    std::string place = cat({prefix, ":", std::to_string(span.first_line)});
+    std::string body(what_was_ignored(span, scratch));
     if (span.last_line != span.first_line)
-      place.append("-").append(std::to_string(span.last_line));
-    place.append(":").append(std::to_string(span.column)).append(": ");
-    text.append(place).append(what_was_ignored(span, scratch));
-    if (span.last_line != span.first_line)
-      text.append(" (")
-          .append(count(span.last_line - span.first_line + 1, "line", "lines"))
-          .append(")");
-    text.append("\n");
+      body +=
+          cat({" (", count(span.last_line - span.first_line + 1, "line", "lines"), ")"});
+    if (!spans_shown) out.at(span.first_line, span.last_line, span.column, body);
     shown_lines += span.last_line - span.first_line + 1;
   }
-  if (report.lines_with_ignored_text > shown_lines) {
-    line(cat({"and text ignored on ", count(report.lines_with_ignored_text - shown_lines,
-                                            "more line", "more lines")}));
+  if (!spans_shown && report.lines_with_ignored_text > shown_lines) {
+    out.line(cat(
+        {"and text ignored on ",
+         count(report.lines_with_ignored_text - shown_lines, "more line", "more lines"),
+         " (--all shows them)"}));
   }
-  for (const CheckReport::Form form : report.forms)
-    line(std::string("looks like ").append(form_text(form)));
-  if (report.malformed_declaration_line != 0) {
-    text.append(prefix)
-        .append(":")
-        .append(std::to_string(report.malformed_declaration_line))
-        .append(
-            ": the dump's count or CRC-32 is malformed or disagrees, and is not "
-            "trusted\n");
+}
+
+void block_lines(const CheckReport& report, ReportText& out) {
+  using Fault = CheckReport::Block::Fault;
+  for (const CheckReport::Block& block : report.bad_blocks) {
+    const std::string bytes = cat({"bytes ", std::to_string(block.first_byte), "-",
+                                   std::to_string(block.last_byte)});
+    switch (block.fault) {
+      case Fault::damaged:
+        out.at(block.first_line, block.last_line, 0,
+               cat({bytes, " damaged: these lines give ",
+                    count(block.bytes, "byte", "bytes"), ", CRC-32 ", hex32(block.crc32),
+                    ", not what the block line declares"}));
+        break;
+      case Fault::missing:
+        out.at(block.first_line, block.first_line, 0,
+               cat({bytes, " missing: no lines give them before this block line"}));
+        break;
+      case Fault::out_of_order:
+        out.at(
+            block.first_line, block.last_line, 0,
+            cat({bytes, " stand after later bytes: the dump's parts are out of order"}));
+        break;
+    }
+    if (block.mend_line != 0) {
+      out.at(block.mend_line, block.mend_line, block.mend_column,
+             cat({"'", std::string_view(&block.mend_from, 1),
+                  "' gives the block's CRC-32 as '", std::string_view(&block.mend_to, 1),
+                  "'"}));
+    }
   }
+  if (report.bad_block_count > report.bad_blocks.size()) {
+    out.line(cat({"and ",
+                  count(report.bad_block_count - report.bad_blocks.size(), "more block",
+                        "more blocks"),
+                  " damaged, missing or out of order"}));
+  }
+}
+
+void verdict_line(const CheckReport& report, ReportText& out) {
   const std::string got =
       cat({count(report.bytes, "byte", "bytes"), ", CRC-32 ", hex32(report.crc32)});
+  std::string declared;
+  if (report.has_declared_bytes)
+    declared += count(report.declared_bytes, "byte", "bytes");
+  if (report.has_declared_bytes && report.has_declared_crc32) declared += ", ";
+  if (report.has_declared_crc32)
+    declared.append("CRC-32 ").append(hex32(report.declared_crc32));
   switch (report.verdict) {
     case CheckReport::Verdict::whole:
-      line(cat({"whole: ", got, ", as the dump declares"}));
+      out.line(cat({"whole: ", got, ", as the dump declares"}));
       break;
-    case CheckReport::Verdict::not_whole: {
-      std::string body = cat({"not whole: ", got, ", where the dump declares "});
-      if (report.has_declared_bytes)
-        body += count(report.declared_bytes, "byte", "bytes");
-      if (report.has_declared_bytes && report.has_declared_crc32) body += ", ";
-      if (report.has_declared_crc32)
-        body.append("CRC-32 ").append(hex32(report.declared_crc32));
-      // Without the last line, which declares the CRC-32, the end is missing.
-      if (report.has_declared_bytes && !report.has_declared_crc32 &&
-          report.bytes < report.declared_bytes) {
-        body += " (its last line is missing: cut short?)";
-      }
-      line(body);
+    case CheckReport::Verdict::not_whole:
+      out.line(
+          cat({"not whole: ", got,
+               declared.empty() ? "" : cat({", where the dump declares ", declared})}));
       break;
-    }
-    case CheckReport::Verdict::unknown:
-      line(cat({got, ", and the dump declares no count or CRC-32 to compare them with",
-                report.status() == 0 ? ": nothing ignored" : ""}));
+    case CheckReport::Verdict::unconfirmed:
+      out.line(
+          cat({"unconfirmed: ", got,
+               report.has_declared_crc32 || report.malformed_declaration_line != 0
+                   ? "; nothing shows a loss, but the dump's CRC-32 is not trusted"
+                   : "; nothing shows a loss, but the dump declares no CRC-32 to prove "
+                     "them"}));
       break;
   }
-  return text;
+}
+
+}  // namespace
+
+std::string check_report_text(const CheckReport& report, std::string_view what,
+                              std::string_view path, bool spans_shown) {
+  ReportText out(what);
+  const std::string dump = path.empty() ? "DUMP" : for_shell(path);
+  header_lines(report, out, dump);
+  for (const CheckReport::Note& note : report.findings) {
+    if (note.line == 0) {
+      out.line(finding_text(report, note, dump));
+    } else {
+      out.at(note.line, note.line, 0, finding_text(report, note, dump));
+    }
+  }
+  for (const CheckReport::Transit transit : report.transits)
+    out.line(transit_text(report, transit, dump));
+  ignored_lines(report, out, spans_shown);
+  for (const CheckReport::Form form : report.forms) {
+    out.line(cat({"looks like ", form_text(form),
+                  ": ask for hexloom-dump FILE, which writes the dump hexloom reads"}));
+  }
+  block_lines(report, out);
+  if (report.malformed_declaration_line != 0) {
+    out.at(report.malformed_declaration_line, report.malformed_declaration_line, 0,
+           "the dump's count or CRC-32 is malformed or disagrees, and is not trusted");
+  }
+  verdict_line(report, out);
+  return out.take();
+}
+
+// A run of lines with ignored text, as --all shows them while the dump is read.
+std::string span_text(const CheckReport::Span& span, std::string_view what) {
+  ReportText out(what);
+  std::string scratch;
+  std::string body(what_was_ignored(span, scratch));
+  if (span.last_line != span.first_line)
+    body +=
+        cat({" (", count(span.last_line - span.first_line + 1, "line", "lines"), ")"});
+  out.at(span.first_line, span.last_line, span.column, body);
+  return out.take();
 }
 
 }  // namespace hexloom

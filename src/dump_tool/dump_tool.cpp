@@ -31,7 +31,7 @@ constexpr std::string_view kProgram = "hexloom-dump";
 constexpr std::string_view kUsage =
     "Usage: hexloom-dump [--crlf | --lf] FILE [NAME]\n"
     "  or:  hexloom-dump [--crlf | --lf] - NAME\n"
-    "  or:  hexloom-dump --check [DUMP]\n"
+    "  or:  hexloom-dump --check [--all] [DUMP]\n"
     "Write the dump of FILE (with -, of standard input) to standard output, as\n"
     "hexloom reads it: a header line that names the file, then lines of sixteen\n"
     "two-digit hexadecimal numbers.  hexloom <DUMP makes the file again.\n"
@@ -40,18 +40,25 @@ constexpr std::string_view kUsage =
     "\n"
     "  --check    decode DUMP (without it, or with -, standard input) as hexloom\n"
     "             does, write no file, and report what it gives: the name, the\n"
-    "             text that gives no byte, and whether the bytes are the count\n"
-    "             and CRC-32 the dump declares\n"
+    "             text that gives no byte, the blocks that are damaged, what the\n"
+    "             text met on its way and the command that undoes it, and\n"
+    "             whether the bytes are the count and CRC-32 the dump declares\n"
+    "  --all      with --check, every run of lines with ignored text, as found\n"
+    "             (else the first eight)\n"
     "  --crlf     end lines with CR LF\n"
     "  --lf       end lines with LF\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "Lines end as the platform's text files do unless --crlf or --lf says.\n"
-    "The last line, which hexloom ignores, declares the count and CRC-32 of the\n"
-    "bytes (as zlib, gzip and Python's zlib.crc32 compute it).\n"
-    "With --check the status is 0 when the dump is shown whole under a name\n"
-    "hexloom takes, or, declaring nothing, when no text of it was ignored; else 1.\n"
+    "A line after every 4096 bytes, and the last line, which hexloom ignores,\n"
+    "declare the count and CRC-32 of the bytes (as zlib, gzip and Python's\n"
+    "zlib.crc32 compute it).\n"
+    "With --check the status is 0 when the dump is whole: its bytes are the count\n"
+    "and CRC-32 its last line declares, every block whole, under a name hexloom\n"
+    "takes; 1 when something shows a loss, and on any failure; 2 when nothing\n"
+    "shows a loss but nothing proves the bytes (no CRC-32 declared).\n"
+    "hexloom-dump --check DUMP && hexloom <DUMP makes only a whole file.\n"
 #ifdef _WIN32
     "Exit status: 0 on success, 1 on any failure, a pipe whose reader has gone\n"
     "included.\n";
@@ -65,8 +72,8 @@ constexpr std::string_view kUsage =
 int fail(const std::string& message) {
   std::fflush(stdout);
   const std::string shown = echoed_name(message, true);
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgram.size()),
-               kProgram.data(), static_cast<int>(shown.size()), shown.data());
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(kProgram.size()), kProgram.data(),
+               static_cast<int>(shown.size()), shown.data());
   return 1;
 }
 
@@ -120,7 +127,8 @@ int dump(int fd, const std::string& what, std::string_view name, LineEnd end) {
   // pipe, where it cannot tell the two are one.
   const std::string name_text(name);
   if (names_standard_output(name_text.c_str())) {
-    return fail(cat({"\"", name, "\": a dump name cannot be the dump's own file; give "
+    return fail(cat({"\"", name,
+                     "\": a dump name cannot be the dump's own file; give "
                      "another NAME"}));
   }
   StandardOutput out;
@@ -140,7 +148,8 @@ int dump(int fd, const std::string& what, std::string_view name, LineEnd end) {
   }
   // Control characters of the name reach a terminal as '?', as in hexloom's
   // echo; elsewhere the dump holds the name as it is.
-  const std::string header = dump_header(echoed_name(name, stdout_is_terminal()), size, end);
+  const std::string header =
+      dump_header(echoed_name(name, stdout_is_terminal()), size, end);
   if (!out.write(header.data(), header.size()))
     return fail(cat({"write error: ", last_error_text()}));
   const EncodeResult result = write_data_lines(
@@ -156,16 +165,24 @@ int dump(int fd, const std::string& what, std::string_view name, LineEnd end) {
 }
 
 // Decodes what fd reads as hexloom does and reports on it; the status.
-int check(int fd, const std::string& what) {
+int check(int fd, const std::string& what, std::string_view path, bool all) {
   // The report appended to the dump, or written over it, would become part
   // of it: a later hexloom would decode its digits.  Where standard error is
   // the dump, even the refusal is left unwritten.
   if (may_be_standard_error(fd)) return 1;
   if (may_be_standard_output(fd)) return fail(cat({what, ": input file is output file"}));
   FdSource source(fd, Reach::to_its_first_size);
-  const CheckOutcome outcome = check_dump(source, best_kernel_set());
+  const std::string shown = echoed_name(what, true);
+  SpanSink each_span;
+  if (all) {
+    each_span = [&](const api::CheckReport::Span& span) {
+      const std::string text = span_text(span, shown);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    };
+  }
+  const CheckOutcome outcome = check_dump(source, best_kernel_set(), each_span);
   if (outcome.read_failed) return fail(cat({what, ": read error"}));
-  const std::string report = check_report_text(outcome.report, echoed_name(what, true));
+  const std::string report = check_report_text(outcome.report, shown, path, all);
   std::fwrite(report.data(), 1, report.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     return fail(cat({"write error: ", last_error_text()}));
@@ -183,6 +200,7 @@ int run_dump_tool(int argc, const char* const* argv) {
   int operand_count = 0;
   bool options_end = false;
   bool checking = false;
+  bool all = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!options_end && arg.size() > 1 && arg[0] == '-') {
@@ -194,6 +212,8 @@ int run_dump_tool(int argc, const char* const* argv) {
         end = LineEnd::lf;
       } else if (arg == "--check") {
         checking = true;
+      } else if (arg == "--all") {
+        all = true;
       } else if (arg == "--help") {
         std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout)
@@ -213,13 +233,16 @@ int run_dump_tool(int argc, const char* const* argv) {
     if (operand_count == 2) return usage_error(cat({"extra operand '", arg, "'"}));
     operands[operand_count++] = arg;
   }
+  if (all && !checking) return usage_error("--all goes with --check");
   if (checking) {
-    if (operand_count == 2) return usage_error(cat({"extra operand '", operands[1], "'"}));
+    if (operand_count == 2)
+      return usage_error(cat({"extra operand '", operands[1], "'"}));
     const bool from_stdin = operand_count == 0 || operands[0] == "-";
     const std::string dump_name = from_stdin ? "" : std::string(operands[0]);
     const int fd = from_stdin ? kStandardInput : open_for_reading(dump_name.c_str());
     if (fd < 0) return fail(cat({dump_name, ": ", last_error_text()}));
-    const int status = check(fd, from_stdin ? "standard input" : dump_name);
+    const int status =
+        check(fd, from_stdin ? "standard input" : dump_name, dump_name, all);
     if (!from_stdin) close_descriptor(fd);
     return status;
   }

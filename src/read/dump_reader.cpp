@@ -15,6 +15,14 @@ DumpReader::DumpReader(DumpText what, const KernelSet& kernels)
       held_(make_buffer(kHeld + TextBlocks::kReadSlack)) {}
 
 std::size_t DumpReader::feed(std::string_view piece, Slack slack, ByteWriter* out) {
+  const bool ended = ended_;
+  const std::size_t taken = take(piece, slack, out);
+  if (watcher_ != nullptr && !ended && start_.size() < kStartKept)
+    start_.append(piece.substr(0, std::min(taken, kStartKept - start_.size())));
+  return taken;
+}
+
+std::size_t DumpReader::take(std::string_view piece, Slack slack, ByteWriter* out) {
   // An empty piece may have no address at all.
   if (ended_ || piece.empty()) return piece.size();
   const char* z = nullptr;  // the Ctrl-Z that ends the text, once found
@@ -54,7 +62,7 @@ void DumpReader::end_at(std::string_view piece, const char* z, ByteWriter* out) 
     const bool text_after = std::any_of(after.begin(), after.end(), [](char c) {
       return !is_space(static_cast<unsigned char>(c));
     });
-    watcher_->ctrl_z(data_begun_ ? 0 : line_, text_after);
+    watcher_->ctrl_z(data_begun_ ? 0 : line_, header_column_, text_after);
   }
 }
 
@@ -64,11 +72,18 @@ std::size_t DumpReader::take_header(std::string_view text, const char*& z) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == static_cast<unsigned char>(kCtrlZ)) {
       z = text.data() + i;
+      header_column_ = column_ + 1;
       return i;
     }
+    column_ = c == '\n' ? 0 : column_ + 1;
+    if (after_cr_ && c != '\n' && c != kCarriageReturn) ++lone_crs_;
+    after_cr_ = c == kCarriageReturn;
     if (c == kCarriageReturn) continue;
     // The character the header stopped at starts the first line thrown away.
-    if (!header_.take(c)) return i;
+    if (!header_.take(c)) {
+      skipped_from_ = column_ - 1;
+      return i;
+    }
     if (c == '\n') ++line_;
   }
   return text.size();
@@ -84,8 +99,15 @@ std::size_t DumpReader::take_skipped(std::string_view text, const char*& z) {
     std::size_t stop = std::min(newline, text.size());
     z = find_ctrl_z(text.data() + taken, text.data() + stop);
     if (z != nullptr) stop = static_cast<std::size_t>(z - text.data());
+    skipped_size_[i] += stop - taken;
+    // A line thrown away that starts right after the header's name starts
+    // in its line.
+    if (z != nullptr)
+      header_column_ = (i == 0 ? skipped_from_ : 0) + skipped_size_[i] + 1;
     for (std::size_t at = taken; at < stop && skipped_text_[i].size() < kSkippedKept;
          ++at) {
+      if (after_cr_ && text[at] != '\n' && text[at] != kCarriageReturn) ++lone_crs_;
+      after_cr_ = text[at] == kCarriageReturn;
       if (text[at] != kCarriageReturn) skipped_text_[i] += text[at];
     }
     if (z != nullptr) return stop;

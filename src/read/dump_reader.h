@@ -43,9 +43,10 @@ class DumpWatcher : public LineWatcher {
   virtual void long_end(bool ended, const LineScanner& scanner, std::uint64_t out) = 0;
   // A Ctrl-Z has ended the text, after every line before it has been seen;
   // before the data lines began, in that line of the header or of a
-  // thrown-away one (0 where in the data); and with text other than white
-  // space after it in its piece.
-  virtual void ctrl_z(std::uint64_t header_line, bool text_after) = 0;
+  // thrown-away one, at that column (0 and 0 where in the data); and with
+  // text other than white space after it in its piece.
+  virtual void ctrl_z(std::uint64_t header_line, std::uint64_t column,
+                      bool text_after) = 0;
 };
 
 class DumpReader {
@@ -91,6 +92,14 @@ class DumpReader {
   // ended before one), and their first kSkippedKept bytes, without CRs.
   std::uint64_t skipped_line(int i) const { return skipped_line_[i]; }
   std::string_view skipped_text(int i) const { return skipped_text_[i]; }
+  // Their sizes, raw, without their line feeds.
+  std::uint64_t skipped_size(int i) const { return skipped_size_[i]; }
+  // For a report on what the text met on its way: its first kStartKept
+  // bytes, raw, and the CRs not before a line feed in the header and the
+  // kept text of the lines thrown away.
+  static constexpr std::size_t kStartKept = 256;
+  std::string_view text_start() const { return start_; }
+  std::uint64_t lone_crs() const { return lone_crs_; }
 
   void watch(DumpWatcher* watcher) {
     watcher_ = watcher;
@@ -103,6 +112,7 @@ class DumpReader {
   void use_kernels(const KernelSet& kernels) { paths_.kernels = &kernels; }
 
  private:
+  std::size_t take(std::string_view piece, Slack slack, ByteWriter* out);
   std::size_t take_header(std::string_view text, const char*& z);
   std::size_t take_skipped(std::string_view text, const char*& z);
   const char* take_data(std::string_view text, Slack slack, ByteWriter& out);
@@ -121,6 +131,13 @@ class DumpReader {
   std::uint64_t line_ = 1;  // counted through the header and the lines thrown away
   std::uint64_t skipped_line_[2] = {0, 0};
   std::string skipped_text_[2];
+  std::uint64_t skipped_size_[2] = {0, 0};
+  std::string start_;
+  std::uint64_t lone_crs_ = 0;
+  bool after_cr_ = false;
+  std::uint64_t column_ = 0;         // of the header's last character, raw
+  std::uint64_t skipped_from_ = 0;   // the column before the first line thrown away
+  std::uint64_t header_column_ = 0;  // of a Ctrl-Z before the data
   bool ended_ = false;
   bool data_begun_ = false;
   LinePaths paths_;
