@@ -59,14 +59,17 @@ TEST_F(HexloomDumpTest, RoundTrips) {
       std::system(
           ("cd " + quote(work_) + " && " + dump + " ../files/one >../dump").c_str()),
       0);
-  EXPECT_EQ(slurp("dump"), "Filename:one\nDump of one (1 byte)\n\n5A\n# 1 byte, CRC-32 59BC5767\n");
+  EXPECT_EQ(slurp("dump"),
+            "Filename:one\nDump of one (1 byte)\n\n5A\n# 1 byte, CRC-32 59BC5767\n");
   // Standard input that is a file part read already: the size is what is left.
   write("part", "skip\nABC");
   ASSERT_EQ(std::system(("cd " + quote(work_) + " && (read -r line; " + dump +
                          " - x.bin) <part >../dump")
                             .c_str()),
             0);
-  EXPECT_EQ(slurp("dump"), "Filename:x.bin\nDump of x.bin (3 bytes)\n\n41 42 43\n# 3 bytes, CRC-32 A3830348\n");
+  EXPECT_EQ(slurp("dump"),
+            "Filename:x.bin\nDump of x.bin (3 bytes)\n\n41 42 43\n# 3 bytes, CRC-32 "
+            "A3830348\n");
   // The shipped example is hexloom-dump's own form.
   const std::string examples = HEXLOOM_EXAMPLES;
   ASSERT_EQ(std::system(("cd " + quote(examples) + " && " + dump + " --crlf hello.txt >" +
@@ -101,9 +104,11 @@ TEST_F(HexloomDumpTest, Failures) {
       {"in.bin .",
        prefix + "\".\": a dump name cannot end in a separator or .; give another NAME\n"},
       {"in.bin x/",
-       prefix + "\"x/\": a dump name cannot end in a separator or .; give another NAME\n"},
+       prefix +
+           "\"x/\": a dump name cannot end in a separator or .; give another NAME\n"},
       {"in.bin 'x\\'",
-       prefix + "\"x\\\": a dump name cannot end in a separator or .; give another NAME\n"},
+       prefix +
+           "\"x\\\": a dump name cannot end in a separator or .; give another NAME\n"},
       {"in.bin a:b",
        prefix + "\"a:b\": a dump name cannot start with a drive letter; give another "
                 "NAME\n"},
@@ -170,7 +175,8 @@ TEST_F(HexloomDumpTest, RefusesItsOwnInputAsOutput) {
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);
   const std::string prefix = "hexloom-dump: ";
   write("g.bin", bytes);
-  ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " g.bin >g.dump").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("cd " + quote(work_) + " && " + dump + " g.bin >g.dump").c_str()), 0);
   const std::optional<std::string> own_dump = read("g.dump");
   ASSERT_TRUE(own_dump);
   struct Case {
@@ -186,7 +192,8 @@ TEST_F(HexloomDumpTest, RefusesItsOwnInputAsOutput) {
       // The check's report would become lines of the dump it checks.
       {dump + " --check g.dump >>g.dump", "g.dump: input file is output file"},
       {dump + " --check <g.dump >>g.dump", "standard input: input file is output file"},
-      {dump + " --check - <g.dump 1<>g.dump", "standard input: input file is output file"},
+      {dump + " --check - <g.dump 1<>g.dump",
+       "standard input: input file is output file"},
       {"ln -f g.dump hard && " + dump + " --check hard >>g.dump",
        "hard: input file is output file"},
       {dump + " --check g.dump >>g.dump 2>&1", ""},
@@ -216,7 +223,8 @@ TEST_F(HexloomDumpTest, RefusesItsOwnInputAsOutput) {
 // file being read.
 TEST_F(HexloomDumpTest, StandardOutputThatIsNotTheDump) {
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);
-  const std::string own = "\": a dump name cannot be the dump's own file; give another NAME\n";
+  const std::string own =
+      "\": a dump name cannot be the dump's own file; give another NAME\n";
   struct Case {
     std::string command;
     std::string err;
@@ -234,15 +242,17 @@ TEST_F(HexloomDumpTest, StandardOutputThatIsNotTheDump) {
     std::system(("rm -f " + quote(work_) + "/*").c_str());
     write("in.bin", "AB");
     const int raw = std::system(
-        ("cd " + quote(work_) + " && " + c.command + " 2>" + quote(root_ + "/err")).c_str());
+        ("cd " + quote(work_) + " && " + c.command + " 2>" + quote(root_ + "/err"))
+            .c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
     EXPECT_EQ(slurp("err"), "hexloom-dump: " + c.err);
     EXPECT_EQ(read("self.dump").value_or(""), "");
   }
   // Another name into the same folder is written.
   write("in.bin", "AB");
-  ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " in.bin >self.dump").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("cd " + quote(work_) + " && " + dump + " in.bin >self.dump").c_str()),
+      0);
   EXPECT_TRUE(read("self.dump").value_or("").starts_with("Filename:in.bin\n"));
 }
 
@@ -258,36 +268,42 @@ TEST_F(HexloomDumpTest, CheckSaysWhetherADumpIsWhole) {
   write("r.bin", bytes);
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);
   const auto check = [&](const std::string& command) {
-    const int raw = std::system(("cd " + quote(work_) + " && " + command + " >../out 2>../err")
-                                    .c_str());
+    const int raw = std::system(
+        ("cd " + quote(work_) + " && " + command + " >../out 2>../err").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   };
   for (const std::string end : {"--lf", "--crlf"}) {
     for (const std::string how : {"file", "pipe"}) {
       SCOPED_TRACE(end + " " + how);
-      const std::string make = how == "file" ? dump + " " + end + " r.bin >r.dump"
-                                             : "cat r.bin | " + dump + " " + end + " - r.bin >r.dump";
+      const std::string make =
+          how == "file" ? dump + " " + end + " r.bin >r.dump"
+                        : "cat r.bin | " + dump + " " + end + " - r.bin >r.dump";
       ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + make).c_str()), 0);
       EXPECT_EQ(check(dump + " --check r.dump"), 0);
-      EXPECT_NE(slurp("out").find("r.dump: whole: 1000 bytes, CRC-32 "), std::string::npos)
+      EXPECT_NE(slurp("out").find("r.dump: whole: 1000 bytes, CRC-32 "),
+                std::string::npos)
           << slurp("out");
       EXPECT_EQ(check(dump + " --check <r.dump"), 0);
-      EXPECT_NE(slurp("out").find("standard input: whole: 1000 bytes"), std::string::npos);
+      EXPECT_NE(slurp("out").find("standard input: whole: 1000 bytes"),
+                std::string::npos);
     }
   }
   // r.dump: three header lines, 63 lines of numbers and the last line.
-  ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " r.bin >r.dump").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("cd " + quote(work_) + " && " + dump + " r.bin >r.dump").c_str()), 0);
   struct Case {
     std::string input;
     std::string line;  // of the report
     int status = 1;
   };
   const std::string in = "standard input: ";
-  const std::string ask = ": ask for hexloom-dump FILE, which writes the dump hexloom reads\n";
+  const std::string ask =
+      ": ask for hexloom-dump FILE, which writes the dump hexloom reads\n";
   const std::string no_last_line = in + "it has no last line \"# N bytes, CRC-32 ...\"";
   const std::vector<Case> cases = {
       {"head -n 20 r.dump",
-       in + "not whole: 272 bytes, CRC-32 894C69AA, where the dump declares 1000 bytes\n"},
+       in +
+           "not whole: 272 bytes, CRC-32 894C69AA, where the dump declares 1000 bytes\n"},
       {"head -n 20 r.dump", no_last_line},
       {"sed '10s/^../ZZ/' r.dump",
        "standard input:10:1: line ignored: 'Z' cannot start a number\n"},
@@ -301,7 +317,9 @@ TEST_F(HexloomDumpTest, CheckSaysWhetherADumpIsWhole) {
       {"(printf 'Filename:c.bin\\nmade by od\\n--\\n'; od -tx1 r.bin)",
        in + "looks like od with its offsets, which become bytes" + ask},
       {"(printf 'Filename:c.bin\\nmade by od\\n--\\n'; od -An -tx2 r.bin)",
-       in + "looks like numbers of two or four bytes (od -tx2, -tx4), each giving one byte" +
+       in +
+           "looks like numbers of two or four bytes (od -tx2, -tx4), each giving one "
+           "byte" +
            ask},
       // A dump of 1.4.0's form, without the last line: its count proves nothing.
       {"head -n 66 r.dump", in + "unconfirmed: 1000 bytes, CRC-32 ", 2},
@@ -372,10 +390,12 @@ TEST_F(HexloomDumpTest, FileCutShortWhileDumpedHoldsOnlyWhatWasRead) {
   ::close(fifo);
   EXPECT_EQ(wait_for(pid), 1);
   EXPECT_EQ(slurp("err"), "hexloom-dump: big.bin: read error\n");
-  EXPECT_EQ(text.find(" bytes, CRC-32 "), std::string::npos);  // block lines, no last line
+  EXPECT_EQ(text.find(" bytes, CRC-32 "),
+            std::string::npos);  // block lines, no last line
   const std::vector<std::uint8_t> got = api::decode(text).bytes;
   EXPECT_LE(got.size(), cut);
-  EXPECT_TRUE(same_bytes(std::string(got.begin(), got.end()), bytes.substr(0, got.size())));
+  EXPECT_TRUE(
+      same_bytes(std::string(got.begin(), got.end()), bytes.substr(0, got.size())));
 }
 
 // A regular file that reports size 0 is read to its end, its dump without a
@@ -383,16 +403,19 @@ TEST_F(HexloomDumpTest, FileCutShortWhileDumpedHoldsOnlyWhatWasRead) {
 TEST_F(HexloomDumpTest, OfFilesOfUnknownSize) {
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);
   write("empty", "");
-  ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + dump + " empty >../dump").c_str()),
-            0);
-  EXPECT_EQ(slurp("dump"), "Filename:empty\nDump of empty (0 bytes)\n\n# 0 bytes, CRC-32 00000000\n");
+  ASSERT_EQ(
+      std::system(("cd " + quote(work_) + " && " + dump + " empty >../dump").c_str()), 0);
+  EXPECT_EQ(slurp("dump"),
+            "Filename:empty\nDump of empty (0 bytes)\n\n# 0 bytes, CRC-32 00000000\n");
   const std::optional<std::string> version = read_file("/proc/version");
-  if (!version || version->empty()) GTEST_SKIP() << "needs /proc/version, which this system lacks";
+  if (!version || version->empty())
+    GTEST_SKIP() << "needs /proc/version, which this system lacks";
   struct stat info {};
   ASSERT_EQ(::stat("/proc/version", &info), 0);
   ASSERT_EQ(info.st_size, 0);
   ASSERT_EQ(
-      std::system(("cd " + quote(work_) + " && " + dump + " /proc/version >../dump").c_str()),
+      std::system(
+          ("cd " + quote(work_) + " && " + dump + " /proc/version >../dump").c_str()),
       0);
   EXPECT_TRUE(slurp("dump").starts_with("Filename:version\nDump of version\n\n"));
   EXPECT_EQ(run({}, "<../dump").status, 0);
@@ -406,13 +429,43 @@ TEST_F(HexloomDumpTest, RefusesWhatHexloomRefuses) {
   ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
   write("in.bin", "AB");
   const std::string dump = quote(HEXLOOM_DUMP_BINARY);
-  const std::vector<std::string> names = {
-      "plain.bin", "sub/x",  "./y",   "sub//z",  ".",     "./",    "x/",  "sub/",
-      "sub/.",     "..",     "../x",  "sub/../x", "/abs", "\\abs", "C:x", "x\\",
-      "a\x1b" "b",  "del\x7f", "c1\x9b", "\xc3\xa9t\xc3\xa9", "x*y", "x?y", "x<y",
-      "x|y",       "x\"y",   "x:y",   "CON",     "aux.",  "a\\.",  ".\\",  "sub\\.",
-      "sub\\x",   "a\\..\\b", "\xc2\x9b", std::string(79, 'n'),
-      std::string(80, 'n')};
+  const std::vector<std::string> names = {"plain.bin",
+                                          "sub/x",
+                                          "./y",
+                                          "sub//z",
+                                          ".",
+                                          "./",
+                                          "x/",
+                                          "sub/",
+                                          "sub/.",
+                                          "..",
+                                          "../x",
+                                          "sub/../x",
+                                          "/abs",
+                                          "\\abs",
+                                          "C:x",
+                                          "x\\",
+                                          "a\x1b"
+                                          "b",
+                                          "del\x7f",
+                                          "c1\x9b",
+                                          "\xc3\xa9t\xc3\xa9",
+                                          "x*y",
+                                          "x?y",
+                                          "x<y",
+                                          "x|y",
+                                          "x\"y",
+                                          "x:y",
+                                          "CON",
+                                          "aux.",
+                                          "a\\.",
+                                          ".\\",
+                                          "sub\\.",
+                                          "sub\\x",
+                                          "a\\..\\b",
+                                          "\xc2\x9b",
+                                          std::string(79, 'n'),
+                                          std::string(80, 'n')};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const int raw = std::system(("cd " + quote(work_) + " && " + dump + " in.bin " +
@@ -428,6 +481,89 @@ TEST_F(HexloomDumpTest, RefusesWhatHexloomRefuses) {
       EXPECT_EQ(run({}, "<../made").status, 0);
       EXPECT_EQ(read(name), "AB");
     }
+  }
+}
+
+// What text meets on its way (mail, chat, editors, head, a web form), each
+// to a hexloom-dump dump of a 1,499-byte text: never "whole", and where the
+// report says a command that undoes it, that command, run as printed, gives
+// a dump that checks whole, or one that says what is still missing.
+TEST_F(HexloomDumpTest, CheckOfDumpsAsTheyArrive) {
+  for (const std::string tool : {"tr", "sed", "awk", "head", "od", "fold", "cut", "tail",
+                                 "iconv", "gzip", "gunzip", "base64"}) {
+    if (!has_tool(tool)) GTEST_SKIP() << "needs " << tool << ", which this machine lacks";
+  }
+  std::string text;
+  for (int i = 0; text.size() < 1499; ++i)
+    text += "Line " + std::to_string(i) + " of a licence, as people send it.\n";
+  text.resize(1498);
+  text += '\n';
+  write("BSD", text);
+  const std::string long_name(68, 'n');
+  write(long_name, text);
+  const std::string dump = quote(HEXLOOM_DUMP_BINARY);
+  const auto sh = [&](const std::string& command) {
+    const int raw = std::system(
+        ("cd " + quote(work_) + " && (" + command + ") >../out 2>../err").c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  ASSERT_EQ(sh(dump + " BSD >d.dump && cat BSD | " + dump + " - BSD >p.dump && " + dump +
+               " " + long_name + " | fold -w 76 >long.dump"),
+            0);
+  struct Case {
+    std::string what;
+    std::string make;  // of x.dump
+    int status;
+    std::string said;  // a line of the report has it
+    int fixed = -1;    // the status of the check of fixed.dump, where a command is said
+  };
+  const std::string u2028 = "awk '{printf \"%s\\342\\200\\250\", $0}' d.dump";
+  const std::string digits = "sed '49y/0123456789ABCDEF/123456789ABCDEF0/'";
+  const std::vector<Case> cases = {
+      {"line ends made CRs alone", "tr '\\n' '\\r' <d.dump", 1, "CRs alone", 0},
+      {"line ends made blanks", "tr '\\n' ' ' <d.dump", 1, "their line ends were lost"},
+      {"line ends made U+2028", u2028, 1, "U+2028", 0},
+      {"cut inside the header", "head -n 1 d.dump", 2, "unconfirmed: 0 bytes"},
+      {"a pipe's dump cut short", "head -n 20 p.dump", 2, "it may be cut short"},
+      {"last line lost, a digit changed", "head -n 97 d.dump | " + digits, 2,
+       "unconfirmed: 1499 bytes"},
+      {"CRC-32 retyped, a digit changed", "sed '$s/CRC-32/CRC/' d.dump | " + digits, 1,
+       "not whole"},
+      {"a blank line after a hand-made header",
+       "(printf 'Filename:copy.bin\\n\\n'; od -An -tx1 -v BSD)", 1,
+       "a line is missing there", 2},
+      {"a long name wrapped", "cat long.dump", 1, "the header's line is wrapped", 0},
+      {"od's decimal numbers behind a header",
+       "(printf 'Filename:copy.bin\\nmade by od\\n--\\n'; od -An -tu1 -v BSD)", 1,
+       "a number of more than two digits"},
+      {"quoted in a mail", "sed 's/^/> /' d.dump", 1, "quoted", 0},
+      {"numbered by cat -n", "cat -n d.dump", 1, "cat -n", 0},
+      {"a byte-order mark", "(printf '\\357\\273\\277'; cat d.dump)", 1,
+       "byte-order mark", 0},
+      {"UTF-16", "iconv -f UTF-8 -t UTF-16LE d.dump", 1, "UTF-16", 0},
+      {"no-break spaces", "awk '{gsub(/ /, \"\\302\\240\"); print}' d.dump", 1, "U+00A0",
+       0},
+      {"gzip", "gzip -c d.dump", 1, "gzip", 0},
+      {"base64", "base64 d.dump", 1, "base64", 0},
+      {"the header lost", "tail -n +4 d.dump", 1, "put a header", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(sh(c.make + " >x.dump"), 0) << slurp("err");
+    EXPECT_EQ(sh(dump + " --check x.dump"), c.status) << slurp("out");
+    const std::string report = slurp("out");
+    EXPECT_NE(report.find(c.said), std::string::npos) << report;
+    const std::size_t try_at = report.find("try: ");
+    if (c.fixed < 0) {
+      EXPECT_EQ(try_at, std::string::npos) << report;
+      continue;
+    }
+    ASSERT_NE(try_at, std::string::npos) << report;
+    const std::string command =
+        report.substr(try_at + 5, report.find('\n', try_at) - try_at - 5);
+    ASSERT_EQ(sh(command), 0) << command << ": " << slurp("err");
+    EXPECT_EQ(sh(dump + " --check fixed.dump"), c.fixed) << command << "\n"
+                                                         << slurp("out");
   }
 }
 

@@ -971,7 +971,9 @@ void Lint::look_around() {
         report_.name + std::string(trim(reader_.skipped_text(0))) == dump_of_name_;
     findings.push_back({wrapped ? Finding::header_wrapped : Finding::names_differ, 1});
   }
-  for (int i = 0; i < 2; ++i) look_at_thrown_away(i);
+  // Without a header, the lines thrown away are said with it.
+  if (report_.header != CheckReport::Header::missing)
+    for (int i = 0; i < 2; ++i) look_at_thrown_away(i);
   if (dump_of_line_ != 0 && !trailer_ && declared_line_ == 0)
     findings.push_back({Finding::cut_short, 0});
   if (report_.header == CheckReport::Header::named &&
@@ -1009,6 +1011,21 @@ void Lint::look_at_start() {
   const std::string_view start = reader_.text_start();
   auto& transits = report_.transits;
   const auto starts = [&](std::string_view prefix) { return start.starts_with(prefix); };
+  // A dump in another coding is all that is said of it: undone, the rest
+  // may be whole.
+  const bool little = starts(std::string_view("F\0i\0l\0", 6));
+  const bool big = starts(std::string_view("\0F\0i\0l", 6));
+  if (starts("\x1F\x8B")) {
+    transits.push_back(Transit::gzip);
+  } else if (starts("RmlsZW5hbWU6")) {
+    transits.push_back(Transit::base64);
+  } else if (starts("\xFF\xFE") || starts("\xFE\xFF") || little || big) {
+    transits.push_back(Transit::utf16);
+    report_.utf16_marked = !little && !big;
+    report_.utf16_big_endian = big;
+  }
+  if (!transits.empty()) return;
+  if (starts("\xEF\xBB\xBF")) transits.push_back(Transit::byte_order_mark);
   if (reader_.lone_crs() != 0) transits.push_back(Transit::crs_alone);
   if (start.find("\xE2\x80\xA8") != std::string_view::npos)
     transits.push_back(Transit::line_separators);
@@ -1024,20 +1041,10 @@ void Lint::look_at_start() {
   if (number != std::string_view::npos && tab != std::string_view::npos && tab > number &&
       start[tab] == '\t' && start.substr(tab + 1).starts_with("Filename:"))
     transits.push_back(Transit::line_numbers);
-  if (starts("\xEF\xBB\xBF")) transits.push_back(Transit::byte_order_mark);
-  const bool little = starts(std::string_view("F\0i\0l\0", 6));
-  const bool big = starts(std::string_view("\0F\0i\0l", 6));
-  if (starts("\xFF\xFE") || starts("\xFE\xFF") || little || big) {
-    transits.push_back(Transit::utf16);
-    report_.utf16_marked = !little && !big;
-    report_.utf16_big_endian = big;
-  }
   bool no_break = start.find("\xC2\xA0") != std::string_view::npos;
   for (const CheckReport::Span& span : report_.spans)
     no_break = no_break || span.character == 0xC2;
   if (no_break) transits.push_back(Transit::no_break_spaces);
-  if (starts("\x1F\x8B")) transits.push_back(Transit::gzip);
-  if (starts("RmlsZW5hbWU6")) transits.push_back(Transit::base64);
 }
 
 }  // namespace

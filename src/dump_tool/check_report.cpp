@@ -347,6 +347,9 @@ std::string check_report_text(const CheckReport& report, std::string_view what,
   ReportText out(what);
   const std::string dump = path.empty() ? "DUMP" : for_shell(path);
   header_lines(report, out, dump);
+  // What the text met first: undone, it may mend the rest.
+  for (const CheckReport::Transit transit : report.transits)
+    out.line(transit_text(report, transit, dump));
   for (const CheckReport::Note& note : report.findings) {
     if (note.line == 0) {
       out.line(finding_text(report, note, dump));
@@ -354,8 +357,6 @@ std::string check_report_text(const CheckReport& report, std::string_view what,
       out.at(note.line, note.line, 0, finding_text(report, note, dump));
     }
   }
-  for (const CheckReport::Transit transit : report.transits)
-    out.line(transit_text(report, transit, dump));
   ignored_lines(report, out, spans_shown);
   for (const CheckReport::Form form : report.forms) {
     out.line(cat({"looks like ", form_text(form),
