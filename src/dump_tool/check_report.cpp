@@ -169,7 +169,7 @@ std::string finding_text(const CheckReport& report, const CheckReport::Note& not
       return cat(
           {"this line, thrown away, runs on with the dump's lines: their line ends "
            "were lost",
-           undone ? " (see below)"
+           undone ? " (see above)"
                   : " (blanks for line ends, as a chat or a web form makes them): "
                     "it cannot be read as it is; ask for it as an attached file"});
     }
