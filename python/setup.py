@@ -18,7 +18,7 @@ VERSION = re.search(r"project\(hexloom VERSION ([0-9.]+)",
 # The library's sources, as CMakeLists.txt gives them to hexloom_library.
 sources = [
     "library/api.cpp", "library/c_api.cpp", "library/decoder.cpp",
-    "convert/kernel_sets.cpp", "check/check.cpp", "convert/byte_writer.cpp",
+    "convert/kernel_sets.cpp", "check/blocks.cpp", "check/check.cpp", "convert/byte_writer.cpp",
     "convert/convert.cpp", "convert/portable/portable_canonical.cpp",
     "convert/portable/portable_window.cpp", "dump_input.cpp", "read/dump_reader.cpp",
     "line_scanner.cpp",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -363,6 +364,35 @@ TEST(CheckTest, TheCCall) {
   EXPECT_EQ(report.lines_with_ignored_text, 28u);
   EXPECT_EQ(report.spans[0].first_line, 3u);
   EXPECT_EQ(report.spans[0].character, '|');
+
+  // The blocks and what the lines around the data show, since 1.6; a
+  // caller's struct of an earlier size is filled as far as it goes.
+  std::vector<std::uint8_t> bytes(2 * 4096 + 7, 0x41);
+  std::string damaged = lib::encode(bytes, "b.bin");
+  damaged[damaged.find("41", 4000)] = '5';  // a digit in the first block
+  hexloom_check_more more{};
+  more.size = sizeof more;
+  ASSERT_EQ(hexloom_check_ex(damaged.data(), damaged.size(), &report, &more), 0);
+  EXPECT_EQ(report.verdict, HEXLOOM_VERDICT_NOT_WHOLE);
+  EXPECT_EQ(more.blocks, 2u);
+  EXPECT_EQ(more.bad_block_count, 1u);
+  ASSERT_EQ(more.bad_blocks_kept, 1u);
+  EXPECT_EQ(more.bad_blocks[0].fault, HEXLOOM_BLOCK_DAMAGED);
+  EXPECT_EQ(more.bad_blocks[0].first_byte, 0u);
+  EXPECT_EQ(more.bad_blocks[0].mend_from, '5');
+  EXPECT_EQ(more.bad_blocks[0].mend_to, '4');
+  const std::string cut = damaged.substr(0, damaged.find("# bytes 4096"));
+  hexloom_check_more early{};
+  early.size = offsetof(hexloom_check_more, bad_block_count);
+  early.blocks = 99;
+  early.bad_block_count = 99;
+  ASSERT_EQ(hexloom_check_ex(cut.data(), cut.size(), &report, &early), 0);
+  EXPECT_EQ(report.verdict, HEXLOOM_VERDICT_NOT_WHOLE);
+  EXPECT_EQ(early.blocks, 1u);
+  EXPECT_EQ(early.bad_block_count, 99u);  // past its size: untouched
+  hexloom_check_more none{};
+  EXPECT_EQ(hexloom_check_ex(cut.data(), cut.size(), &report, &none),
+            HEXLOOM_BAD_ARGUMENT);
 }
 
 }  // namespace

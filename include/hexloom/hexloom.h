@@ -68,7 +68,7 @@ typedef struct hexloom_decoded {
 /* Decodes size bytes of text, what being HEXLOOM_WHOLE_DUMP or
  * HEXLOOM_DATA_LINES.  text may be NULL where size is 0. */
 HEXLOOM_API int hexloom_decode(const char* text, size_t size, int what,
-                   hexloom_decoded* out);
+                               hexloom_decoded* out);
 HEXLOOM_API void hexloom_decoded_free(hexloom_decoded* decoded);
 
 /* The most bytes a text of size bytes can give: a number and a blank or a
@@ -91,8 +91,8 @@ HEXLOOM_API int hexloom_decode_into(const char* text, size_t size, int what,
  * feed, flush or finish after the finish returns HEXLOOM_FINISHED. */
 typedef struct hexloom_decoder hexloom_decoder;
 HEXLOOM_API hexloom_decoder* hexloom_decoder_new(int what);
-HEXLOOM_API int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece, size_t size,
-                                     unsigned char** bytes, size_t* count);
+HEXLOOM_API int hexloom_decoder_feed(hexloom_decoder* decoder, const char* piece,
+                                     size_t size, unsigned char** bytes, size_t* count);
 HEXLOOM_API int hexloom_decoder_flush(hexloom_decoder* decoder, unsigned char** bytes,
                                       size_t* count);
 HEXLOOM_API int hexloom_decoder_finish(hexloom_decoder* decoder, unsigned char** bytes,
@@ -111,8 +111,8 @@ HEXLOOM_API int hexloom_decoder_finish_to(hexloom_decoder* decoder, hexloom_sink
                                           void* context);
 /* The header's name once settled, NUL-terminated, "" when it gave none (and
  * for a NULL decoder). */
-HEXLOOM_API const char* hexloom_decoder_name(const hexloom_decoder* decoder, int* has_name,
-                                 int* name_cut);
+HEXLOOM_API const char* hexloom_decoder_name(const hexloom_decoder* decoder,
+                                             int* has_name, int* name_cut);
 HEXLOOM_API void hexloom_decoder_free(hexloom_decoder* decoder);
 
 /* The dump hexloom-dump writes of size bytes under name, line_end being
@@ -121,7 +121,8 @@ HEXLOOM_API void hexloom_decoder_free(hexloom_decoder* decoder);
  * hexloom would refuse, or read back as another, is HEXLOOM_REFUSED_NAME
  * (hexloom_name_refusal() says why). */
 HEXLOOM_API int hexloom_encode(const unsigned char* bytes, size_t size, const char* name,
-                   size_t name_size, int line_end, char** text, size_t* text_size);
+                               size_t name_size, int line_end, char** text,
+                               size_t* text_size);
 HEXLOOM_API void hexloom_free(void* memory);
 
 /* The same dump of bytes that come in pieces, as hexloom::api::Encoder: the
@@ -135,8 +136,9 @@ typedef struct hexloom_encoder hexloom_encoder;
 HEXLOOM_API hexloom_encoder* hexloom_encoder_new(const char* name, size_t name_size,
                                                  int line_end, int has_size,
                                                  unsigned long long size);
-HEXLOOM_API int hexloom_encoder_feed_to(hexloom_encoder* encoder, const unsigned char* bytes,
-                                        size_t size, hexloom_sink sink, void* context);
+HEXLOOM_API int hexloom_encoder_feed_to(hexloom_encoder* encoder,
+                                        const unsigned char* bytes, size_t size,
+                                        hexloom_sink sink, void* context);
 HEXLOOM_API int hexloom_encoder_finish_to(hexloom_encoder* encoder, hexloom_sink sink,
                                           void* context);
 HEXLOOM_API void hexloom_encoder_free(hexloom_encoder* encoder);
@@ -160,9 +162,30 @@ HEXLOOM_API void hexloom_encoder_free(hexloom_encoder* encoder);
 #define HEXLOOM_FORM_XXD 3
 #define HEXLOOM_FORM_HEXDUMP_TEXT 4
 #define HEXLOOM_FORM_XXD_PLAIN 5
-#define HEXLOOM_VERDICT_WHOLE 0
-#define HEXLOOM_VERDICT_NOT_WHOLE 1
-#define HEXLOOM_VERDICT_UNKNOWN 2 /* nothing declared */
+#define HEXLOOM_VERDICT_WHOLE 0       /* a CRC-32 proves the bytes */
+#define HEXLOOM_VERDICT_NOT_WHOLE 1   /* something shows a loss */
+#define HEXLOOM_VERDICT_UNCONFIRMED 2 /* nothing shows a loss, nothing proves the bytes \
+                                       */
+#define HEXLOOM_VERDICT_UNKNOWN 2     /* its name before 1.6 */
+#define HEXLOOM_FINDING_DATA_THROWN_AWAY 0 /* findings holds 1 << each */
+#define HEXLOOM_FINDING_DECLARATION_THROWN_AWAY 1
+#define HEXLOOM_FINDING_LINE_ENDS_LOST 2
+#define HEXLOOM_FINDING_NAMES_DIFFER 3
+#define HEXLOOM_FINDING_HEADER_WRAPPED 4
+#define HEXLOOM_FINDING_CUT_SHORT 5
+#define HEXLOOM_FINDING_NAME_WITH_FOLDER 6
+#define HEXLOOM_TRANSIT_CRS_ALONE 0 /* transits holds 1 << each */
+#define HEXLOOM_TRANSIT_LINE_SEPARATORS 1
+#define HEXLOOM_TRANSIT_MAIL_QUOTES 2
+#define HEXLOOM_TRANSIT_LINE_NUMBERS 3
+#define HEXLOOM_TRANSIT_BYTE_ORDER_MARK 4
+#define HEXLOOM_TRANSIT_UTF16 5
+#define HEXLOOM_TRANSIT_NO_BREAK_SPACES 6
+#define HEXLOOM_TRANSIT_GZIP 7
+#define HEXLOOM_TRANSIT_BASE64 8
+#define HEXLOOM_BLOCK_DAMAGED 0
+#define HEXLOOM_BLOCK_MISSING 1
+#define HEXLOOM_BLOCK_OUT_OF_ORDER 2
 
 typedef struct hexloom_check_span {
   unsigned long long first_line, last_line, column;
@@ -190,11 +213,39 @@ typedef struct hexloom_check_report {
   unsigned long long data_lines;
   unsigned forms; /* bit 1 << HEXLOOM_FORM_* for each form recognised */
   int verdict;    /* HEXLOOM_VERDICT_* */
-  int status;     /* hexloom-dump --check's: 0 or 1 */
+  int status;     /* hexloom-dump --check's: 0 whole, 1 not whole, 2 unconfirmed */
 } hexloom_check_report;
 
 /* Checks size bytes of text, a whole dump, into *report. */
-HEXLOOM_API int hexloom_check(const char* text, size_t size, hexloom_check_report* report);
+HEXLOOM_API int hexloom_check(const char* text, size_t size,
+                              hexloom_check_report* report);
+
+/* A block of hexloom-dump's that does not give what its block line
+ * declares, as hexloom::api::CheckReport::Block says. */
+typedef struct hexloom_check_block {
+  int fault; /* HEXLOOM_BLOCK_* */
+  unsigned long long first_byte, last_byte, first_line, last_line, bytes;
+  unsigned long crc32;
+  unsigned long long mend_line, mend_column; /* 0 where no mending is found */
+  char mend_from, mend_to;
+} hexloom_check_block;
+
+/* What a check finds beyond hexloom_check_report, since 1.6: its caller
+ * sets size to sizeof(hexloom_check_more), so that a later library fills
+ * only what the caller's struct holds. */
+typedef struct hexloom_check_more {
+  size_t size;
+  unsigned long long blocks; /* block lines read */
+  unsigned long long bad_block_count;
+  size_t bad_blocks_kept;
+  hexloom_check_block bad_blocks[8];
+  unsigned findings; /* bit 1 << HEXLOOM_FINDING_* for each */
+  unsigned transits; /* bit 1 << HEXLOOM_TRANSIT_* for each */
+} hexloom_check_more;
+
+/* As hexloom_check(), with more into *more, whose size its caller set. */
+HEXLOOM_API int hexloom_check_ex(const char* text, size_t size,
+                                 hexloom_check_report* report, hexloom_check_more* more);
 
 /* Why hexloom refuses the name from a dump's header, as a phrase, or NULL
  * when it takes it, under the rules HEXLOOM_NAMES_THIS_SYSTEM,

@@ -352,8 +352,8 @@ const char* verdict_name(lib::CheckReport::Verdict verdict) {
       return "whole";
     case lib::CheckReport::Verdict::not_whole:
       return "not_whole";
-    case lib::CheckReport::Verdict::unknown:
-      return "unknown";
+    case lib::CheckReport::Verdict::unconfirmed:
+      return "unconfirmed";
   }
   return "";
 }
@@ -366,6 +366,20 @@ constexpr const char* kForms[] = {"od_offsets", "od_repeats", "words", "xxd", "h
 static_assert(static_cast<int>(lib::CheckReport::Ignored::after_ctrl_z) == 6 &&
               std::size(kIgnored) == 7);
 static_assert(static_cast<int>(lib::CheckReport::Form::xxd_plain) == 5 && std::size(kForms) == 6);
+constexpr const char* kFaults[] = {"damaged", "missing", "out_of_order"};
+constexpr const char* kFindings[] = {"data_thrown_away", "declaration_thrown_away",
+                                     "line_ends_lost",   "names_differ",
+                                     "header_wrapped",   "cut_short",
+                                     "name_with_folder"};
+constexpr const char* kTransits[] = {"crs_alone",       "line_separators", "mail_quotes",
+                                     "line_numbers",    "byte_order_mark", "utf16",
+                                     "no_break_spaces", "gzip",            "base64"};
+static_assert(static_cast<int>(lib::CheckReport::Block::Fault::out_of_order) == 2 &&
+              std::size(kFaults) == 3);
+static_assert(static_cast<int>(lib::CheckReport::Finding::name_with_folder) == 6 &&
+              std::size(kFindings) == 7);
+static_assert(static_cast<int>(lib::CheckReport::Transit::base64) == 8 &&
+              std::size(kTransits) == 9);
 
 py::dict check(const py::object& data) {
   const Held text(data, "data");
@@ -404,6 +418,27 @@ py::dict check(const py::object& data) {
   out["forms"] = forms;
   out["verdict"] = verdict_name(report.verdict);
   out["status"] = report.status();
+  out["blocks"] = report.blocks;
+  py::list blocks;
+  for (const lib::CheckReport::Block& b : report.bad_blocks) {
+    const py::object mend =
+        b.mend_line == 0 ? py::object(py::none())
+                         : py::object(py::make_tuple(b.mend_line, b.mend_column,
+                                                     std::string(1, b.mend_from),
+                                                     std::string(1, b.mend_to)));
+    blocks.append(py::make_tuple(kFaults[static_cast<int>(b.fault)], b.first_byte, b.last_byte,
+                                 b.first_line, b.last_line, b.bytes, b.crc32, mend));
+  }
+  out["bad_blocks"] = blocks;
+  out["bad_block_count"] = report.bad_block_count;
+  py::list findings;
+  for (const lib::CheckReport::Note& note : report.findings)
+    findings.append(py::make_tuple(kFindings[static_cast<int>(note.what)], note.line));
+  out["findings"] = findings;
+  py::list transits;
+  for (const lib::CheckReport::Transit t : report.transits)
+    transits.append(kTransits[static_cast<int>(t)]);
+  out["transits"] = transits;
   return out;
 }
 
@@ -456,6 +491,6 @@ PYBIND11_MODULE(_hexloom, m) {
         "Why hexloom refuses name from a dump's header, or None; rules: 'this_system', "
         "'posix' or 'windows'.");
 
-  m.def("check", &check, py::arg("data"),
-        "What hexloom-dump --check reports of a whole dump, as a dict.");
+  m.def("_check", &check, py::arg("data"),
+        "What hexloom-dump --check reports of a whole dump, as a dict for check().");
 }

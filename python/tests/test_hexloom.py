@@ -75,19 +75,37 @@ def test_encode_round_trips(data, crlf):
     decoded = hexloom.decode(dump)
     assert decoded.data == data and decoded.name == b"r.bin"
     report = hexloom.check(dump)
-    assert report["verdict"] == "whole" and report["status"] == 0
-    assert report["bytes"] == len(data)
+    assert report.verdict == "whole" and report.status == 0
+    assert report["bytes"] == len(data)  # as the dict before 1.6 read
 
 
 def test_check_reports_what_was_lost():
     dump = hexloom.encode(bytes(range(100)), "s.bin")
     cut = hexloom.check(dump[:dump.index(b"20 21")])
-    assert cut["verdict"] == "not_whole" and cut["declared_bytes"] == 100 and cut["bytes"] == 32
+    assert cut.verdict == "not_whole" and cut.declared_bytes == 100 and cut.bytes == 32
+    assert cut.findings == (hexloom.Finding("cut_short", 0),)
     quoted = hexloom.check(b"".join(b"> " + line for line in dump.splitlines(True)))
-    assert quoted["header"] == "missing"
-    assert quoted["spans"][0][:4] == (3, 11, 1, "line") and quoted["spans"][0][4] == b">"
+    assert quoted.header == "missing" and quoted.transits == ("mail_quotes",)
+    assert quoted.spans[0] == hexloom.Span(3, 11, 1, "line", b">")
     od = hexloom.check(b"Filename:x\nx\ny\n0000000 41 42\n0000002\n")
-    assert od["forms"] == ["od_offsets"] and od["status"] == 1
+    assert od.forms == ("od_offsets",) and od.status == 1
+    hand_made = hexloom.check(b"Filename:x\nmade by hand\n--\n41 42\n")
+    assert hand_made.verdict == "unconfirmed" and hand_made.status == 2
+    with pytest.raises(KeyError):
+        hand_made["no such field"]
+
+
+def test_check_finds_the_digit_that_mends_a_block():
+    dump = bytearray(hexloom.encode(bytes(range(256)) * 20, "b.bin"))
+    at = dump.index(b"7F", 5000)
+    dump[at] = ord("3")
+    report = hexloom.check(bytes(dump))
+    assert report.blocks == 1 and report.bad_block_count == 1 and report.verdict == "not_whole"
+    block = report.bad_blocks[0]
+    assert (block.fault, block.first_byte, block.last_byte) == ("damaged", 0, 4095)
+    line = dump.count(b"\n", 0, at) + 1
+    column = at - dump.rindex(b"\n", 0, at)
+    assert block.mend == (line, column, "3", "7")
 
 
 def test_name_refusal():

@@ -272,13 +272,14 @@ using Report = api::CheckReport;
 static_assert(static_cast<int>(Report::Header::named) == HEXLOOM_HEADER_NAMED &&
               static_cast<int>(Report::Header::no_name) == HEXLOOM_HEADER_NO_NAME &&
               static_cast<int>(Report::Header::missing) == HEXLOOM_HEADER_MISSING);
-static_assert(static_cast<int>(Report::Ignored::line) == HEXLOOM_IGNORED_LINE &&
-              static_cast<int>(Report::Ignored::rest) == HEXLOOM_IGNORED_REST &&
-              static_cast<int>(Report::Ignored::past_sixteen) == HEXLOOM_IGNORED_PAST_SIXTEEN &&
-              static_cast<int>(Report::Ignored::after_nul) == HEXLOOM_IGNORED_AFTER_NUL &&
-              static_cast<int>(Report::Ignored::wide_number) == HEXLOOM_IGNORED_WIDE_NUMBER &&
-              static_cast<int>(Report::Ignored::long_run) == HEXLOOM_IGNORED_LONG_RUN &&
-              static_cast<int>(Report::Ignored::after_ctrl_z) == HEXLOOM_IGNORED_AFTER_CTRL_Z);
+static_assert(
+    static_cast<int>(Report::Ignored::line) == HEXLOOM_IGNORED_LINE &&
+    static_cast<int>(Report::Ignored::rest) == HEXLOOM_IGNORED_REST &&
+    static_cast<int>(Report::Ignored::past_sixteen) == HEXLOOM_IGNORED_PAST_SIXTEEN &&
+    static_cast<int>(Report::Ignored::after_nul) == HEXLOOM_IGNORED_AFTER_NUL &&
+    static_cast<int>(Report::Ignored::wide_number) == HEXLOOM_IGNORED_WIDE_NUMBER &&
+    static_cast<int>(Report::Ignored::long_run) == HEXLOOM_IGNORED_LONG_RUN &&
+    static_cast<int>(Report::Ignored::after_ctrl_z) == HEXLOOM_IGNORED_AFTER_CTRL_Z);
 static_assert(static_cast<int>(Report::Form::od_offsets) == HEXLOOM_FORM_OD_OFFSETS &&
               static_cast<int>(Report::Form::od_repeats) == HEXLOOM_FORM_OD_REPEATS &&
               static_cast<int>(Report::Form::words) == HEXLOOM_FORM_WORDS &&
@@ -287,45 +288,125 @@ static_assert(static_cast<int>(Report::Form::od_offsets) == HEXLOOM_FORM_OD_OFFS
               static_cast<int>(Report::Form::xxd_plain) == HEXLOOM_FORM_XXD_PLAIN);
 static_assert(static_cast<int>(Report::Verdict::whole) == HEXLOOM_VERDICT_WHOLE &&
               static_cast<int>(Report::Verdict::not_whole) == HEXLOOM_VERDICT_NOT_WHOLE &&
-              static_cast<int>(Report::Verdict::unknown) == HEXLOOM_VERDICT_UNKNOWN);
+              static_cast<int>(Report::Verdict::unconfirmed) ==
+                  HEXLOOM_VERDICT_UNCONFIRMED);
+static_assert(std::size(hexloom_check_more{}.bad_blocks) == api::CheckReport::kMaxBlocks);
+static_assert(static_cast<int>(Report::Block::Fault::damaged) == HEXLOOM_BLOCK_DAMAGED &&
+              static_cast<int>(Report::Block::Fault::missing) == HEXLOOM_BLOCK_MISSING &&
+              static_cast<int>(Report::Block::Fault::out_of_order) ==
+                  HEXLOOM_BLOCK_OUT_OF_ORDER);
+static_assert(
+    static_cast<int>(Report::Finding::data_thrown_away) ==
+        HEXLOOM_FINDING_DATA_THROWN_AWAY &&
+    static_cast<int>(Report::Finding::declaration_thrown_away) ==
+        HEXLOOM_FINDING_DECLARATION_THROWN_AWAY &&
+    static_cast<int>(Report::Finding::line_ends_lost) == HEXLOOM_FINDING_LINE_ENDS_LOST &&
+    static_cast<int>(Report::Finding::names_differ) == HEXLOOM_FINDING_NAMES_DIFFER &&
+    static_cast<int>(Report::Finding::header_wrapped) == HEXLOOM_FINDING_HEADER_WRAPPED &&
+    static_cast<int>(Report::Finding::cut_short) == HEXLOOM_FINDING_CUT_SHORT &&
+    static_cast<int>(Report::Finding::name_with_folder) ==
+        HEXLOOM_FINDING_NAME_WITH_FOLDER);
+static_assert(static_cast<int>(Report::Transit::crs_alone) == HEXLOOM_TRANSIT_CRS_ALONE &&
+              static_cast<int>(Report::Transit::line_separators) ==
+                  HEXLOOM_TRANSIT_LINE_SEPARATORS &&
+              static_cast<int>(Report::Transit::mail_quotes) ==
+                  HEXLOOM_TRANSIT_MAIL_QUOTES &&
+              static_cast<int>(Report::Transit::line_numbers) ==
+                  HEXLOOM_TRANSIT_LINE_NUMBERS &&
+              static_cast<int>(Report::Transit::byte_order_mark) ==
+                  HEXLOOM_TRANSIT_BYTE_ORDER_MARK &&
+              static_cast<int>(Report::Transit::utf16) == HEXLOOM_TRANSIT_UTF16 &&
+              static_cast<int>(Report::Transit::no_break_spaces) ==
+                  HEXLOOM_TRANSIT_NO_BREAK_SPACES &&
+              static_cast<int>(Report::Transit::gzip) == HEXLOOM_TRANSIT_GZIP &&
+              static_cast<int>(Report::Transit::base64) == HEXLOOM_TRANSIT_BASE64);
+
+namespace {
+
+void copy_report(const api::CheckReport& got, hexloom_check_report* report) {
+  const auto cut_copy = [](std::string_view from, char* to, std::size_t room) {
+    const std::size_t size = std::min(from.size(), room - 1);
+    if (size > 0) std::memcpy(to, from.data(), size);
+    to[size] = '\0';
+  };
+  report->header = static_cast<int>(got.header);
+  cut_copy(got.name, report->name, sizeof report->name);
+  report->name_cut = got.name_cut ? 1 : 0;
+  // The phrases are static text, ended by a NUL.
+  report->name_refusal = got.name_refusal.empty() ? nullptr : got.name_refusal.data();
+  for (int i = 0; i < 2; ++i) {
+    cut_copy(got.skipped[i], report->skipped[i], sizeof report->skipped[i]);
+    report->skipped_line[i] = got.skipped_line[i];
+  }
+  report->bytes = got.bytes;
+  report->crc32 = got.crc32;
+  report->has_declared_bytes = got.has_declared_bytes ? 1 : 0;
+  report->declared_bytes = got.declared_bytes;
+  report->has_declared_crc32 = got.has_declared_crc32 ? 1 : 0;
+  report->declared_crc32 = got.declared_crc32;
+  report->malformed_declaration_line = got.malformed_declaration_line;
+  report->span_count = std::min(got.spans.size(), std::size(report->spans));
+  for (std::size_t i = 0; i < report->span_count; ++i) {
+    const auto& span = got.spans[i];
+    report->spans[i] = {span.first_line, span.last_line, span.column,
+                        static_cast<int>(span.what), span.character};
+  }
+  report->lines_with_ignored_text = got.lines_with_ignored_text;
+  report->data_lines = got.data_lines;
+  for (const auto form : got.forms) report->forms |= 1u << static_cast<unsigned>(form);
+  report->verdict = static_cast<int>(got.verdict);
+  report->status = got.status();
+}
+
+hexloom_check_more more_of(const api::CheckReport& got) {
+  hexloom_check_more more{};
+  more.size = sizeof more;
+  more.blocks = got.blocks;
+  more.bad_block_count = got.bad_block_count;
+  more.bad_blocks_kept = std::min(got.bad_blocks.size(), std::size(more.bad_blocks));
+  for (std::size_t i = 0; i < more.bad_blocks_kept; ++i) {
+    const auto& b = got.bad_blocks[i];
+    more.bad_blocks[i] = {static_cast<int>(b.fault),
+                          b.first_byte,
+                          b.last_byte,
+                          b.first_line,
+                          b.last_line,
+                          b.bytes,
+                          b.crc32,
+                          b.mend_line,
+                          b.mend_column,
+                          b.mend_from,
+                          b.mend_to};
+  }
+  for (const auto& note : got.findings)
+    more.findings |= 1u << static_cast<unsigned>(note.what);
+  for (const auto transit : got.transits)
+    more.transits |= 1u << static_cast<unsigned>(transit);
+  return more;
+}
+
+}  // namespace
 
 int hexloom_check(const char* text, size_t size, hexloom_check_report* report) {
+  return hexloom_check_ex(text, size, report, nullptr);
+}
+
+int hexloom_check_ex(const char* text, size_t size, hexloom_check_report* report,
+                     hexloom_check_more* more) {
   if (report == nullptr || (text == nullptr && size > 0)) return HEXLOOM_BAD_ARGUMENT;
+  if (more != nullptr && more->size < sizeof more->size) return HEXLOOM_BAD_ARGUMENT;
   *report = hexloom_check_report{};
   try {
     const api::CheckReport got = api::check({text, size});
-    const auto cut_copy = [](std::string_view from, char* to, std::size_t room) {
-      const std::size_t size = std::min(from.size(), room - 1);
-      if (size > 0) std::memcpy(to, from.data(), size);
-      to[size] = '\0';
-    };
-    report->header = static_cast<int>(got.header);
-    cut_copy(got.name, report->name, sizeof report->name);
-    report->name_cut = got.name_cut ? 1 : 0;
-    // The phrases are static text, ended by a NUL.
-    report->name_refusal = got.name_refusal.empty() ? nullptr : got.name_refusal.data();
-    for (int i = 0; i < 2; ++i) {
-      cut_copy(got.skipped[i], report->skipped[i], sizeof report->skipped[i]);
-      report->skipped_line[i] = got.skipped_line[i];
+    copy_report(got, report);
+    if (more != nullptr) {
+      // As much as the caller's struct holds, its size left as it is.
+      const hexloom_check_more all = more_of(got);
+      const std::size_t room = std::min(more->size, sizeof all);
+      std::memcpy(reinterpret_cast<char*>(more) + sizeof all.size,
+                  reinterpret_cast<const char*>(&all) + sizeof all.size,
+                  room - sizeof all.size);
     }
-    report->bytes = got.bytes;
-    report->crc32 = got.crc32;
-    report->has_declared_bytes = got.has_declared_bytes ? 1 : 0;
-    report->declared_bytes = got.declared_bytes;
-    report->has_declared_crc32 = got.has_declared_crc32 ? 1 : 0;
-    report->declared_crc32 = got.declared_crc32;
-    report->malformed_declaration_line = got.malformed_declaration_line;
-    report->span_count = std::min(got.spans.size(), std::size(report->spans));
-    for (std::size_t i = 0; i < report->span_count; ++i) {
-      const auto& span = got.spans[i];
-      report->spans[i] = {span.first_line, span.last_line, span.column,
-                          static_cast<int>(span.what), span.character};
-    }
-    report->lines_with_ignored_text = got.lines_with_ignored_text;
-    report->data_lines = got.data_lines;
-    for (const auto form : got.forms) report->forms |= 1u << static_cast<unsigned>(form);
-    report->verdict = static_cast<int>(got.verdict);
-    report->status = got.status();
     return HEXLOOM_OK;
   } catch (...) {
     *report = hexloom_check_report{};
