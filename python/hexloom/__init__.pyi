@@ -1,4 +1,4 @@
-from typing import Any, BinaryIO, Literal, Optional, Tuple, Union
+from typing import BinaryIO, Literal, Optional, Union
 
 Text = Union[bytes, bytearray, memoryview, str]
 
@@ -29,49 +29,6 @@ def encode(data: Union[bytes, bytearray, memoryview], name: Union[str, bytes], *
            crlf: bool = ...) -> bytes: ...
 def name_refusal(name: Union[str, bytes],
                  rules: Literal["this_system", "posix", "windows"] = ...) -> Optional[str]: ...
-class Span:
-    first_line: int
-    last_line: int
-    column: int
-    what: str
-    character: bytes
+from ._report import Block as Block, CheckReport as CheckReport, Finding as Finding
+from ._report import Span as Span, check as check
 
-class Block:
-    fault: Literal["damaged", "missing", "out_of_order"]
-    first_byte: int
-    last_byte: int
-    first_line: int
-    last_line: int
-    bytes: int
-    crc32: int
-    mend: Optional[Tuple[int, int, str, str]]
-
-class Finding:
-    what: str
-    line: int
-
-class CheckReport:
-    header: Literal["named", "no_name", "missing"]
-    name: Optional[bytes]
-    name_cut: bool
-    name_refusal: Optional[str]
-    skipped: Tuple[bytes, bytes]
-    bytes: int
-    crc32: int
-    declared_bytes: Optional[int]
-    declared_crc32: Optional[int]
-    malformed_declaration_line: int
-    spans: Tuple[Span, ...]
-    lines_with_ignored_text: int
-    data_lines: int
-    forms: Tuple[str, ...]
-    blocks: int
-    bad_blocks: Tuple[Block, ...]
-    bad_block_count: int
-    findings: Tuple[Finding, ...]
-    transits: Tuple[str, ...]
-    verdict: Literal["whole", "not_whole", "unconfirmed"]
-    status: int
-    def __getitem__(self, field: str) -> Any: ...
-
-def check(data: Text) -> CheckReport: ...
