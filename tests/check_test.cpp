@@ -57,6 +57,12 @@ std::string describe(const Report& r) {
   for (const Report::Transit t : r.transits)
     text += join({" transit ", number(static_cast<int>(t))});
   text += join({" blocks ", number(r.blocks), " bad ", number(r.bad_block_count)});
+  for (const Report::Block& b : r.bad_blocks) {
+    text += join({" block ", number(static_cast<int>(b.fault)), ":", number(b.first_byte),
+                  "-", number(b.last_byte), "@", number(b.first_line), "-",
+                  number(b.last_line), " mend ", number(b.mend_line), ":",
+                  number(b.mend_column)});
+  }
   return text + join({" verdict ", number(static_cast<int>(r.verdict)), " status ",
                       number(static_cast<std::uint64_t>(r.status()))});
 }
@@ -237,6 +243,56 @@ TEST(CheckTest, WhatUsersMeet) {
   EXPECT_EQ(none.skipped[1], "43");
   EXPECT_EQ(lib::check("Filename:../x\nx\ny\n").name_refusal,
             "a dump name cannot have a .. component");
+}
+
+// What the lines around the data show, each at its line, and its verdict.
+TEST(CheckTest, LinesAroundTheData) {
+  using Finding = Report::Finding;
+  const std::string dump = sample_dump();
+  const std::string data = dump.substr(dump.find("00 01"));
+  struct Case {
+    std::string what;
+    std::string text;
+    Finding finding;
+    std::uint64_t line;
+    Report::Verdict verdict;
+  };
+  using V = Report::Verdict;
+  const std::vector<Case> cases = {
+      {"names that differ", "Filename:t.bin\nDump of s.bin (100 bytes)\n\n" + data,
+       Finding::names_differ, 1, V::not_whole},
+      {"a wrapped header", "Filename:s.b\nin\nDump of s.bin (100 bytes)\n" + data,
+       Finding::header_wrapped, 1, V::not_whole},
+      {"a declaration thrown away",
+       "Filename:s.bin\n# 100 bytes, CRC-32 00000000\n\n41\n",
+       Finding::declaration_thrown_away, 2, V::not_whole},
+      {"data thrown away", "Filename:s.bin\n\n00 01 02 03\n04\n06\n",
+       Finding::data_thrown_away, 3, V::not_whole},
+      {"line ends lost", "Filename:s.bin x" + std::string(2000, ' ') + "41\n\n41\n",
+       Finding::line_ends_lost, 1, V::not_whole},
+      {"cut short", dump.substr(0, dump.rfind('#')), Finding::cut_short, 0,
+       V::unconfirmed},
+      {"a name with a folder", "Filename:d/s.bin\nx\ny\n41\n# 1 byte, CRC-32 D3D99E8B\n",
+       Finding::name_with_folder, 1, V::whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Report r = lib::check(c.text);
+    ASSERT_EQ(r.findings.size(), 1u);
+    EXPECT_EQ(r.findings[0].what, c.finding);
+    EXPECT_EQ(r.findings[0].line, c.line);
+    EXPECT_EQ(r.verdict, c.verdict);
+  }
+  // A Ctrl-Z in the header or a line thrown away, at its column.
+  EXPECT_EQ(spans_of(lib::check("Filename:x \x1a"
+                                "41\n")),
+            "1:12:6:\x1a");
+  EXPECT_EQ(spans_of(lib::check("Filename:x\nab\x1a"
+                                "41\n")),
+            "2:3:6:\x1a");
+  EXPECT_EQ(spans_of(lib::check("Filename:x ab\x1a"
+                                "41\n")),
+            "1:14:6:\x1a");
 }
 
 // A declaration that is not in its form, or two that disagree, is told and

@@ -272,20 +272,31 @@ TEST_F(HexloomDumpTest, CheckSaysWhetherADumpIsWhole) {
         ("cd " + quote(work_) + " && " + command + " >../out 2>../err").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   };
-  for (const std::string end : {"--lf", "--crlf"}) {
-    for (const std::string how : {"file", "pipe"}) {
-      SCOPED_TRACE(end + " " + how);
-      const std::string make =
-          how == "file" ? dump + " " + end + " r.bin >r.dump"
-                        : "cat r.bin | " + dump + " " + end + " - r.bin >r.dump";
-      ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + make).c_str()), 0);
-      EXPECT_EQ(check(dump + " --check r.dump"), 0);
-      EXPECT_NE(slurp("out").find("r.dump: whole: 1000 bytes, CRC-32 "),
-                std::string::npos)
-          << slurp("out");
-      EXPECT_EQ(check(dump + " --check <r.dump"), 0);
-      EXPECT_NE(slurp("out").find("standard input: whole: 1000 bytes"),
-                std::string::npos);
+  // Every size about a block's end, and enough for the reader's hold and
+  // many blocks; a dump of 1.5's form, without block lines, too.
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{4095},
+        std::size_t{4096}, std::size_t{4097}, std::size_t{5'000'000}}) {
+    std::string sized(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+      sized[i] = static_cast<char>(i * 37 + i / 4099);
+    write("s.bin", sized);
+    for (const std::string end : {"--lf", "--crlf"}) {
+      for (const std::string how : {"file", "pipe"}) {
+        SCOPED_TRACE(end + " " + how + " " + std::to_string(size));
+        const std::string make =
+            how == "file" ? dump + " " + end + " s.bin >s.dump"
+                          : "cat s.bin | " + dump + " " + end + " - s.bin >s.dump";
+        ASSERT_EQ(std::system(("cd " + quote(work_) + " && " + make).c_str()), 0);
+        const std::string whole =
+            ": whole: " + std::to_string(size) + (size == 1 ? " byte" : " bytes");
+        EXPECT_EQ(check(dump + " --check s.dump"), 0);
+        EXPECT_NE(slurp("out").find("s.dump" + whole), std::string::npos) << slurp("out");
+        EXPECT_EQ(check(dump + " --check <s.dump"), 0);
+        EXPECT_NE(slurp("out").find("standard input" + whole), std::string::npos);
+        EXPECT_EQ(check("grep -v '^# bytes' s.dump | " + dump + " --check"), 0)
+            << slurp("out");
+      }
     }
   }
   // r.dump: three header lines, 63 lines of numbers and the last line.
