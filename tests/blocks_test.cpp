@@ -101,7 +101,7 @@ TEST(BlocksTest, EachDamagePlacedToItsBlock) {
   damaged("a zero read as the letter O",
           [&](auto& lines) {
             std::string& line = line_at(lines, first_line(3) + 2);
-            line.replace(line.find('0'), 1, "O");
+            line[line.find('0')] = 'O';
           },
           {{F::damaged, 3 * 4096, first_line(3), block_line(3) - 1, first_line(3) + 2,
             whole[first_line(3) + 1].find('0') + 1, 'O', '0'}});
