@@ -191,61 +191,30 @@ int check(int fd, const std::string& what, std::string_view path, bool all) {
 
 }  // namespace
 
-int run_dump_tool(int argc, const char* const* argv) {
-  // A file-size limit fails the write, as a full disk does; a pipe whose
-  // reader left ends the program, as it ends cat.
-  prepare_process(BrokenPipe::ends_the_process);
-  LineEnd end = kCrLfLineEnds ? LineEnd::crlf : LineEnd::lf;
-  std::string_view operands[2];
-  int operand_count = 0;
-  bool options_end = false;
-  bool checking = false;
-  bool all = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!options_end && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "--") {
-        options_end = true;
-      } else if (arg == "--crlf") {
-        end = LineEnd::crlf;
-      } else if (arg == "--lf") {
-        end = LineEnd::lf;
-      } else if (arg == "--check") {
-        checking = true;
-      } else if (arg == "--all") {
-        all = true;
-      } else if (arg == "--help") {
-        std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout)
-                   ? 0
-                   : fail(cat({"write error: ", last_error_text()}));
-      } else if (arg == "--version") {
-        std::printf("hexloom-dump (hexloom) %s\nLicense MIT: see LICENSE.\n",
-                    HEXLOOM_VERSION);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout)
-                   ? 0
-                   : fail(cat({"write error: ", last_error_text()}));
-      } else {
-        return usage_error(cat({"unrecognized option '", arg, "'"}));
-      }
-      continue;
-    }
-    if (operand_count == 2) return usage_error(cat({"extra operand '", arg, "'"}));
-    operands[operand_count++] = arg;
-  }
-  if (all && !checking) return usage_error("--all goes with --check");
-  if (checking) {
-    if (operand_count == 2)
-      return usage_error(cat({"extra operand '", operands[1], "'"}));
-    const bool from_stdin = operand_count == 0 || operands[0] == "-";
-    const std::string dump_name = from_stdin ? "" : std::string(operands[0]);
-    const int fd = from_stdin ? kStandardInput : open_for_reading(dump_name.c_str());
-    if (fd < 0) return fail(cat({dump_name, ": ", last_error_text()}));
-    const int status =
-        check(fd, from_stdin ? "standard input" : dump_name, dump_name, all);
-    if (!from_stdin) close_descriptor(fd);
-    return status;
-  }
+namespace {
+
+// Writes text to standard output; the status.
+int show(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout)
+             ? 0
+             : fail(cat({"write error: ", last_error_text()}));
+}
+
+// --check [--all] [DUMP].
+int check_command(const std::string_view* operands, int operand_count, bool all) {
+  if (operand_count == 2) return usage_error(cat({"extra operand '", operands[1], "'"}));
+  const bool from_stdin = operand_count == 0 || operands[0] == "-";
+  const std::string dump_name = from_stdin ? "" : std::string(operands[0]);
+  const int fd = from_stdin ? kStandardInput : open_for_reading(dump_name.c_str());
+  if (fd < 0) return fail(cat({dump_name, ": ", last_error_text()}));
+  const int status = check(fd, from_stdin ? "standard input" : dump_name, dump_name, all);
+  if (!from_stdin) close_descriptor(fd);
+  return status;
+}
+
+// FILE [NAME], or - NAME.
+int dump_command(const std::string_view* operands, int operand_count, LineEnd end) {
   if (operand_count == 0) return usage_error("missing FILE");
   const std::string_view file = operands[0];
   const bool from_stdin = file == "-";
@@ -269,6 +238,47 @@ int run_dump_tool(int argc, const char* const* argv) {
   const int status = problem.empty() ? dump(fd, what, name, end) : refuse_name();
   if (!from_stdin) close_descriptor(fd);
   return status;
+}
+
+}  // namespace
+
+int run_dump_tool(int argc, const char* const* argv) {
+  // A file-size limit fails the write, as a full disk does; a pipe whose
+  // reader left ends the program, as it ends cat.
+  prepare_process(BrokenPipe::ends_the_process);
+  LineEnd end = kCrLfLineEnds ? LineEnd::crlf : LineEnd::lf;
+  std::string_view operands[2];
+  int operand_count = 0;
+  bool options_end = false;
+  bool checking = false;
+  bool all = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!options_end && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--") {
+        options_end = true;
+      } else if (arg == "--crlf" || arg == "--lf") {
+        end = arg == "--crlf" ? LineEnd::crlf : LineEnd::lf;
+      } else if (arg == "--check") {
+        checking = true;
+      } else if (arg == "--all") {
+        all = true;
+      } else if (arg == "--help") {
+        return show(kUsage);
+      } else if (arg == "--version") {
+        return show(cat({"hexloom-dump (hexloom) ", HEXLOOM_VERSION,
+                         "\nLicense MIT: see LICENSE.\n"}));
+      } else {
+        return usage_error(cat({"unrecognized option '", arg, "'"}));
+      }
+      continue;
+    }
+    if (operand_count == 2) return usage_error(cat({"extra operand '", arg, "'"}));
+    operands[operand_count++] = arg;
+  }
+  if (all && !checking) return usage_error("--all goes with --check");
+  return checking ? check_command(operands, operand_count, all)
+                  : dump_command(operands, operand_count, end);
 }
 
 }  // namespace hexloom
