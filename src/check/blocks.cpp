@@ -59,6 +59,10 @@ bool CheckSink::write(const char* data, std::size_t size) {
 }
 
 void BlockChecks::text(std::string_view lines) {
+  if (after_block_line_) {
+    after_block_line_ = false;
+    return;
+  }
   if (!kept_whole_) return;
   if (kept_.size() + lines.size() > kKept) {
     kept_whole_ = false;
@@ -137,10 +141,10 @@ bool BlockChecks::mend_digit(Block& block, std::uint32_t wanted) const {
   Crc32ByteChange changes[8];
   const std::size_t n = crc32_byte_changes(block.crc32, wanted, block.bytes, changes, 8);
   for (std::size_t c = 0; c < n; ++c) {
-    std::string_view text = kept_;
+    std::string_view rest = kept_;
     std::uint64_t at = 0;  // of the line's first byte in the block
-    for (std::uint64_t number = block.first_line; !text.empty(); ++number) {
-      const std::string_view line = take_line(text);
+    for (std::uint64_t number = block.first_line; !rest.empty(); ++number) {
+      const std::string_view line = take_line(rest);
       LineBytes wanted_line = line_bytes(line);
       if (changes[c].offset >= at + wanted_line.count) {
         at += wanted_line.count;
@@ -184,10 +188,10 @@ bool BlockChecks::mend_letter(Block& block, std::uint64_t wanted_bytes,
   constexpr int kTries = 64;
   int tries = 0;
   std::string changed = kept_;
-  std::string_view text = kept_;
-  for (std::uint64_t number = block.first_line; !text.empty() && tries < kTries;
+  std::string_view rest = kept_;
+  for (std::uint64_t number = block.first_line; !rest.empty() && tries < kTries;
        ++number) {
-    const std::string_view line = take_line(text);
+    const std::string_view line = take_line(rest);
     const auto start = static_cast<std::size_t>(line.data() - kept_.data());
     for (std::size_t i = 0; i < line.size() && tries < kTries; ++i) {
       for (const auto& look : kLooks) {
@@ -210,6 +214,7 @@ bool BlockChecks::mend_letter(Block& block, std::uint64_t wanted_bytes,
 }
 
 void BlockChecks::next_block(std::uint64_t line) {
+  after_block_line_ = true;
   first_line_ = line + 1;
   prefix_crc_ = sink_.crc;
   sink_.start_block();

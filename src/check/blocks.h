@@ -39,8 +39,8 @@ class BlockChecks {
   // The data lines begin at that line.
   void begin(std::uint64_t line) { first_line_ = line; }
   // Data lines of the block under way, raw, whole lines each with its line
-  // feed; a line too long to keep is said with text() of nothing and
-  // long_line().
+  // feed, or a block line's own, right after block(), which is passed over;
+  // a line too long to keep is said with long_line().
   void text(std::string_view lines);
   void long_line() { kept_whole_ = false; }
   // A block line at line, declaring bytes first to last and their CRC-32;
@@ -67,6 +67,7 @@ class BlockChecks {
   std::uint32_t prefix_crc_ = 0;  // of the bytes before the block under way
   std::string kept_;              // the block's text
   bool kept_whole_ = true;
+  bool after_block_line_ = false;  // the next text is the block line's
 };
 
 }  // namespace hexloom

@@ -317,7 +317,7 @@ class Lint : public DumpWatcher {
   void long_char(unsigned char c, std::uint64_t column);
   // Lines [text, end) to the block under way's text, and what reads them; a
   // line that starts with '#' comes alone, and is kept after it is read,
-  // unless it is a block line, which starts the next block.
+  // when it is known whether it is a block line, which starts the next.
   template <class Read>
   void keep(const char* text, const char* end, Read&& read) {
     const std::string_view lines(text, static_cast<std::size_t>(end - text));
@@ -326,16 +326,14 @@ class Lint : public DumpWatcher {
       read();
       return;
     }
-    was_block_ = false;
     read();
-    if (!was_block_) blocks_.text(lines);
+    blocks_.text(lines);  // a block line's own is passed over
   }
 
   CheckReport& report_;
   ClassifyWindow classify_;
   const DumpReader& reader_;
   BlockChecks blocks_;
-  bool was_block_ = false;  // the line just read was a block line
   // Every span, as it ends, where a caller asks for all.
   const SpanSink& each_span_;
   CheckReport::Span streamed_;
@@ -749,7 +747,6 @@ bool Lint::declaration(std::string_view line) {
       declared_line_ = declared_line_ != 0 ? declared_line_ : line_;
       return true;
     }
-    was_block_ = true;
     blocks_.block(line_, first, last, crc);
     return true;
   }
@@ -945,8 +942,8 @@ void Lint::judge() {
   const bool bytes_differ = r.has_declared_bytes && r.declared_bytes != r.bytes;
   const bool crc_differs = r.has_declared_crc32 && r.declared_crc32 != r.crc32;
   bool lost = !name_ok || r.bad_block_count != 0 || bytes_differ || crc_differs;
-  for (const CheckReport::Note& note : r.findings)
-    lost = lost || CheckReport::is_loss(note.what);
+  for (const CheckReport::Note& finding : r.findings)
+    lost = lost || CheckReport::is_loss(finding.what);
   // Only a CRC-32 proves the bytes; where none does, text that gives no
   // byte, or another tool's form, shows that some were lost.
   const bool proven = !lost && r.has_declared_crc32 && r.has_declared_bytes &&

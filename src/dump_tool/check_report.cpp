@@ -92,15 +92,15 @@ std::string for_shell(std::string_view text) {
                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                            "0123456789._/-+:,=@%") == std::string_view::npos;
   if (plain && text[0] != '-') return std::string(text);
-  std::string quoted = "'";
+  std::string shell = "'";
   for (const char c : text) {
     if (c == '\'') {
-      quoted += "'\\''";
+      shell += "'\\''";
     } else {
-      quoted += c;
+      shell += c;
     }
   }
-  return quoted + "'";
+  return shell + "'";
 }
 
 // What undoes what the text met on its way, as a command for the one who

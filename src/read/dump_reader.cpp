@@ -15,9 +15,9 @@ DumpReader::DumpReader(DumpText what, const KernelSet& kernels)
       held_(make_buffer(kHeld + TextBlocks::kReadSlack)) {}
 
 std::size_t DumpReader::feed(std::string_view piece, Slack slack, ByteWriter* out) {
-  const bool ended = ended_;
+  const bool was_ended = ended_;
   const std::size_t taken = take(piece, slack, out);
-  if (watcher_ != nullptr && !ended && start_.size() < kStartKept)
+  if (watcher_ != nullptr && !was_ended && start_.size() < kStartKept)
     start_.append(piece.substr(0, std::min(taken, kStartKept - start_.size())));
   return taken;
 }
