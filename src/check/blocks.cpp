@@ -52,10 +52,19 @@ constexpr char kDigits[] = "0123456789ABCDEF";
 
 bool CheckSink::write(const char* data, std::size_t size) {
   bytes += size;
-  crc = crc32(crc, data, size);
   block_bytes += size;
   block_crc = crc32(block_crc, data, size);
   return true;
+}
+
+void CheckSink::start_block() {
+  before_ = crc();
+  block_bytes = 0;
+  block_crc = 0;
+}
+
+std::uint32_t CheckSink::crc() const {
+  return crc32_combine(before_, block_crc, block_bytes);
 }
 
 void BlockChecks::text(std::string_view lines) {
@@ -103,7 +112,7 @@ void BlockChecks::block(std::uint64_t line, std::uint64_t first, std::uint64_t l
 void BlockChecks::last(std::uint64_t line, std::uint64_t bytes, std::uint32_t crc) {
   if (report_.blocks == 0 || !all_whole_ || bytes < next_) return;
   const std::uint64_t before = sink_.bytes - sink_.block_bytes;
-  if (before != next_ || (sink_.bytes == bytes && sink_.crc == crc)) return;
+  if (before != next_ || (sink_.bytes == bytes && sink_.crc() == crc)) return;
   // What the bytes after the last block must be for the whole to be right.
   Block tail;
   tail.first_byte = next_;
@@ -216,7 +225,7 @@ bool BlockChecks::mend_letter(Block& block, std::uint64_t wanted_bytes,
 void BlockChecks::next_block(std::uint64_t line) {
   after_block_line_ = true;
   first_line_ = line + 1;
-  prefix_crc_ = sink_.crc;
+  prefix_crc_ = sink_.crc();
   sink_.start_block();
   kept_.clear();
   kept_whole_ = true;

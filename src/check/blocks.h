@@ -14,18 +14,19 @@
 namespace hexloom {
 
 // The bytes the check decodes: their count and CRC-32, and those of the
-// block under way.
+// block under way; the whole's CRC-32 is that of the blocks before it and
+// this one's, combined, so that each byte goes through the CRC once.
 class CheckSink : public ByteSink {
  public:
   bool write(const char* data, std::size_t size) override;
-  void start_block() {
-    block_bytes = 0;
-    block_crc = 0;
-  }
+  void start_block();
+  std::uint32_t crc() const;
   std::uint64_t bytes = 0;
-  std::uint32_t crc = 0;
   std::uint64_t block_bytes = 0;
   std::uint32_t block_crc = 0;
+
+ private:
+  std::uint32_t before_ = 0;  // the CRC-32 of the blocks before
 };
 
 class BlockChecks {

@@ -1071,7 +1071,7 @@ CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels,
     report.name_refusal = name.too_long() ? kNameTooLong : dump_name_problem(name.text());
   }
   report.bytes = sink.bytes;
-  report.crc32 = sink.crc;
+  report.crc32 = sink.crc();
   lint.judge();
   return outcome;
 }
