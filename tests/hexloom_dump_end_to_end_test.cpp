@@ -299,6 +299,17 @@ TEST_F(HexloomDumpTest, CheckSaysWhetherADumpIsWhole) {
       }
     }
   }
+  // Several dumps, each in turn: a loss's status over an unconfirmed one's,
+  // which is over a whole one's.
+  ASSERT_EQ(
+      std::system(("cd " + quote(work_) + " && sed '10s/^../ZZ/' s.dump >cut.dump && " +
+                   "grep -v '^#' s.dump >old.dump")
+                      .c_str()),
+      0);
+  EXPECT_EQ(check(dump + " --check s.dump old.dump"), 2);
+  EXPECT_EQ(check(dump + " --check cut.dump old.dump s.dump"), 1);
+  EXPECT_NE(slurp("out").find("s.dump: whole: "), std::string::npos) << slurp("out");
+  EXPECT_EQ(check(dump + " --check s.dump s.dump"), 0);
   // r.dump: three header lines, 63 lines of numbers and the last line.
   ASSERT_EQ(
       std::system(("cd " + quote(work_) + " && " + dump + " r.bin >r.dump").c_str()), 0);
@@ -345,7 +356,9 @@ TEST_F(HexloomDumpTest, CheckSaysWhetherADumpIsWhole) {
   EXPECT_EQ(check(dump + " --check no.dump"), 1);
   EXPECT_EQ(slurp("err"), "hexloom-dump: no.dump: No such file or directory\n");
   EXPECT_EQ(check(dump + " --check a b"), 1);
-  EXPECT_TRUE(slurp("err").starts_with("hexloom-dump: extra operand 'b'\n"));
+  EXPECT_EQ(slurp("err"),
+            "hexloom-dump: a: No such file or directory\n"
+            "hexloom-dump: b: No such file or directory\n");
 }
 
 // A file-size limit fails the write with a message and status 1; a pipe

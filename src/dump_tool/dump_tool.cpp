@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/buffer.h"
 #include "check/check.h"
@@ -31,7 +32,7 @@ constexpr std::string_view kProgram = "hexloom-dump";
 constexpr std::string_view kUsage =
     "Usage: hexloom-dump [--crlf | --lf] FILE [NAME]\n"
     "  or:  hexloom-dump [--crlf | --lf] - NAME\n"
-    "  or:  hexloom-dump --check [--all] [DUMP]\n"
+    "  or:  hexloom-dump --check [--all] [DUMP...]\n"
     "Write the dump of FILE (with -, of standard input) to standard output, as\n"
     "hexloom reads it: a header line that names the file, then lines of sixteen\n"
     "two-digit hexadecimal numbers.  hexloom <DUMP makes the file again.\n"
@@ -201,20 +202,31 @@ int show(std::string_view text) {
              : fail(cat({"write error: ", last_error_text()}));
 }
 
-// --check [--all] [DUMP].
-int check_command(const std::string_view* operands, int operand_count, bool all) {
-  if (operand_count == 2) return usage_error(cat({"extra operand '", operands[1], "'"}));
-  const bool from_stdin = operand_count == 0 || operands[0] == "-";
-  const std::string dump_name = from_stdin ? "" : std::string(operands[0]);
-  const int fd = from_stdin ? kStandardInput : open_for_reading(dump_name.c_str());
-  if (fd < 0) return fail(cat({dump_name, ": ", last_error_text()}));
-  const int status = check(fd, from_stdin ? "standard input" : dump_name, dump_name, all);
-  if (!from_stdin) close_descriptor(fd);
-  return status;
+// --check [--all] [DUMP...]: each in turn; the worst status, a loss's over
+// an unconfirmed one's.
+int check_command(const std::vector<std::string_view>& operands, bool all) {
+  if (operands.empty()) return check(kStandardInput, "standard input", "", all);
+  int worst = 0;
+  for (const std::string_view operand : operands) {
+    const bool from_stdin = operand == "-";
+    const std::string dump_name = from_stdin ? "" : std::string(operand);
+    const int fd = from_stdin ? kStandardInput : open_for_reading(dump_name.c_str());
+    int status = 1;
+    if (fd < 0) {
+      fail(cat({dump_name, ": ", last_error_text()}));
+    } else {
+      status = check(fd, from_stdin ? "standard input" : dump_name, dump_name, all);
+      if (!from_stdin) close_descriptor(fd);
+    }
+    if (status == 1 || worst == 0) worst = worst == 1 ? 1 : status;
+  }
+  return worst;
 }
 
 // FILE [NAME], or - NAME.
-int dump_command(const std::string_view* operands, int operand_count, LineEnd end) {
+int dump_command(const std::vector<std::string_view>& operands, LineEnd end) {
+  if (operands.size() > 2) return usage_error(cat({"extra operand '", operands[2], "'"}));
+  const auto operand_count = static_cast<int>(operands.size());
   if (operand_count == 0) return usage_error("missing FILE");
   const std::string_view file = operands[0];
   const bool from_stdin = file == "-";
@@ -247,8 +259,7 @@ int run_dump_tool(int argc, const char* const* argv) {
   // reader left ends the program, as it ends cat.
   prepare_process(BrokenPipe::ends_the_process);
   LineEnd end = kCrLfLineEnds ? LineEnd::crlf : LineEnd::lf;
-  std::string_view operands[2];
-  int operand_count = 0;
+  std::vector<std::string_view> operands;
   bool options_end = false;
   bool checking = false;
   bool all = false;
@@ -273,12 +284,10 @@ int run_dump_tool(int argc, const char* const* argv) {
       }
       continue;
     }
-    if (operand_count == 2) return usage_error(cat({"extra operand '", arg, "'"}));
-    operands[operand_count++] = arg;
+    operands.push_back(arg);
   }
   if (all && !checking) return usage_error("--all goes with --check");
-  return checking ? check_command(operands, operand_count, all)
-                  : dump_command(operands, operand_count, end);
+  return checking ? check_command(operands, all) : dump_command(operands, end);
 }
 
 }  // namespace hexloom
