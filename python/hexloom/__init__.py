@@ -2,8 +2,45 @@
 reads them, the encoder of the dumps hexloom-dump writes, their check, and the
 rule of the names in them."""
 
-from ._hexloom import Decoded, Decoder, __version__, decode, decode_file, encode, name_refusal
+from . import _hexloom
+from ._hexloom import Decoded, __version__
 from ._report import Block, CheckReport, Finding, Span, check
+
+
+# Python functions over the module's, so that inspect.signature() and help()
+# show their parameters, as they do for zlib's and binascii's.
+def decode(data, *, data_lines=False):
+    """Decodes a whole dump (or, with data_lines, data lines only) held in
+    bytes, bytearray, memoryview or an ASCII str, as the hexloom program
+    does; a Decoded."""
+    return _hexloom.decode(data, data_lines=data_lines)
+
+
+def decode_file(source, destination=None, *, data_lines=False):
+    """Decodes a binary file read in pieces, in constant memory: the bytes go
+    to destination.write() where one is given (Decoded.data is then empty),
+    else into Decoded.data."""
+    return _hexloom.decode_file(source, destination, data_lines=data_lines)
+
+
+def encode(data, name, *, crlf=False):
+    """The dump hexloom-dump writes of data under name; ValueError for a name
+    hexloom would refuse or read as another."""
+    return _hexloom.encode(data, name, crlf=crlf)
+
+
+def name_refusal(name, rules="this_system"):
+    """Why hexloom refuses name from a dump's header, or None; rules:
+    "this_system", "posix" or "windows"."""
+    return _hexloom.name_refusal(name, rules)
+
+
+class Decoder(_hexloom.Decoder):
+    """A dump decoded from pieces of any size: feed() each, then finish();
+    a call after finish() raises ValueError."""
+
+    def __init__(self, *, data_lines=False):
+        super().__init__(data_lines=data_lines)
 
 __all__ = ["Block", "CheckReport", "Decoded", "Decoder", "Finding", "Span", "__version__",
            "check", "decode", "decode_file", "encode", "name_refusal"]

@@ -59,15 +59,17 @@ class Held {
       return;
     }
     if (!PyObject_CheckBuffer(object.ptr())) {
-      throw py::type_error(std::string(what) +
-                           (str == Str::taken ? " must be bytes, bytearray, memoryview or str, not "
-                                              : " must be bytes, bytearray or memoryview, not ") +
-                           std::string(py::str(py::type::handle_of(object).attr("__name__"))));
+      throw py::type_error(
+          std::string(what) +
+          (str == Str::taken ? " must be bytes, bytearray, memoryview or str, not "
+                             : " must be bytes, bytearray or memoryview, not ") +
+          std::string(py::str(py::type::handle_of(object).attr("__name__"))));
     }
     if (PyObject_GetBuffer(object.ptr(), &buffer_, PyBUF_C_CONTIGUOUS) != 0)
       throw py::error_already_set();
     owned_ = true;
-    view_ = {static_cast<const char*>(buffer_.buf), static_cast<std::size_t>(buffer_.len)};
+    view_ = {static_cast<const char*>(buffer_.buf),
+             static_cast<std::size_t>(buffer_.len)};
   }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
@@ -120,7 +122,8 @@ py::bytes new_bytes(std::size_t size) {
 // Shrinks a bytes object that nobody else holds yet.
 py::bytes shrunk(py::bytes bytes, std::size_t size) {
   PyObject* object = bytes.release().ptr();
-  if (_PyBytes_Resize(&object, static_cast<Py_ssize_t>(size)) != 0) throw py::error_already_set();
+  if (_PyBytes_Resize(&object, static_cast<Py_ssize_t>(size)) != 0)
+    throw py::error_already_set();
   return py::reinterpret_steal<py::bytes>(object);
 }
 
@@ -187,7 +190,8 @@ py::bytes encode(const py::object& data, const py::object& name_object,
   return out;
 }
 
-std::optional<std::string> name_refusal(const py::object& name, const std::string& rules) {
+std::optional<std::string> name_refusal(const py::object& name,
+                                        const std::string& rules) {
   lib::Names names = lib::Names::this_system;
   if (rules == "posix") {
     names = lib::Names::posix;
@@ -208,17 +212,21 @@ class Decoder {
 
   // The GIL stays held: two threads feeding one decoder would race.
   py::bytes feed(const py::object& piece) {
+    still_open("feed");
     const Held text(piece, "piece");
     std::vector<std::uint8_t> out;
     decoder_.feed(text.text(), out);
     return bytes_of(out);
   }
   py::bytes flush() {
+    still_open("flush");
     std::vector<std::uint8_t> out;
     decoder_.flush(out);
     return bytes_of(out);
   }
   py::bytes finish() {
+    still_open("finish");
+    finished_ = true;
     std::vector<std::uint8_t> out;
     decoder_.finish(out);
     return bytes_of(out);
@@ -227,7 +235,14 @@ class Decoder {
   bool name_cut() const { return decoder_.name_cut(); }
 
  private:
+  // After finish() the text has ended: a piece fed then would be lost, as
+  // a closed file's write would (the C call returns HEXLOOM_FINISHED).
+  void still_open(const char* call) const {
+    if (finished_) throw py::value_error(std::string(call) + "() after finish()");
+  }
+
   lib::Decoder decoder_;
+  bool finished_ = false;
 };
 
 [[noreturn]] void raise_os_error(const std::string& message) {
@@ -282,7 +297,8 @@ void write_all(const py::object& write, bool raw, const py::bytes& bytes,
     const std::size_t took = count_of(got, size - at, "destination write()");
     // A write() that takes nothing would be asked again for ever.
     if (took == 0)
-      raise_os_error("destination write() took none of " + std::to_string(size - at) + " bytes");
+      raise_os_error("destination write() took none of " + std::to_string(size - at) +
+                     " bytes");
     at += took;
     written += took;
     if (at < size) {
@@ -308,8 +324,9 @@ Decoded decode_file(const py::object& source, const py::object& destination,
   py::object readinto = source.attr("readinto");
   std::vector<py::bytes> kept;
   std::size_t written = 0;
-  const bool raw = !destination.is_none() &&
-                   py::isinstance(destination, py::module_::import("io").attr("RawIOBase"));
+  const bool raw =
+      !destination.is_none() &&
+      py::isinstance(destination, py::module_::import("io").attr("RawIOBase"));
   const auto put = [&](const py::bytes& bytes) {
     if (PyBytes_GET_SIZE(bytes.ptr()) == 0) return;
     if (destination.is_none()) {
@@ -327,7 +344,8 @@ Decoded decode_file(const py::object& source, const py::object& destination,
   }
   put(decoder.finish());
   Decoded decoded;
-  decoded.data = destination.is_none() ? py::bytes(py::bytes("").attr("join")(kept)) : py::bytes("");
+  decoded.data =
+      destination.is_none() ? py::bytes(py::bytes("").attr("join")(kept)) : py::bytes("");
   const py::object name = decoder.name();
   if (!name.is_none()) decoded.name = name.cast<py::bytes>();
   decoded.name_cut = decoder.name_cut();
@@ -359,21 +377,23 @@ const char* verdict_name(lib::CheckReport::Verdict verdict) {
 }
 
 // By the enums' values: one name for each, in their order.
-constexpr const char* kIgnored[] = {"line", "rest", "past_sixteen", "after_nul",
-                                    "wide_number", "long_run", "after_ctrl_z"};
-constexpr const char* kForms[] = {"od_offsets", "od_repeats", "words", "xxd", "hexdump_text",
-                                  "xxd_plain"};
+constexpr const char* kIgnored[] = {"line",        "rest",        "past_sixteen",
+                                    "after_nul",   "wide_number", "long_run",
+                                    "after_ctrl_z"};
+constexpr const char* kForms[] = {"od_offsets", "od_repeats",   "words",
+                                  "xxd",        "hexdump_text", "xxd_plain"};
 static_assert(static_cast<int>(lib::CheckReport::Ignored::after_ctrl_z) == 6 &&
               std::size(kIgnored) == 7);
-static_assert(static_cast<int>(lib::CheckReport::Form::xxd_plain) == 5 && std::size(kForms) == 6);
+static_assert(static_cast<int>(lib::CheckReport::Form::xxd_plain) == 5 &&
+              std::size(kForms) == 6);
 constexpr const char* kFaults[] = {"damaged", "missing", "out_of_order"};
 constexpr const char* kFindings[] = {"data_thrown_away", "declaration_thrown_away",
                                      "line_ends_lost",   "names_differ",
                                      "header_wrapped",   "cut_short",
                                      "name_with_folder"};
-constexpr const char* kTransits[] = {"crs_alone",       "line_separators", "mail_quotes",
-                                     "line_numbers",    "byte_order_mark", "utf16",
-                                     "no_break_spaces", "gzip",            "base64"};
+constexpr const char* kTransits[] = {
+    "crs_alone", "line_separators", "mail_quotes", "line_numbers", "byte_order_mark",
+    "utf16",     "no_break_spaces", "gzip",        "base64"};
 static_assert(static_cast<int>(lib::CheckReport::Block::Fault::out_of_order) == 2 &&
               std::size(kFaults) == 3);
 static_assert(static_cast<int>(lib::CheckReport::Finding::name_with_folder) == 6 &&
@@ -390,44 +410,51 @@ py::dict check(const py::object& data) {
   }
   py::dict out;
   out["header"] = header_name(report.header);
-  out["name"] = report.header == lib::CheckReport::Header::named ? py::object(py::bytes(report.name))
-                                                                  : py::object(py::none());
+  out["name"] = report.header == lib::CheckReport::Header::named
+                    ? py::object(py::bytes(report.name))
+                    : py::object(py::none());
   out["name_cut"] = report.name_cut;
   out["name_refusal"] = report.name_refusal.empty()
                             ? py::object(py::none())
                             : py::object(py::str(std::string(report.name_refusal)));
-  out["skipped"] = py::make_tuple(py::bytes(report.skipped[0]), py::bytes(report.skipped[1]));
+  out["skipped"] =
+      py::make_tuple(py::bytes(report.skipped[0]), py::bytes(report.skipped[1]));
   out["bytes"] = report.bytes;
   out["crc32"] = report.crc32;
-  out["declared_bytes"] =
-      report.has_declared_bytes ? py::object(py::int_(report.declared_bytes)) : py::object(py::none());
-  out["declared_crc32"] =
-      report.has_declared_crc32 ? py::object(py::int_(report.declared_crc32)) : py::object(py::none());
+  out["declared_bytes"] = report.has_declared_bytes
+                              ? py::object(py::int_(report.declared_bytes))
+                              : py::object(py::none());
+  out["declared_crc32"] = report.has_declared_crc32
+                              ? py::object(py::int_(report.declared_crc32))
+                              : py::object(py::none());
   out["malformed_declaration_line"] = report.malformed_declaration_line;
   py::list spans;
   for (const lib::CheckReport::Span& span : report.spans) {
-    spans.append(py::make_tuple(span.first_line, span.last_line, span.column,
-                                kIgnored[static_cast<int>(span.what)],
-                                py::bytes(reinterpret_cast<const char*>(&span.character), 1)));
+    spans.append(
+        py::make_tuple(span.first_line, span.last_line, span.column,
+                       kIgnored[static_cast<int>(span.what)],
+                       py::bytes(reinterpret_cast<const char*>(&span.character), 1)));
   }
   out["spans"] = spans;
   out["lines_with_ignored_text"] = report.lines_with_ignored_text;
   out["data_lines"] = report.data_lines;
   py::list forms;
-  for (const lib::CheckReport::Form form : report.forms) forms.append(kForms[static_cast<int>(form)]);
+  for (const lib::CheckReport::Form form : report.forms)
+    forms.append(kForms[static_cast<int>(form)]);
   out["forms"] = forms;
   out["verdict"] = verdict_name(report.verdict);
   out["status"] = report.status();
   out["blocks"] = report.blocks;
   py::list blocks;
   for (const lib::CheckReport::Block& b : report.bad_blocks) {
-    const py::object mend =
-        b.mend_line == 0 ? py::object(py::none())
-                         : py::object(py::make_tuple(b.mend_line, b.mend_column,
-                                                     std::string(1, b.mend_from),
-                                                     std::string(1, b.mend_to)));
-    blocks.append(py::make_tuple(kFaults[static_cast<int>(b.fault)], b.first_byte, b.last_byte,
-                                 b.first_line, b.last_line, b.bytes, b.crc32, mend));
+    const py::object mend = b.mend_line == 0
+                                ? py::object(py::none())
+                                : py::object(py::make_tuple(b.mend_line, b.mend_column,
+                                                            std::string(1, b.mend_from),
+                                                            std::string(1, b.mend_to)));
+    blocks.append(py::make_tuple(kFaults[static_cast<int>(b.fault)], b.first_byte,
+                                 b.last_byte, b.first_line, b.last_line, b.bytes, b.crc32,
+                                 mend));
   }
   out["bad_blocks"] = blocks;
   out["bad_block_count"] = report.bad_block_count;
@@ -448,15 +475,43 @@ PYBIND11_MODULE(_hexloom, m) {
   m.doc() = "The exact decoder of hexadecimal text dumps, their encoder and their check.";
   m.attr("__version__") = HEXLOOM_VERSION;
 
-  py::class_<Decoded>(m, "Decoded", "What decode() gives: the bytes and the header's name.")
-      .def_readonly("data", &Decoded::data, "The bytes, as the hexloom program writes them.")
+  py::class_<Decoded>(m, "Decoded",
+                      "What decode() gives: the bytes and the header's name.")
+      .def_readonly("data", &Decoded::data,
+                    "The bytes, as the hexloom program writes them.")
       .def_readonly("name", &Decoded::name,
                     "The name the header gives (its first 79 bytes), or None.")
       .def_readonly("name_cut", &Decoded::name_cut,
                     "The header's name was longer than 79 bytes, which hexloom refuses.")
-      .def("__repr__", [](const Decoded& d) {
-        return "<hexloom.Decoded " + std::to_string(PyBytes_GET_SIZE(d.data.ptr())) + " bytes>";
-      });
+      .def("__repr__",
+           [](const Decoded& d) {
+             return "<hexloom.Decoded " + std::to_string(PyBytes_GET_SIZE(d.data.ptr())) +
+                    " bytes>";
+           })
+      .def("__eq__",
+           [](const Decoded& a, const py::object& other) -> py::object {
+             if (!py::isinstance<Decoded>(other))
+               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+             const Decoded& b = other.cast<const Decoded&>();
+             const bool same_name = a.name.has_value() == b.name.has_value() &&
+                                    (!a.name.has_value() || a.name->equal(*b.name));
+             return py::bool_(a.data.equal(b.data) && same_name &&
+                              a.name_cut == b.name_cut);
+           })
+      .def(py::pickle(
+          [](const Decoded& d) {
+            return py::make_tuple(
+                d.data, d.name.has_value() ? py::object(*d.name) : py::object(py::none()),
+                d.name_cut);
+          },
+          [](const py::tuple& state) {
+            if (state.size() != 3) throw py::value_error("not the state of a Decoded");
+            Decoded d;
+            d.data = state[0].cast<py::bytes>();
+            if (!state[1].is_none()) d.name = state[1].cast<py::bytes>();
+            d.name_cut = state[2].cast<bool>();
+            return d;
+          }));
 
   m.def("decode", &decode, py::arg("data"), py::kw_only(), py::arg("data_lines") = false,
         "Decodes a whole dump (or, with data_lines, data lines only) held in bytes, "
@@ -471,11 +526,12 @@ PYBIND11_MODULE(_hexloom, m) {
            "Takes the next piece; returns the bytes of the lines it decoded.")
       .def("flush", &Decoder::flush, "Returns the bytes of every line ended so far.")
       .def("finish", &Decoder::finish, "Ends the text; returns the last bytes.")
-      .def_property_readonly("name", &Decoder::name, "The header's name once settled, or None.")
+      .def_property_readonly("name", &Decoder::name,
+                             "The header's name once settled, or None.")
       .def_property_readonly("name_cut", &Decoder::name_cut);
 
-  m.def("decode_file", &decode_file, py::arg("source"), py::arg("destination") = py::none(),
-        py::kw_only(), py::arg("data_lines") = false,
+  m.def("decode_file", &decode_file, py::arg("source"),
+        py::arg("destination") = py::none(), py::kw_only(), py::arg("data_lines") = false,
         "Decodes a binary file read in pieces, in constant memory: the bytes go to "
         "destination.write() where one is given (Decoded.data is then empty), else into "
         "Decoded.data. write() returns the count it took, as io's files do; the rest is "

@@ -275,3 +275,31 @@ def test_what_readinto_gives_back_is_checked(count, words):
 
 def test_version():
     assert hexloom.__version__.count(".") == 2
+
+
+def test_signatures_as_the_standard_library_gives_them():
+    import inspect
+    assert list(inspect.signature(hexloom.decode).parameters) == ["data", "data_lines"]
+    assert list(inspect.signature(hexloom.encode).parameters) == ["data", "name", "crlf"]
+    assert list(inspect.signature(hexloom.decode_file).parameters) == [
+        "source", "destination", "data_lines"]
+    assert list(inspect.signature(hexloom.Decoder).parameters) == ["data_lines"]
+    assert list(inspect.signature(hexloom.check).parameters) == ["data"]
+
+
+def test_decoder_refuses_pieces_after_finish():
+    decoder = hexloom.Decoder()
+    assert decoder.feed(b"Filename:x\nx\ny\n41\n") + decoder.finish() == b"A"
+    for call in (lambda: decoder.feed(b"42\n"), decoder.flush, decoder.finish):
+        with pytest.raises(ValueError, match="after finish"):
+            call()
+
+
+def test_decoded_compares_and_pickles():
+    import pickle
+    a = hexloom.decode(b"Filename:x\nx\ny\n41 42\n")
+    b = hexloom.decode(b"Filename:x\nother\nlines\n41 42\n")
+    assert a == b and a != hexloom.decode(b"Filename:y\nx\ny\n41 42\n")
+    assert a != hexloom.decode(b"41 42\n", data_lines=True) and a != "x"
+    again = pickle.loads(pickle.dumps(a))
+    assert again == a and again.data == b"AB" and again.name == b"x"
