@@ -245,6 +245,37 @@ TEST(CheckTest, WhatUsersMeet) {
             "a dump name cannot have a .. component");
 }
 
+// The checker fed pieces gives the report of the whole, pieces of one byte
+// to the whole text; a call after its finish() is refused.
+TEST(CheckTest, CheckerInPiecesGivesTheWholeReport) {
+  std::vector<std::uint8_t> bytes(3 * 4096 + 100);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 7);
+  std::string damaged = lib::encode(bytes, "c.bin");
+  damaged[damaged.find("0E", 5000)] = '5';
+  const std::vector<std::string> texts = {
+      damaged, sample_dump(lib::LineEnd::crlf),
+      "Filename:x\n\n" + gen::generate(gen::Shape::messy, 3, 20000),
+      "> Filename:q.bin\n> x\n> 41\n"};
+  for (const std::string& text : texts) {
+    const std::string whole = describe(lib::check(text));
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{100}, std::size_t{70000}}) {
+      SCOPED_TRACE(piece);
+      lib::Checker checker;
+      for (std::size_t at = 0; at < text.size(); at += piece)
+        checker.feed(std::string_view(text).substr(at, piece));
+      EXPECT_EQ(describe(checker.finish()), whole);
+      try {
+        checker.feed("41\n");
+        ADD_FAILURE() << "a feed after finish() was taken";
+      } catch (const lib::UsageError& error) {
+        EXPECT_EQ(error.kind(), lib::UsageError::Kind::finished);
+      }
+    }
+  }
+}
+
 // What the lines around the data show, each at its line, and its verdict.
 TEST(CheckTest, LinesAroundTheData) {
   using Finding = Report::Finding;

@@ -8,7 +8,8 @@
 #pragma once
 
 #if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
-#error "hexloom.hpp needs C++20 (std::span): compile with -std=c++20, or link hexloom::hexloom, which asks for it"
+#error \
+    "hexloom.hpp needs C++20 (std::span): compile with -std=c++20, or link hexloom::hexloom, which asks for it"
 #endif
 
 #include <cstddef>
@@ -45,7 +46,11 @@ struct Decoded {
 // (size_mismatch).
 class HEXLOOM_API UsageError : public std::logic_error {
  public:
-  enum class Kind { reentered, size_mismatch };
+  enum class Kind {
+    reentered,      // a call from inside its own sink
+    size_mismatch,  // an encoder's bytes not the size it was given
+    finished,       // a checker's call after its finish()
+  };
   explicit UsageError(Kind kind);
   ~UsageError() override;
   Kind kind() const noexcept { return kind_; }
@@ -110,7 +115,8 @@ class HEXLOOM_API Decoder {
 HEXLOOM_API Decoded decode(std::string_view text, Text what = Text::whole_dump);
 // The same with the bytes given to out, in small constant memory; the
 // result holds the name and no bytes.
-HEXLOOM_API Decoded decode(std::string_view text, Sink& out, Text what = Text::whole_dump);
+HEXLOOM_API Decoded decode(std::string_view text, Sink& out,
+                           Text what = Text::whole_dump);
 
 // The most bytes a text of size bytes can give, whatever it holds: every
 // number takes a digit, and all but the last a blank, a sign or a line end
@@ -153,6 +159,24 @@ HEXLOOM_API std::string encode(std::span<const std::uint8_t> bytes, std::string_
 // in constant memory beside the text.
 HEXLOOM_API CheckReport check(std::string_view text);
 
+// A whole dump checked from pieces of any size as they come, in constant
+// memory: finish() gives what check() gives of the text they make.  A call
+// after finish() throws UsageError.
+class HEXLOOM_API Checker {
+ public:
+  Checker();
+  ~Checker();
+  Checker(Checker&&) noexcept;
+  Checker& operator=(Checker&&) noexcept;
+
+  void feed(std::string_view piece);
+  CheckReport finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // hexloom-dump's dump of bytes that come in pieces, as large a file as
 // they make, in constant memory: the header at the first call (with the
 // count where size is given, which the bytes must then make: a feed past
@@ -182,6 +206,7 @@ enum class Names { posix, windows, this_system };
 // Why the program refuses name when a dump's header gives it, as a phrase
 // ("a dump name cannot have a .. component"); empty when it takes it.  The
 // same rule hexloom-dump applies to the names it writes.
-HEXLOOM_API std::string_view name_refusal(std::string_view name, Names rules = Names::this_system);
+HEXLOOM_API std::string_view name_refusal(std::string_view name,
+                                          Names rules = Names::this_system);
 
 }  // namespace hexloom::api

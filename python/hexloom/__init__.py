@@ -4,7 +4,7 @@ rule of the names in them."""
 
 from . import _hexloom
 from ._hexloom import Decoded, __version__
-from ._report import Block, CheckReport, Finding, Span, check
+from ._report import Block, CheckReport, Finding, Span, check, check_file
 
 
 # Python functions over the module's, so that inspect.signature() and help()
@@ -43,4 +43,4 @@ class Decoder(_hexloom.Decoder):
         super().__init__(data_lines=data_lines)
 
 __all__ = ["Block", "CheckReport", "Decoded", "Decoder", "Finding", "Span", "__version__",
-           "check", "decode", "decode_file", "encode", "name_refusal"]
+           "check", "check_file", "decode", "decode_file", "encode", "name_refusal"]

@@ -401,13 +401,7 @@ static_assert(static_cast<int>(lib::CheckReport::Finding::name_with_folder) == 6
 static_assert(static_cast<int>(lib::CheckReport::Transit::base64) == 8 &&
               std::size(kTransits) == 9);
 
-py::dict check(const py::object& data) {
-  const Held text(data, "data");
-  lib::CheckReport report;
-  {
-    py::gil_scoped_release release;
-    report = lib::check(text.text());
-  }
+py::dict report_dict(const lib::CheckReport& report) {
   py::dict out;
   out["header"] = header_name(report.header);
   out["name"] = report.header == lib::CheckReport::Header::named
@@ -467,6 +461,45 @@ py::dict check(const py::object& data) {
     transits.append(kTransits[static_cast<int>(t)]);
   out["transits"] = transits;
   return out;
+}
+
+py::dict check(const py::object& data) {
+  const Held text(data, "data");
+  lib::CheckReport report;
+  {
+    py::gil_scoped_release release;
+    report = lib::check(text.text());
+  }
+  return report_dict(report);
+}
+
+// A dump read from a binary file in pieces of a MiB, checked in constant
+// memory.
+py::dict check_file(const py::object& source) {
+  if (!py::hasattr(source, "readinto"))
+    throw py::type_error("source must be a binary file, with readinto()");
+  constexpr std::size_t block_size = 1 << 20;
+  py::bytearray block(nullptr, 0);
+  if (PyByteArray_Resize(block.ptr(), block_size) != 0) throw py::error_already_set();
+  // The view keeps the block from being resized while it is fed.
+  const py::memoryview view(block);
+  py::object readinto = source.attr("readinto");
+  lib::Checker checker;
+  for (;;) {
+    const py::object got = readinto(view);
+    if (got.is_none()) throw py::value_error("source is non-blocking and has no data");
+    const std::size_t size = count_of(got, block_size, "source readinto()");
+    if (size == 0) break;
+    const std::string_view piece(PyByteArray_AS_STRING(block.ptr()), size);
+    py::gil_scoped_release release;
+    checker.feed(piece);
+  }
+  lib::CheckReport report;
+  {
+    py::gil_scoped_release release;
+    report = checker.finish();
+  }
+  return report_dict(report);
 }
 
 }  // namespace
@@ -549,4 +582,6 @@ PYBIND11_MODULE(_hexloom, m) {
 
   m.def("_check", &check, py::arg("data"),
         "What hexloom-dump --check reports of a whole dump, as a dict for check().");
+  m.def("_check_file", &check_file, py::arg("source"),
+        "The same of a dump read from a binary file, as a dict for check_file().");
 }

@@ -3,7 +3,7 @@
 from dataclasses import dataclass
 from typing import Optional, Tuple
 
-from ._hexloom import _check
+from ._hexloom import _check, _check_file
 
 
 @dataclass(frozen=True)
@@ -97,7 +97,16 @@ class CheckReport:
 def check(data) -> CheckReport:
     """What hexloom-dump --check reports of a whole dump (bytes, bytearray,
     memoryview or str)."""
-    r = _check(data)
+    return _typed(_check(data))
+
+
+def check_file(source) -> CheckReport:
+    """The same of a dump read from a binary file (with readinto()), in
+    constant memory whatever its size."""
+    return _typed(_check_file(source))
+
+
+def _typed(r) -> CheckReport:
     r["spans"] = tuple(Span(*span) for span in r["spans"])
     r["forms"] = tuple(r["forms"])
     r["bad_blocks"] = tuple(Block(*block) for block in r["bad_blocks"])

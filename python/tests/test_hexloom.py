@@ -303,3 +303,14 @@ def test_decoded_compares_and_pickles():
     assert a != hexloom.decode(b"41 42\n", data_lines=True) and a != "x"
     again = pickle.loads(pickle.dumps(a))
     assert again == a and again.data == b"AB" and again.name == b"x"
+
+
+def test_check_file_gives_what_check_gives_in_constant_memory():
+    import io
+    dump = bytearray(hexloom.encode(bytes(range(256)) * 5000, "f.bin"))
+    dump[dump.index(b"7F", 900000)] = ord("3")
+    whole = hexloom.check(bytes(dump))
+    assert whole.bad_block_count == 1 and whole.bad_blocks[0].mend is not None
+    assert hexloom.check_file(io.BytesIO(bytes(dump))) == whole
+    with pytest.raises(TypeError, match="readinto"):
+        hexloom.check_file(b"Filename:x\n")

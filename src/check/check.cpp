@@ -335,7 +335,7 @@ class Lint : public DumpWatcher {
   const DumpReader& reader_;
   BlockChecks blocks_;
   // Every span, as it ends, where a caller asks for all.
-  const SpanSink& each_span_;
+  SpanSink each_span_;
   CheckReport::Span streamed_;
   std::uint64_t line_ = 0;  // 0 until the data lines begin
   // The line the text's end ended, without a line feed, and its length.
@@ -1046,33 +1046,67 @@ void Lint::look_at_start() {
 
 }  // namespace
 
-CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels,
-                        const SpanSink& each_span) {
-  CheckOutcome outcome;
-  CheckReport& report = outcome.report;
-  DumpReader reader(DumpText::whole, kernels);
+// What a check holds while the text comes: the reader, the sink of the
+// bytes and what the check adds to the reading.
+struct CheckRun::State {
+  State(const KernelSet& kernels, const SpanSink& each_span)
+      : reader(DumpText::whole, kernels), lint(report, kernels, reader, sink, each_span) {
+    reader.watch(&lint);
+    reader.mark_declarations();
+  }
+  CheckReport report;
+  DumpReader reader;
   CheckSink sink;
-  Lint lint(report, kernels, reader, sink, each_span);
-  reader.watch(&lint);
-  reader.mark_declarations();
-  const ReadResult result = read_dump(reader, source, sink);
-  outcome.read_failed = result.read_failed;
-  lint.finish();
+  ByteWriter writer{sink};
+  Lint lint;
+};
 
-  const int header = reader.header_result();
+CheckRun::CheckRun(const KernelSet& kernels, const SpanSink& each_span)
+    : state_(std::make_unique<State>(kernels, each_span)) {}
+CheckRun::~CheckRun() = default;
+
+void CheckRun::feed(std::string_view piece, Slack slack) {
+  state_->reader.feed(piece, slack, &state_->writer);
+}
+
+bool CheckRun::ended() const { return state_->reader.ended(); }
+
+CheckReport CheckRun::finish(bool failed) {
+  State& s = *state_;
+  if (failed) {
+    s.reader.fail(s.writer);
+  } else {
+    s.reader.finish(s.writer);
+  }
+  s.writer.flush();
+  s.lint.finish();
+  CheckReport& report = s.report;
+  const int header = s.reader.header_result();
   report.header = header == 1 ? CheckReport::Header::named
-                  : header == -1 && reader.header_prefix_matched()
+                  : header == -1 && s.reader.header_prefix_matched()
                       ? CheckReport::Header::no_name
                       : CheckReport::Header::missing;
   if (header == 1) {
-    const NameBuffer& name = reader.name();
+    const NameBuffer& name = s.reader.name();
     report.name.assign(name.text());
     report.name_cut = name.too_long();
     report.name_refusal = name.too_long() ? kNameTooLong : dump_name_problem(name.text());
   }
-  report.bytes = sink.bytes;
-  report.crc32 = sink.crc();
-  lint.judge();
+  report.bytes = s.sink.bytes;
+  report.crc32 = s.sink.crc();
+  s.lint.judge();
+  return std::move(report);
+}
+
+CheckOutcome check_dump(ByteSource& source, const KernelSet& kernels,
+                        const SpanSink& each_span) {
+  CheckRun run(kernels, each_span);
+  TextBlocks blocks(source);
+  std::string_view block;
+  while (!run.ended() && blocks.next(block)) run.feed(block, Slack::follows);
+  CheckOutcome outcome;
+  outcome.read_failed = blocks.failed();
+  outcome.report = run.finish(blocks.failed());
   return outcome;
 }
 

@@ -7,8 +7,8 @@
 
 #include "check/check.h"
 #include "encode/hex_dump.h"
-#include "read/dump_reader.h"
 #include "library/api_internal.h"
+#include "read/dump_reader.h"
 
 namespace hexloom::api {
 
@@ -17,6 +17,8 @@ Sink::~Sink() = default;
 UsageError::UsageError(Kind kind)
     : std::logic_error(kind == Kind::reentered
                            ? "hexloom: a call from inside its own sink"
+                       : kind == Kind::finished
+                           ? "hexloom: a call after the checker's finish()"
                            : "hexloom: the bytes are not the size the encoder was given"),
       kind_(kind) {}
 UsageError::~UsageError() = default;
@@ -27,7 +29,8 @@ namespace {
 Decoded decode_whole(std::string_view text, Text what, ByteSink& out,
                      const KernelSet& kernels) {
   Decoded decoded;
-  DumpReader reader(what == Text::whole_dump ? DumpText::whole : DumpText::data_lines, kernels);
+  DumpReader reader(what == Text::whole_dump ? DumpText::whole : DumpText::data_lines,
+                    kernels);
   ByteWriter writer(out);
   reader.feed(text, Slack::none, &writer);
   reader.finish(writer);
@@ -211,6 +214,31 @@ DecodedInto decode_into(std::string_view text, std::span<std::uint8_t> out, Text
 CheckReport check(std::string_view text) {
   MemoryText source(text);
   return check_dump(source, best_kernel_set()).report;
+}
+
+struct Checker::State {
+  CheckRun run{best_kernel_set()};
+  bool finished = false;
+  void open() const {
+    if (finished) throw UsageError(UsageError::Kind::finished);
+  }
+};
+
+Checker::Checker() : state_(std::make_unique<State>()) {}
+Checker::~Checker() = default;
+Checker::Checker(Checker&&) noexcept = default;
+Checker& Checker::operator=(Checker&&) noexcept = default;
+
+void Checker::feed(std::string_view piece) {
+  state_->open();
+  // The caller's piece: nothing past it may be read.
+  state_->run.feed(piece, Slack::none);
+}
+
+CheckReport Checker::finish() {
+  state_->open();
+  state_->finished = true;
+  return state_->run.finish();
 }
 
 std::string_view name_refusal(std::string_view name, Names rules) {

@@ -54,8 +54,15 @@ int failure_status() noexcept {
   } catch (const Stopped& stopped) {
     return stopped.status;
   } catch (const api::UsageError& error) {
-    return error.kind() == api::UsageError::Kind::reentered ? HEXLOOM_REENTERED
-                                                            : HEXLOOM_SIZE_MISMATCH;
+    switch (error.kind()) {
+      case api::UsageError::Kind::reentered:
+        return HEXLOOM_REENTERED;
+      case api::UsageError::Kind::size_mismatch:
+        return HEXLOOM_SIZE_MISMATCH;
+      case api::UsageError::Kind::finished:
+        return HEXLOOM_FINISHED;
+    }
+    return HEXLOOM_NO_MEMORY;
   } catch (...) {
     // std::bad_alloc, and std::length_error for more than a string or a
     // vector holds: what memory cannot hold either way.
