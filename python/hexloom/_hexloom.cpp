@@ -308,20 +308,32 @@ void write_all(const py::object& write, bool raw, const py::bytes& bytes,
   }
 }
 
-// A binary file read in pieces of a MiB; its bytes written to destination
-// (which needs write()), or, without one, returned.
-Decoded decode_file(const py::object& source, const py::object& destination,
-                    const Flag& data_lines) {
-  Decoder decoder(flag(data_lines, "data_lines"));
+// A binary file read to its end in pieces of a MiB, each given to take(view,
+// size) as a view of a block that cannot be resized under it, and
+// readinto()'s count checked against the size it really has.
+template <class Take>
+void read_pieces(const py::object& source, Take&& take) {
   if (!py::hasattr(source, "readinto"))
     throw py::type_error("source must be a binary file, with readinto()");
   constexpr std::size_t block_size = 1 << 20;
   py::bytearray block(nullptr, 0);
   if (PyByteArray_Resize(block.ptr(), block_size) != 0) throw py::error_already_set();
-  // readinto() is given a view: the block cannot be resized under it, so the
-  // count it returns is checked against the size it really has.
   const py::memoryview view(block);
   py::object readinto = source.attr("readinto");
+  for (;;) {
+    const py::object got = readinto(view);
+    if (got.is_none()) throw py::value_error("source is non-blocking and has no data");
+    const std::size_t size = count_of(got, block_size, "source readinto()");
+    if (size == 0) return;
+    take(view, std::string_view(PyByteArray_AS_STRING(block.ptr()), size));
+  }
+}
+
+// A binary file read in pieces of a MiB; its bytes written to destination
+// (which needs write()), or, without one, returned.
+Decoded decode_file(const py::object& source, const py::object& destination,
+                    const Flag& data_lines) {
+  Decoder decoder(flag(data_lines, "data_lines"));
   std::vector<py::bytes> kept;
   std::size_t written = 0;
   const bool raw =
@@ -335,13 +347,9 @@ Decoded decode_file(const py::object& source, const py::object& destination,
       write_all(destination.attr("write"), raw, bytes, written);
     }
   };
-  for (;;) {
-    const py::object got = readinto(view);
-    if (got.is_none()) throw py::value_error("source is non-blocking and has no data");
-    const std::size_t size = count_of(got, block_size, "source readinto()");
-    if (size == 0) break;
-    put(decoder.feed(view[span(0, size)]));
-  }
+  read_pieces(source, [&](const py::memoryview& view, std::string_view piece) {
+    put(decoder.feed(view[span(0, piece.size())]));
+  });
   put(decoder.finish());
   Decoded decoded;
   decoded.data =
@@ -476,24 +484,11 @@ py::dict check(const py::object& data) {
 // A dump read from a binary file in pieces of a MiB, checked in constant
 // memory.
 py::dict check_file(const py::object& source) {
-  if (!py::hasattr(source, "readinto"))
-    throw py::type_error("source must be a binary file, with readinto()");
-  constexpr std::size_t block_size = 1 << 20;
-  py::bytearray block(nullptr, 0);
-  if (PyByteArray_Resize(block.ptr(), block_size) != 0) throw py::error_already_set();
-  // The view keeps the block from being resized while it is fed.
-  const py::memoryview view(block);
-  py::object readinto = source.attr("readinto");
   lib::Checker checker;
-  for (;;) {
-    const py::object got = readinto(view);
-    if (got.is_none()) throw py::value_error("source is non-blocking and has no data");
-    const std::size_t size = count_of(got, block_size, "source readinto()");
-    if (size == 0) break;
-    const std::string_view piece(PyByteArray_AS_STRING(block.ptr()), size);
+  read_pieces(source, [&](const py::memoryview&, std::string_view piece) {
     py::gil_scoped_release release;
     checker.feed(piece);
-  }
+  });
   lib::CheckReport report;
   {
     py::gil_scoped_release release;
