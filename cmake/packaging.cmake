@@ -4,6 +4,7 @@ include(GNUInstallDirs)
 # The programs and what goes with them; the library's files are "dev".
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
+
 set(HEXLOOM_MAINTAINER "hexloom developers <hexloom@hexloom.invalid>" CACHE STRING
   "The maintainer named in the .deb, as Name <address>")
 
@@ -363,6 +364,39 @@ if(NOT WIN32)
   install(FILES ${generated}/copyright ${generated}/changelog.gz COMPONENT dev EXCLUDE_FROM_ALL
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/hexloom-dev)
 endif()
+# Folders 0755 whatever the umask of whoever installs or packs: CMake makes
+# them with the umask's bits, and under 077 they had been 0700 (dpkg then
+# made /usr/include/hexloom so).  Each folder on the way to a file installed
+# is opened, below DESTDIR where there is one (a package's stage, all its
+# own), else below the prefix; last, once every file of the component is in.
+set(hexloom_open_folders [[
+  if(DEFINED ENV{DESTDIR} AND NOT "$ENV{DESTDIR}" STREQUAL "")
+    set(hexloom_root "$ENV{DESTDIR}")
+  else()
+    set(hexloom_root "${CMAKE_INSTALL_PREFIX}")
+  endif()
+  string(REGEX REPLACE "/+$" "" hexloom_root "${hexloom_root}")
+  string(LENGTH "${hexloom_root}" hexloom_root_length)
+  foreach(hexloom_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    # The manifest names files as they will stand, without DESTDIR.
+    get_filename_component(hexloom_folder "$ENV{DESTDIR}${hexloom_file}" DIRECTORY)
+    # The install script runs under no policies: a bounded loop, not while(TRUE).
+    foreach(hexloom_depth RANGE 64)
+      string(LENGTH "${hexloom_folder}" hexloom_length)
+      string(SUBSTRING "${hexloom_folder}" 0 ${hexloom_root_length} hexloom_head)
+      if(hexloom_length LESS_EQUAL hexloom_root_length OR
+         NOT hexloom_head STREQUAL hexloom_root)
+        break()
+      endif()
+      file(CHMOD "${hexloom_folder}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
+        OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      get_filename_component(hexloom_folder "${hexloom_folder}" DIRECTORY)
+    endforeach()
+  endforeach()
+]])
+install(CODE "${hexloom_open_folders}" COMPONENT programs)
+install(CODE "${hexloom_open_folders}" COMPONENT dev EXCLUDE_FROM_ALL)
+
 # Two .deb packages, the programs and hexloom-dev; the tarballs and the ZIP
 # hold the programs.
 set(CPACK_COMPONENTS_ALL programs dev)
@@ -385,10 +419,12 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "hexloom reads a hexadecimal text dump on s
 names the file and data lines of up to sixteen hexadecimal numbers, and
 writes the bytes it describes, exactly, to that file or to the one named on
 the command line. It reads CR LF and LF dumps, signs, 0x prefixes and lines
-of any length in constant memory, refuses names that would write outside
-the current directory, and reports every lost byte in its exit status.
-hexloom-dump goes the other way: it writes the dump of a file, with the
-file's name inside, that hexloom turns back into the file.")
+of any length in constant memory, and refuses names that would write
+outside the current directory. Its exit status says whether it made the
+file; hexloom-dump --check says whether a dump gives the whole file, and
+what text meets on its way to it. hexloom-dump goes the other way: it writes
+the dump of a file, with the file's name inside, that hexloom turns back
+into the file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
