@@ -35,6 +35,16 @@ def name_refusal(name, rules="this_system"):
     return _hexloom.name_refusal(name, rules)
 
 
+class Encoder(_hexloom.Encoder):
+    """hexloom-dump's dump written as the bytes come, in constant memory:
+    feed() each piece of bytes, then finish(); each returns the dump's text
+    so far.  With size, the bytes must make exactly that many (ValueError);
+    a call after finish() raises ValueError."""
+
+    def __init__(self, name, *, crlf=False, size=None):
+        super().__init__(name, crlf=crlf, size=size)
+
+
 class Decoder(_hexloom.Decoder):
     """A dump decoded from pieces of any size: feed() each, then finish();
     a call after finish() raises ValueError."""
@@ -42,5 +52,5 @@ class Decoder(_hexloom.Decoder):
     def __init__(self, *, data_lines=False):
         super().__init__(data_lines=data_lines)
 
-__all__ = ["Block", "CheckReport", "Decoded", "Decoder", "Finding", "Span", "__version__",
+__all__ = ["Block", "CheckReport", "Decoded", "Decoder", "Encoder", "Finding", "Span", "__version__",
            "check", "check_file", "decode", "decode_file", "encode", "name_refusal"]

@@ -190,6 +190,60 @@ py::bytes encode(const py::object& data, const py::object& name_object,
   return out;
 }
 
+// hexloom-dump's dump written as the bytes come, in constant memory beside
+// them: each feed gives the text of the bytes it took.
+class Encoder {
+ public:
+  Encoder(const py::object& name_object, bool crlf, std::optional<std::uint64_t> size)
+      : encoder_(checked_name(name_object), crlf ? lib::LineEnd::crlf : lib::LineEnd::lf,
+                 size) {}
+
+  py::bytes feed(const py::object& data) {
+    still_open("feed");
+    const Held bytes(data, "data", Held::Str::refused);
+    IntoVector out;
+    run([&] { encoder_.feed(bytes.bytes(), out); });
+    return bytes_of(out.bytes);
+  }
+  py::bytes finish() {
+    still_open("finish");
+    finished_ = true;
+    IntoVector out;
+    run([&] { encoder_.finish(out); });
+    return bytes_of(out.bytes);
+  }
+
+ private:
+  struct IntoVector : lib::Sink {
+    std::vector<std::uint8_t> bytes;
+    void take(std::span<const std::uint8_t> run) override {
+      bytes.insert(bytes.end(), run.begin(), run.end());
+    }
+  };
+  static std::string checked_name(const py::object& name_object) {
+    std::string name = name_of(name_object);
+    const std::string_view refusal = lib::name_refusal(name);
+    if (!refusal.empty()) throw py::value_error(std::string(refusal));
+    return name;
+  }
+  // The library's refusals (bytes that are not the size given) as
+  // ValueError, Python's word for a value its caller got wrong.
+  template <class Call>
+  static void run(Call&& call) {
+    try {
+      call();
+    } catch (const lib::UsageError& error) {
+      throw py::value_error(error.what());
+    }
+  }
+  void still_open(const char* call) const {
+    if (finished_) throw py::value_error(std::string(call) + "() after finish()");
+  }
+
+  lib::Encoder encoder_;
+  bool finished_ = false;
+};
+
 std::optional<std::string> name_refusal(const py::object& name,
                                         const std::string& rules) {
   lib::Names names = lib::Names::this_system;
@@ -570,6 +624,18 @@ PYBIND11_MODULE(_hexloom, m) {
         py::arg("crlf") = false,
         "The dump hexloom-dump writes of data under name; ValueError for a name hexloom "
         "would refuse or read as another.");
+
+  py::class_<Encoder>(m, "Encoder", "hexloom-dump's dump written as the bytes come.")
+      .def(py::init([](const py::object& name, const Flag& crlf,
+                       std::optional<std::uint64_t> size) {
+             return std::make_unique<Encoder>(name, flag(crlf, "crlf"), size);
+           }),
+           py::arg("name"), py::kw_only(), py::arg("crlf") = false,
+           py::arg("size") = py::none())
+      .def("feed", &Encoder::feed, py::arg("data"),
+           "Takes the next bytes; returns the dump's text of them (the header with the "
+           "first).")
+      .def("finish", &Encoder::finish, "Ends the bytes; returns the rest of the dump.");
 
   m.def("name_refusal", &name_refusal, py::arg("name"), py::arg("rules") = "this_system",
         "Why hexloom refuses name from a dump's header, or None; rules: 'this_system', "

@@ -284,6 +284,7 @@ def test_signatures_as_the_standard_library_gives_them():
     assert list(inspect.signature(hexloom.decode_file).parameters) == [
         "source", "destination", "data_lines"]
     assert list(inspect.signature(hexloom.Decoder).parameters) == ["data_lines"]
+    assert list(inspect.signature(hexloom.Encoder).parameters) == ["name", "crlf", "size"]
     assert list(inspect.signature(hexloom.check).parameters) == ["data"]
 
 
@@ -314,3 +315,24 @@ def test_check_file_gives_what_check_gives_in_constant_memory():
     assert hexloom.check_file(io.BytesIO(bytes(dump))) == whole
     with pytest.raises(TypeError, match="readinto"):
         hexloom.check_file(b"Filename:x\n")
+
+
+@pytest.mark.parametrize("crlf", [False, True])
+def test_encoder_writes_what_encode_writes(crlf):
+    data = bytes(range(256)) * 40 + b"tail"
+    encoder = hexloom.Encoder("e.bin", crlf=crlf, size=len(data))
+    text = b"".join(encoder.feed(data[at:at + 999]) for at in range(0, len(data), 999))
+    text += encoder.finish()
+    assert text == hexloom.encode(data, "e.bin", crlf=crlf)
+    with pytest.raises(ValueError, match="after finish"):
+        encoder.feed(b"x")
+
+
+@pytest.mark.parametrize("make,error", [
+    (lambda: hexloom.Encoder("../x"), "component"),
+    (lambda: hexloom.Encoder("s.bin", size=3).finish(), "size"),
+    (lambda: hexloom.Encoder("s.bin", size=1).feed(b"ab"), "size"),
+])
+def test_encoder_refusals(make, error):
+    with pytest.raises(ValueError, match=error):
+        make()
