@@ -135,6 +135,7 @@ struct Decoded {
   py::bytes data;
   std::optional<py::bytes> name;
   bool name_cut = false;
+  std::uint64_t size = 0;  // decoded, in data or written to a destination
 };
 
 py::object name_or_none(bool has_name, const std::string& name) {
@@ -157,6 +158,7 @@ Decoded decode(const py::object& data, const Flag& data_lines_flag) {
   decoded.data = shrunk(std::move(out), got.size);
   if (got.has_name) decoded.name = py::bytes(got.name, got.name_size);
   decoded.name_cut = got.name_cut;
+  decoded.size = got.size;
   return decoded;
 }
 
@@ -393,8 +395,10 @@ Decoded decode_file(const py::object& source, const py::object& destination,
   const bool raw =
       !destination.is_none() &&
       py::isinstance(destination, py::module_::import("io").attr("RawIOBase"));
+  std::uint64_t size = 0;
   const auto put = [&](const py::bytes& bytes) {
     if (PyBytes_GET_SIZE(bytes.ptr()) == 0) return;
+    size += static_cast<std::uint64_t>(PyBytes_GET_SIZE(bytes.ptr()));
     if (destination.is_none()) {
       kept.push_back(bytes);
     } else {
@@ -411,6 +415,7 @@ Decoded decode_file(const py::object& source, const py::object& destination,
   const py::object name = decoder.name();
   if (!name.is_none()) decoded.name = name.cast<py::bytes>();
   decoded.name_cut = decoder.name_cut();
+  decoded.size = size;
   return decoded;
 }
 
@@ -565,10 +570,12 @@ PYBIND11_MODULE(_hexloom, m) {
                     "The name the header gives (its first 79 bytes), or None.")
       .def_readonly("name_cut", &Decoded::name_cut,
                     "The header's name was longer than 79 bytes, which hexloom refuses.")
+      .def_readonly(
+          "size", &Decoded::size,
+          "How many bytes were decoded: len(data), or those decode_file() wrote.")
       .def("__repr__",
            [](const Decoded& d) {
-             return "<hexloom.Decoded " + std::to_string(PyBytes_GET_SIZE(d.data.ptr())) +
-                    " bytes>";
+             return "<hexloom.Decoded " + std::to_string(d.size) + " bytes>";
            })
       .def("__eq__",
            [](const Decoded& a, const py::object& other) -> py::object {
@@ -578,20 +585,21 @@ PYBIND11_MODULE(_hexloom, m) {
              const bool same_name = a.name.has_value() == b.name.has_value() &&
                                     (!a.name.has_value() || a.name->equal(*b.name));
              return py::bool_(a.data.equal(b.data) && same_name &&
-                              a.name_cut == b.name_cut);
+                              a.name_cut == b.name_cut && a.size == b.size);
            })
       .def(py::pickle(
           [](const Decoded& d) {
             return py::make_tuple(
                 d.data, d.name.has_value() ? py::object(*d.name) : py::object(py::none()),
-                d.name_cut);
+                d.name_cut, d.size);
           },
           [](const py::tuple& state) {
-            if (state.size() != 3) throw py::value_error("not the state of a Decoded");
+            if (state.size() != 4) throw py::value_error("not the state of a Decoded");
             Decoded d;
             d.data = state[0].cast<py::bytes>();
             if (!state[1].is_none()) d.name = state[1].cast<py::bytes>();
             d.name_cut = state[2].cast<bool>();
+            d.size = state[3].cast<std::uint64_t>();
             return d;
           }));
 

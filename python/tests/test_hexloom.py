@@ -25,7 +25,7 @@ def test_fixtures_give_the_programs_bytes_and_name(dump, expected, name):
     text = dump.read_bytes()
     for given in (text, bytearray(text), memoryview(text)):
         decoded = hexloom.decode(given)
-        assert decoded.data == expected.read_bytes()
+        assert decoded.data == expected.read_bytes() and decoded.size == len(decoded.data)
         assert decoded.name == name
         assert not decoded.name_cut
     with dump.open("rb") as source:
@@ -34,6 +34,8 @@ def test_fixtures_give_the_programs_bytes_and_name(dump, expected, name):
         written = io.BytesIO()
         decoded = hexloom.decode_file(source, written)
         assert written.getvalue() == expected.read_bytes() and decoded.name == name
+        # The count of what was written, the data being empty.
+        assert decoded.data == b"" and decoded.size == len(expected.read_bytes())
 
 
 @pytest.mark.parametrize("text,data_lines,data,name,cut", [
