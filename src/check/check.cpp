@@ -724,37 +724,41 @@ bool parse_crc(std::string_view text, std::uint32_t& crc) {
   return true;
 }
 
+// Whether a trimmed line is one of hexloom-dump's declarations, well formed
+// or not.
+bool is_declaration(std::string_view t) {
+  return t.starts_with("# ") && t.find("CRC-32") != std::string_view::npos;
+}
+
 // hexloom-dump's declarations, each on a line of its own: a block line,
 // "# bytes FIRST-LAST, CRC-32 XXXXXXXX", and the last line, "# N bytes,
 // CRC-32 XXXXXXXX"; true where the line is one, well formed or not (a
 // malformed one is said, and trusted for nothing).
 bool Lint::declaration(std::string_view line) {
   const std::string_view t = trim(line);
-  if (!t.starts_with("# ") || t.find("CRC-32") == std::string_view::npos) return false;
+  if (!is_declaration(t)) return false;
+  // The first malformed one is the one said.
+  const auto malformed = [&] {
+    if (declared_line_ == 0) declared_line_ = line_;
+    return true;
+  };
   const std::size_t comma = t.find(", CRC-32 ");
   std::uint32_t crc = 0;
-  if (comma == std::string_view::npos || !parse_crc(t.substr(comma + 9), crc)) {
-    declared_line_ = declared_line_ != 0 ? declared_line_ : line_;
-    return true;
-  }
+  if (comma == std::string_view::npos || !parse_crc(t.substr(comma + 9), crc))
+    return malformed();
   const std::string_view what = t.substr(2, comma - 2);
   std::uint64_t first = 0;
   std::uint64_t last = 0;
   if (what.starts_with("bytes ")) {
     const std::size_t dash = what.find('-');
     if (dash == std::string_view::npos || !parse_count(what.substr(6, dash - 6), first) ||
-        !parse_count(what.substr(dash + 1), last) || last < first) {
-      declared_line_ = declared_line_ != 0 ? declared_line_ : line_;
-      return true;
-    }
+        !parse_count(what.substr(dash + 1), last) || last < first)
+      return malformed();
     blocks_.block(line_, first, last, crc);
     return true;
   }
   std::uint64_t bytes = 0;
-  if (!parse_bytes(what, bytes)) {
-    declared_line_ = declared_line_ != 0 ? declared_line_ : line_;
-    return true;
-  }
+  if (!parse_bytes(what, bytes)) return malformed();
   blocks_.last(line_, bytes, crc);
   trailer_ = true;
   trailer_bytes_ = bytes;
@@ -991,8 +995,7 @@ void Lint::look_at_thrown_away(int i) {
   }
   if (line == dump_of_line_) return;
   const std::string_view text = reader_.skipped_text(i);
-  const std::string_view t = trim(text);
-  if (t.starts_with("# ") && t.find("CRC-32") != std::string_view::npos) {
+  if (is_declaration(trim(text))) {
     report_.findings.push_back({Finding::declaration_thrown_away, line});
     return;
   }

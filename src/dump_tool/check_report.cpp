@@ -194,6 +194,16 @@ std::string finding_text(const CheckReport& report, const CheckReport::Note& not
 
 namespace {
 
+// What a run of lines ignores, and how many lines it is.
+std::string span_body(const CheckReport::Span& span) {
+  std::string scratch;
+  std::string body(what_was_ignored(span, scratch));
+  if (span.last_line != span.first_line)
+    body +=
+        cat({" (", count(span.last_line - span.first_line + 1, "line", "lines"), ")"});
+  return body;
+}
+
 // The lines of a report, each starting with the dump's name.
 class ReportText {
  public:
@@ -258,12 +268,8 @@ void header_lines(const CheckReport& report, ReportText& out, const std::string&
 void ignored_lines(const CheckReport& report, ReportText& out, bool spans_shown) {
   std::uint64_t shown_lines = 0;
   for (const CheckReport::Span& span : report.spans) {
-    std::string scratch;
-    std::string body(what_was_ignored(span, scratch));
-    if (span.last_line != span.first_line)
-      body +=
-          cat({" (", count(span.last_line - span.first_line + 1, "line", "lines"), ")"});
-    if (!spans_shown) out.at(span.first_line, span.last_line, span.column, body);
+    if (!spans_shown)
+      out.at(span.first_line, span.last_line, span.column, span_body(span));
     shown_lines += span.last_line - span.first_line + 1;
   }
   if (!spans_shown && report.lines_with_ignored_text > shown_lines) {
@@ -374,12 +380,7 @@ std::string check_report_text(const CheckReport& report, std::string_view what,
 // A run of lines with ignored text, as --all shows them while the dump is read.
 std::string span_text(const CheckReport::Span& span, std::string_view what) {
   ReportText out(what);
-  std::string scratch;
-  std::string body(what_was_ignored(span, scratch));
-  if (span.last_line != span.first_line)
-    body +=
-        cat({" (", count(span.last_line - span.first_line + 1, "line", "lines"), ")"});
-  out.at(span.first_line, span.last_line, span.column, body);
+  out.at(span.first_line, span.last_line, span.column, span_body(span));
   return out.take();
 }
 
