@@ -3,6 +3,9 @@
 # The install run for a .deb adds lintian's overrides, and only it.
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(ENV{HEXLOOM_PACKAGING_DEB} 1)
+  # Each package's description starts with its own synopsis, which CPack
+  # would otherwise take from the summary for all of them.
+  unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
 else()
   unset(ENV{HEXLOOM_PACKAGING_DEB})
 endif()

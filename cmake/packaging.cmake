@@ -1,6 +1,28 @@
 # Install rules and packages: the program, its man page and its documents,
 # and a .deb with a copyright file and a changelog made from NEWS.md.
+# A library folder the builder names (-DCMAKE_INSTALL_LIBDIR=lib) is taken
+# as given; only GNUInstallDirs' own default gains Debian's multiarch folder
+# (below).  A value from the command line has CMake's help text, not
+# GNUInstallDirs'; one changed later differs from the default recorded.
+set(libdir_given OFF)
+if(DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  get_property(libdir_help CACHE CMAKE_INSTALL_LIBDIR PROPERTY HELPSTRING)
+  if(NOT libdir_help MATCHES "^Object code libraries")
+    set(libdir_given ON)
+  endif()
+endif()
 include(GNUInstallDirs)
+if(DEFINED CACHE{HEXLOOM_LIBDIR_DEFAULT})
+  if(NOT CMAKE_INSTALL_LIBDIR STREQUAL HEXLOOM_LIBDIR_DEFAULT)
+    set(libdir_given ON)
+  endif()
+elseif(libdir_given)
+  # GNUInstallDirs takes over the entry's help text: given, once and for all.
+  set(HEXLOOM_LIBDIR_DEFAULT "" CACHE INTERNAL "GNUInstallDirs' own library folder")
+else()
+  set(HEXLOOM_LIBDIR_DEFAULT "${CMAKE_INSTALL_LIBDIR}" CACHE INTERNAL
+    "GNUInstallDirs' own library folder")
+endif()
 # The programs and what goes with them; the library's files are "dev".
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
@@ -226,9 +248,36 @@ endif()
 configure_file(doc/hexloom.1.in ${generated}/hexloom.1 @ONLY)
 configure_file(doc/hexloom-dump.1.in ${generated}/hexloom-dump.1 @ONLY)
 file(WRITE ${generated}/changelog "${changelog}")
-file(READ LICENSE license)
+# Debian's machine-readable form: the licence's text indented, a lone dot
+# for each blank line.
+file(STRINGS LICENSE license_lines)
+set(copyright_holders "")
+set(license_text "")
+foreach(line IN LISTS license_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.+)$")
+    set(copyright_holders "${CMAKE_MATCH_1}")
+  endif()
+  # The terms, from their first line on.
+  if(license_text STREQUAL "" AND NOT line MATCHES "^Permission")
+    continue()
+  elseif(line STREQUAL "")
+    string(APPEND license_text " .\n")
+  else()
+    string(APPEND license_text " ${line}\n")
+  endif()
+endforeach()
+if(NOT copyright_holders)
+  message(FATAL_ERROR "LICENSE has no 'Copyright (c) ...' line")
+endif()
 file(WRITE ${generated}/copyright
-  "hexloom: ${PROJECT_DESCRIPTION}\n\nLicense: MIT\n\n${license}")
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: hexloom
+Upstream-Contact: ${HEXLOOM_MAINTAINER}
+
+Files: *
+Copyright: ${copyright_holders}
+License: Expat
+${license_text}")
 if(WIN32)
   # A ZIP of the program, a README for Windows, the licence and the manual as
   # plain text, all three with CR LF line ends.
@@ -309,18 +358,20 @@ include(CMakePackageConfigHelpers)
 # Debian's multiarch folder where the toolchain has one, whatever the prefix,
 # so that pkg-config and CMake find it in a package and cross builds too.
 set(HEXLOOM_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR})
-if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "${CMAKE_LIBRARY_ARCHITECTURE}")
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT libdir_given
+   AND NOT CMAKE_INSTALL_LIBDIR MATCHES "${CMAKE_LIBRARY_ARCHITECTURE}")
   set(HEXLOOM_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE})
 endif()
 set_target_properties(hexloom_library PROPERTIES EXPORT_NAME hexloom)
 target_include_directories(hexloom_library INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-# A shared library's runtime file is a plain install's, for the programs
-# that link it; its name link, like the static library, is dev's.
+# A shared library's runtime file is a plain install's, in a component (and
+# a package, libhexloom2) of its own; its name link, like the static
+# library, is dev's.
 install(TARGETS hexloom_library EXPORT hexloomTargets
   ARCHIVE DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT dev EXCLUDE_FROM_ALL
-  LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT programs NAMELINK_SKIP
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT lib NAMELINK_SKIP
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lib)
 if(BUILD_SHARED_LIBS)
   install(TARGETS hexloom_library
     LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT dev EXCLUDE_FROM_ALL NAMELINK_ONLY)
@@ -337,32 +388,39 @@ write_basic_package_version_file(${generated}/hexloomConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${generated}/hexloomConfig.cmake ${generated}/hexloomConfigVersion.cmake
   DESTINATION ${config_dir} COMPONENT dev EXCLUDE_FROM_ALL)
-# The prefix from where the file lies, so that a copy under DESTDIR works.
-file(RELATIVE_PATH HEXLOOM_PC_UP /${HEXLOOM_LIBRARY_DIR}/pkgconfig /)
-string(REGEX REPLACE "/$" "" HEXLOOM_PC_UP "${HEXLOOM_PC_UP}")
-# A C program links the C++ runtime the static library needs.
-set(HEXLOOM_PC_PRIVATE "")
-foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
-  if(library MATCHES "^(stdc\\+\\+|c\\+\\+|c\\+\\+abi|m)$")
-    string(APPEND HEXLOOM_PC_PRIVATE " -l${library}")
-  endif()
-endforeach()
-string(STRIP "${HEXLOOM_PC_PRIVATE}" HEXLOOM_PC_PRIVATE)
-# With the static library alone, every program links the runtime, without
+# The prefix is the install's own (--prefix, or CPack's /usr), written when
+# the file is installed, so that pkg-config prints plain paths.
+set(HEXLOOM_PC_PREFIX "@HEXLOOM_INSTALL_PREFIX@")
+# With the static library alone, every program links the C++ runtime, without
 # --static too: a C program's compiler driver does not.
+list(TRANSFORM HEXLOOM_CXX_RUNTIME PREPEND -l OUTPUT_VARIABLE runtime_flags)
+string(JOIN " " runtime_flags ${runtime_flags})
 set(HEXLOOM_PC_LIBS "")
-if(NOT BUILD_SHARED_LIBS)
-  set(HEXLOOM_PC_LIBS "${HEXLOOM_PC_PRIVATE}")
-  set(HEXLOOM_PC_PRIVATE "")
+set(HEXLOOM_PC_PRIVATE "")
+if(BUILD_SHARED_LIBS)
+  set(HEXLOOM_PC_PRIVATE "${runtime_flags}")
+else()
+  set(HEXLOOM_PC_LIBS "${runtime_flags}")
 endif()
-configure_file(cmake/library/hexloom.pc.in ${generated}/hexloom.pc @ONLY)
-install(FILES ${generated}/hexloom.pc DESTINATION ${HEXLOOM_LIBRARY_DIR}/pkgconfig
+configure_file(cmake/library/hexloom.pc.in ${generated}/hexloom.pc.in @ONLY)
+install(CODE "
+  file(READ \"${generated}/hexloom.pc.in\" hexloom_pc)
+  string(REPLACE \"@HEXLOOM_INSTALL_PREFIX@\" \"\${CMAKE_INSTALL_PREFIX}\" hexloom_pc
+    \"\${hexloom_pc}\")
+  file(WRITE \"${generated}/pkgconfig/hexloom.pc\" \"\${hexloom_pc}\")
+  file(INSTALL \"${generated}/pkgconfig/hexloom.pc\"
+    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${HEXLOOM_LIBRARY_DIR}/pkgconfig\")"
   COMPONENT dev EXCLUDE_FROM_ALL)
 
-# The package's own copyright and changelog, as Debian's policy asks.
+# Each package's own copyright and changelog, as Debian's policy asks.
+set(HEXLOOM_LIB_PACKAGE libhexloom${HEXLOOM_SOVERSION})
 if(NOT WIN32)
   install(FILES ${generated}/copyright ${generated}/changelog.gz COMPONENT dev EXCLUDE_FROM_ALL
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/hexloom-dev)
+  if(BUILD_SHARED_LIBS)
+    install(FILES ${generated}/copyright ${generated}/changelog.gz COMPONENT lib
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${HEXLOOM_LIB_PACKAGE})
+  endif()
 endif()
 # Folders 0755 whatever the umask of whoever installs or packs: CMake makes
 # them with the umask's bits, and under 077 they had been 0700 (dpkg then
@@ -395,27 +453,16 @@ set(hexloom_open_folders [[
   endforeach()
 ]])
 install(CODE "${hexloom_open_folders}" COMPONENT programs)
+install(CODE "${hexloom_open_folders}" COMPONENT lib)
 install(CODE "${hexloom_open_folders}" COMPONENT dev EXCLUDE_FROM_ALL)
 
-# Two .deb packages, the programs and hexloom-dev; the tarballs and the ZIP
-# hold the programs.
-set(CPACK_COMPONENTS_ALL programs dev)
+# The .deb packages: the programs, hexloom-dev, and with a shared library
+# libhexloom2, which the other two do not hold; the tarballs and the ZIP hold
+# the programs.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME hexloom)
-set(CPACK_DEBIAN_DEV_PACKAGE_NAME hexloom-dev)
-set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_DEV_DESCRIPTION "hexloom's decoder and encoder as a C++ and C library
-The headers, the static library, a CMake package and a pkg-config file of
-hexloom's library: decode a hexadecimal text dump held in memory or fed in
-pieces, with the bytes the hexloom program writes for it, encode bytes as
-hexloom-dump does, and check a name by the programs' rule.")
-
-set(CPACK_PACKAGE_NAME hexloom)
-set(CPACK_PACKAGE_VENDOR "the hexloom developers")
-set(CPACK_PACKAGE_CONTACT "${HEXLOOM_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns a hexadecimal text dump back into the binary file")
-# CPack puts the summary first, as the synopsis, and indents these lines.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "hexloom reads a hexadecimal text dump on standard input, a header line that
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "turns a hexadecimal text dump back into the binary file
+hexloom reads a hexadecimal text dump on standard input, a header line that
 names the file and data lines of up to sixteen hexadecimal numbers, and
 writes the bytes it describes, exactly, to that file or to the one named on
 the command line. It reads CR LF and LF dumps, signs, 0x prefixes and lines
@@ -425,6 +472,41 @@ file; hexloom-dump --check says whether a dump gives the whole file, and
 what text meets on its way to it. hexloom-dump goes the other way: it writes
 the dump of a file, with the file's name inside, that hexloom turns back
 into the file.")
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME hexloom-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+if(BUILD_SHARED_LIBS)
+  set(CPACK_COMPONENTS_ALL programs lib dev)
+  set(dev_library "the shared library's link")
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${HEXLOOM_LIB_PACKAGE} (= ${PROJECT_VERSION})")
+else()
+  set(CPACK_COMPONENTS_ALL programs dev)
+  set(dev_library "the static library")
+endif()
+set(CPACK_DEBIAN_DEV_DESCRIPTION "decoder and encoder of hexadecimal text dumps (development files)
+The headers, ${dev_library}, a CMake package and a pkg-config
+file of hexloom's library, for C++ and C: decode a hexadecimal text dump
+held in memory or fed in pieces, with the bytes the hexloom program writes
+for it, encode bytes as hexloom-dump does, check whether a dump gives the
+whole file, and check a name by the programs' rule.")
+set(CPACK_DEBIAN_LIB_PACKAGE_NAME ${HEXLOOM_LIB_PACKAGE})
+set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIB_DESCRIPTION "decoder and encoder of hexadecimal text dumps (shared library)
+hexloom's library, for programs that link it: it decodes a hexadecimal text
+dump held in memory or fed in pieces, with the bytes the hexloom program
+writes for it, encodes bytes as hexloom-dump does, and checks whether a dump
+gives the whole file.")
+# shlibs for the programs that link it; the loader's cache refreshed by
+# libc's ldconfig trigger, in place of the maintainer scripts that call
+# ldconfig, which CPack writes and cmake/cpack_checks.cmake takes out.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_HEXLOOM_LIB_PACKAGE ${HEXLOOM_LIB_PACKAGE})
+
+set(CPACK_PACKAGE_NAME hexloom)
+set(CPACK_PACKAGE_VENDOR "the hexloom developers")
+set(CPACK_PACKAGE_CONTACT "${HEXLOOM_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns a hexadecimal text dump back into the binary file")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

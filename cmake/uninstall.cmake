@@ -16,9 +16,10 @@ foreach(file IN LISTS installed)
     file(REMOVE "${path}")
     message(STATUS "Removed ${path}")
   endif()
-  # The folders named hexloom, and those inside them.
+  # The folders named for hexloom or its packages (hexloom-dev,
+  # libhexloom2), and those inside them.
   get_filename_component(dir "${path}" DIRECTORY)
-  while(dir MATCHES "/hexloom(/|$)")
+  while(dir MATCHES "/(lib)?hexloom[-0-9a-z]*(/|$)")
     list(APPEND own_dirs "${dir}")
     get_filename_component(dir "${dir}" DIRECTORY)
   endwhile()
