@@ -17,7 +17,9 @@ namespace hexloom {
 // After a failed write the rest is dropped, but the failure is remembered.
 class ByteWriter {
  public:
-  static constexpr std::size_t kCapacity = 128 * 1024;
+  // Below malloc's mmap threshold (128 KiB): from the heap, so that a small
+  // run pays no mapping and unmapping of its own.
+  static constexpr std::size_t kCapacity = 124 * 1024;
 
   explicit ByteWriter(ByteSink& sink)
       : sink_(sink), buffer_(make_buffer(kCapacity)) {}
