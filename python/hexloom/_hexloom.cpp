@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hexloom/hexloom.h"
 #include "hexloom/hexloom.hpp"
 
 namespace py = pybind11;
@@ -560,7 +561,7 @@ py::dict check_file(const py::object& source) {
 
 PYBIND11_MODULE(_hexloom, m) {
   m.doc() = "The exact decoder of hexadecimal text dumps, their encoder and their check.";
-  m.attr("__version__") = HEXLOOM_VERSION;
+  m.attr("__version__") = hexloom_version();
 
   py::class_<Decoded>(m, "Decoded",
                       "What decode() gives: the bytes and the header's name.")
