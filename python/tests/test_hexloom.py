@@ -344,7 +344,10 @@ def test_what_readinto_gives_back_is_checked(count, words):
 
 
 def test_version():
+    import importlib.metadata
     assert hexloom.__version__.count(".") == 2
+    # The library's and the package's, both from CMakeLists.txt's project().
+    assert hexloom.__version__ == importlib.metadata.version("hexloom")
 
 
 def test_signatures_as_the_standard_library_gives_them():
