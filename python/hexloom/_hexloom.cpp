@@ -409,7 +409,8 @@ class Views {
   ~Views() {
     for (const py::object& view : made_) {
       PyObject* done = PyObject_CallMethod(view.ptr(), "release", nullptr);
-      // Still exported by the writer: it is the bytearray's then, kept alive.
+      // One whose buffer the writer still holds stays; it keeps the
+      // bytearray, which start_again() then leaves to it.
       if (done == nullptr) PyErr_Clear();
       Py_XDECREF(done);
     }
@@ -455,10 +456,11 @@ void write_all(const py::object& write, bool raw, const py::object& block, std::
   }
 }
 
+constexpr std::size_t kBlockSize = 1 << 20;
+
 // A binary file read to its end in pieces of a MiB, each given to take(view,
 // size) as a view of a block that cannot be resized under it, and
 // readinto()'s count checked against the size it really has.
-constexpr std::size_t kBlockSize = 1 << 20;
 
 template <class Take>
 void read_pieces(const py::object& source, Take&& take) {
