@@ -16,10 +16,24 @@ def decode(data, *, data_lines=False):
     return _hexloom.decode(data, data_lines=data_lines)
 
 
+def decode_into(data, buffer, *, data_lines=False):
+    """Decodes as decode() does into the start of buffer (a bytearray, a
+    writable memoryview, any writable C-contiguous buffer) and returns the
+    count of bytes written, with no new object: a loop can reuse one buffer.
+    A buffer of (len(data) + 1) // 2 bytes holds the bytes of any text; where
+    they are more than buffer holds, ValueError says how many (buffer then
+    holds the first len(buffer)).  ValueError too where buffer overlaps
+    data.  The header's name is decode()'s or a Decoder's to give."""
+    return _hexloom.decode_into(data, buffer, data_lines=data_lines)
+
+
 def decode_file(source, destination=None, *, data_lines=False):
     """Decodes a binary file read in pieces, in constant memory: the bytes go
     to destination.write() where one is given (Decoded.data is then empty),
-    else into Decoded.data."""
+    else into Decoded.data.  write() is given a memoryview of a buffer used
+    again for the next piece, as shutil.copyfileobj gives one: valid during
+    the call only (released after it), so a writer that keeps the bytes
+    copies them."""
     return _hexloom.decode_file(source, destination, data_lines=data_lines)
 
 
@@ -53,4 +67,4 @@ class Decoder(_hexloom.Decoder):
         super().__init__(data_lines=data_lines)
 
 __all__ = ["Block", "CheckReport", "Decoded", "Decoder", "Encoder", "Finding", "Span", "__version__",
-           "check", "check_file", "decode", "decode_file", "encode", "name_refusal"]
+           "check", "check_file", "decode", "decode_file", "decode_into", "encode", "name_refusal"]

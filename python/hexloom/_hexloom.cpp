@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hexloom/hexloom.h"
 #include "hexloom/hexloom.hpp"
 
 namespace py = pybind11;
@@ -160,6 +162,74 @@ Decoded decode(const py::object& data, const Flag& data_lines_flag) {
   decoded.name_cut = got.name_cut;
   decoded.size = got.size;
   return decoded;
+}
+
+// The caller's memory, held (and so kept from being resized) while it is
+// written: any writable C-contiguous buffer, as readinto() takes one.
+class Writable {
+ public:
+  Writable(const py::object& object, const char* what) {
+    if (PyObject_GetBuffer(object.ptr(), &buffer_, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) !=
+        0) {
+      PyErr_Clear();
+      throw py::type_error(
+          std::string(what) +
+          " must be a writable, C-contiguous bytes-like object (bytearray, memoryview), "
+          "not " +
+          std::string(py::str(py::type::handle_of(object).attr("__name__"))));
+    }
+  }
+  Writable(const Writable&) = delete;
+  Writable& operator=(const Writable&) = delete;
+  ~Writable() { PyBuffer_Release(&buffer_); }
+
+  std::span<std::uint8_t> bytes() const {
+    return {static_cast<std::uint8_t*>(buffer_.buf), static_cast<std::size_t>(buffer_.len)};
+  }
+
+ private:
+  Py_buffer buffer_{};
+};
+
+// The caller's memory filled as far as it goes; the count goes on past it,
+// so that a refusal can say how much the text needs.
+struct IntoSpan : lib::Sink {
+  std::span<std::uint8_t> room;
+  std::uint64_t total = 0;
+  void take(std::span<const std::uint8_t> run) override {
+    if (total < room.size()) {
+      const std::size_t fits = std::min<std::uint64_t>(run.size(), room.size() - total);
+      std::memcpy(room.data() + total, run.data(), fits);
+    }
+    total += run.size();
+  }
+};
+
+// Into the caller's buffer, which a loop reuses: no new object, no fresh
+// pages.  Bytes that do not fit are refused after the first len(buffer).
+std::uint64_t decode_into(const py::object& data, const py::object& buffer,
+                          const Flag& data_lines_flag) {
+  const bool data_lines = flag(data_lines_flag, "data_lines");
+  const Held text(data, "data");
+  const Writable into(buffer, "buffer");
+  const std::span<std::uint8_t> room = into.bytes();
+  const auto* from = reinterpret_cast<const std::uint8_t*>(text.text().data());
+  // Written while read, the text would change under the decoder.
+  if (!room.empty() && !text.text().empty() && room.data() < from + text.text().size() &&
+      from < room.data() + room.size())
+    throw py::value_error("buffer overlaps data");
+  IntoSpan sink;
+  sink.room = room;
+  {
+    py::gil_scoped_release release;
+    lib::decode(text.text(), sink, text_kind(data_lines));
+  }
+  if (sink.total > room.size()) {
+    throw py::value_error("the text gives " + std::to_string(sink.total) +
+                          " bytes, more than buffer's " + std::to_string(room.size()) +
+                          "; buffer holds the first " + std::to_string(room.size()));
+  }
+  return sink.total;
 }
 
 // Where the encoder's text goes: the bytes object of its exact size.
@@ -329,17 +399,43 @@ py::slice span(std::size_t from, std::size_t to) {
   return py::slice(static_cast<Py_ssize_t>(from), static_cast<Py_ssize_t>(to), 1);
 }
 
-// All of bytes to write(), as io's buffered writers do it: a raw file (a pipe,
-// say) may take a part, and the rest is given again. None, from a raw file
-// that would block, raises BlockingIOError rather than lose the rest; from
-// any other writer it has taken the whole, as shutil.copyfileobj takes it.
-void write_all(const py::object& write, bool raw, const py::bytes& bytes,
+// Views that write() is given: released once it returns, so that one kept
+// past the call fails when read instead of showing the next piece's bytes.
+class Views {
+ public:
+  Views() = default;
+  Views(const Views&) = delete;
+  Views& operator=(const Views&) = delete;
+  ~Views() {
+    for (const py::object& view : made_) {
+      PyObject* done = PyObject_CallMethod(view.ptr(), "release", nullptr);
+      // One whose buffer the writer still holds stays; it keeps the
+      // bytearray, which start_again() then leaves to it.
+      if (done == nullptr) PyErr_Clear();
+      Py_XDECREF(done);
+    }
+  }
+  py::object of(const py::object& object, std::size_t from, std::size_t to) {
+    py::object whole = py::memoryview(object);
+    made_.push_back(whole);
+    made_.push_back(whole[span(from, to)]);
+    return made_.back();
+  }
+
+ private:
+  std::vector<py::object> made_;
+};
+
+// The first size bytes of block to write(), as io's buffered writers give
+// them: a raw file (a pipe, say) may take a part, and the rest is given
+// again. None, from a raw file that would block, raises BlockingIOError
+// rather than lose the rest; from any other writer it has taken the whole,
+// as shutil.copyfileobj takes it.
+void write_all(const py::object& write, bool raw, const py::object& block, std::size_t size,
                std::size_t& written) {
-  const auto size = static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()));
-  py::object rest = bytes;
-  py::object view;  // made only once write() falls short
+  Views views;
   for (std::size_t at = 0; at < size;) {
-    const py::object got = write(rest);
+    const py::object got = write(views.of(block, at, size));
     if (got.is_none() && !raw) {
       written += size - at;
       return;
@@ -357,63 +453,128 @@ void write_all(const py::object& write, bool raw, const py::bytes& bytes,
                      " bytes");
     at += took;
     written += took;
-    if (at < size) {
-      if (!view) view = py::memoryview(bytes);
-      rest = view[span(at, size)];
-    }
   }
 }
+
+constexpr std::size_t kBlockSize = 1 << 20;
 
 // A binary file read to its end in pieces of a MiB, each given to take(view,
 // size) as a view of a block that cannot be resized under it, and
 // readinto()'s count checked against the size it really has.
+
 template <class Take>
 void read_pieces(const py::object& source, Take&& take) {
   if (!py::hasattr(source, "readinto"))
     throw py::type_error("source must be a binary file, with readinto()");
-  constexpr std::size_t block_size = 1 << 20;
   py::bytearray block(nullptr, 0);
-  if (PyByteArray_Resize(block.ptr(), block_size) != 0) throw py::error_already_set();
+  if (PyByteArray_Resize(block.ptr(), kBlockSize) != 0) throw py::error_already_set();
   const py::memoryview view(block);
   py::object readinto = source.attr("readinto");
   for (;;) {
     const py::object got = readinto(view);
     if (got.is_none()) throw py::value_error("source is non-blocking and has no data");
-    const std::size_t size = count_of(got, block_size, "source readinto()");
+    const std::size_t size = count_of(got, kBlockSize, "source readinto()");
     if (size == 0) return;
     take(view, std::string_view(PyByteArray_AS_STRING(block.ptr()), size));
   }
 }
 
+// Decoded bytes into a Python object that nobody else holds while they come:
+// a bytearray or bytes object, grown (with the GIL, which the decoder runs
+// without) when they outgrow it.
+class IntoObject : public lib::Sink {
+ public:
+  enum class Kind { bytearray, bytes };
+  IntoObject(Kind kind, std::size_t room) : kind_(kind) { replace(room); }
+
+  void take(std::span<const std::uint8_t> run) override {
+    if (run.size() > room_ - used_) {
+      const py::gil_scoped_acquire gil;
+      resize(std::max(used_ + run.size(), room_ * 2));
+    }
+    std::memcpy(data() + used_, run.data(), run.size());
+    used_ += run.size();
+  }
+  std::size_t used() const { return used_; }
+  const py::object& object() const { return object_; }
+  // For the next piece: the same object, or a new one where a view of it
+  // was kept (it then holds that view's bytes for good).
+  void start_again() {
+    used_ = 0;
+    if (object_.ref_count() > 1) replace(room_);
+  }
+  py::bytes bytes() {
+    resize(used_);
+    return py::reinterpret_borrow<py::bytes>(object_);
+  }
+
+ private:
+  std::uint8_t* data() {
+    return reinterpret_cast<std::uint8_t*>(kind_ == Kind::bytes
+                                               ? PyBytes_AS_STRING(object_.ptr())
+                                               : PyByteArray_AS_STRING(object_.ptr()));
+  }
+  void replace(std::size_t room) {
+    object_ = kind_ == Kind::bytes ? py::object(new_bytes(room))
+                                   : py::object(py::bytearray(nullptr, 0));
+    room_ = 0;
+    resize(room);
+  }
+  void resize(std::size_t room) {
+    if (room > static_cast<std::size_t>(PY_SSIZE_T_MAX)) throw std::bad_alloc();
+    const auto size = static_cast<Py_ssize_t>(room);
+    int failed = 0;
+    if (kind_ == Kind::bytes) {
+      PyObject* object = object_.release().ptr();
+      failed = _PyBytes_Resize(&object, size);
+      if (failed == 0) object_ = py::reinterpret_steal<py::object>(object);
+    } else {
+      failed = PyByteArray_Resize(object_.ptr(), size);
+    }
+    if (failed != 0) throw py::error_already_set();
+    room_ = room;
+  }
+
+  Kind kind_;
+  py::object object_;
+  std::size_t room_ = 0;
+  std::size_t used_ = 0;
+};
+
 // A binary file read in pieces of a MiB; its bytes written to destination
-// (which needs write()), or, without one, returned.
+// (which needs write()), or, without one, returned.  The buffers are made
+// once: the piece read, and the bytes of it that write() is given a view of.
 Decoded decode_file(const py::object& source, const py::object& destination,
                     const Flag& data_lines) {
-  Decoder decoder(flag(data_lines, "data_lines"));
-  std::vector<py::bytes> kept;
-  std::size_t written = 0;
+  lib::Decoder decoder(text_kind(flag(data_lines, "data_lines")));
+  const bool keep = destination.is_none();
   const bool raw =
-      !destination.is_none() &&
-      py::isinstance(destination, py::module_::import("io").attr("RawIOBase"));
+      !keep && py::isinstance(destination, py::module_::import("io").attr("RawIOBase"));
+  const py::object write = keep ? py::none() : py::object(destination.attr("write"));
+  // A piece's bytes, or the whole file's where they are kept.
+  IntoObject out(keep ? IntoObject::Kind::bytes : IntoObject::Kind::bytearray,
+                 lib::decoded_bound(kBlockSize));
+  std::size_t written = 0;
   std::uint64_t size = 0;
-  const auto put = [&](const py::bytes& bytes) {
-    if (PyBytes_GET_SIZE(bytes.ptr()) == 0) return;
-    size += static_cast<std::uint64_t>(PyBytes_GET_SIZE(bytes.ptr()));
-    if (destination.is_none()) {
-      kept.push_back(bytes);
-    } else {
-      write_all(destination.attr("write"), raw, bytes, written);
-    }
+  const auto put = [&] {
+    if (keep) return;
+    size += out.used();
+    write_all(write, raw, out.object(), out.used(), written);
+    out.start_again();
   };
-  read_pieces(source, [&](const py::memoryview& view, std::string_view piece) {
-    put(decoder.feed(view[span(0, piece.size())]));
+  read_pieces(source, [&](const py::memoryview&, std::string_view piece) {
+    {
+      const py::gil_scoped_release release;
+      decoder.feed(piece, out);
+    }
+    put();
   });
-  put(decoder.finish());
+  decoder.finish(out);
+  put();
   Decoded decoded;
-  decoded.data =
-      destination.is_none() ? py::bytes(py::bytes("").attr("join")(kept)) : py::bytes("");
-  const py::object name = decoder.name();
-  if (!name.is_none()) decoded.name = name.cast<py::bytes>();
+  if (keep) size = out.used();
+  decoded.data = keep ? out.bytes() : py::bytes("");
+  if (decoder.has_name()) decoded.name = py::bytes(decoder.name());
   decoded.name_cut = decoder.name_cut();
   decoded.size = size;
   return decoded;
@@ -560,7 +721,7 @@ py::dict check_file(const py::object& source) {
 
 PYBIND11_MODULE(_hexloom, m) {
   m.doc() = "The exact decoder of hexadecimal text dumps, their encoder and their check.";
-  m.attr("__version__") = HEXLOOM_VERSION;
+  m.attr("__version__") = hexloom_version();
 
   py::class_<Decoded>(m, "Decoded",
                       "What decode() gives: the bytes and the header's name.")
@@ -606,6 +767,13 @@ PYBIND11_MODULE(_hexloom, m) {
   m.def("decode", &decode, py::arg("data"), py::kw_only(), py::arg("data_lines") = false,
         "Decodes a whole dump (or, with data_lines, data lines only) held in bytes, "
         "bytearray, memoryview or an ASCII str, as the hexloom program does.");
+
+  m.def("decode_into", &decode_into, py::arg("data"), py::arg("buffer"), py::kw_only(),
+        py::arg("data_lines") = false,
+        "Decodes as decode() does into the start of buffer (a bytearray, a writable "
+        "memoryview or any writable C-contiguous buffer) and returns the count; "
+        "ValueError where the bytes are more than buffer holds (the first len(buffer) "
+        "are written), or where buffer overlaps data.");
 
   py::class_<Decoder>(m, "Decoder", "A dump decoded from pieces of any size.")
       .def(py::init([](const Flag& data_lines) {

@@ -2,10 +2,14 @@
 and name, pieces of random sizes give what one piece gives, encode round-trips
 and checks whole, bad arguments raise Python's usual exceptions, and files
 that read or write short or give back nonsense are handled as io handles them."""
+import importlib.util
 import io
 import os
 import pathlib
 import random
+import subprocess
+import sys
+import tarfile
 
 import pytest
 
@@ -36,6 +40,28 @@ def test_fixtures_give_the_programs_bytes_and_name(dump, expected, name):
         assert written.getvalue() == expected.read_bytes() and decoded.name == name
         # The count of what was written, the data being empty.
         assert decoded.data == b"" and decoded.size == len(expected.read_bytes())
+
+
+@pytest.mark.parametrize("dump,expected,name", FIXTURES)
+def test_decode_into_writes_what_decode_gives_and_nothing_past_it(dump, expected, name):
+    text = dump.read_bytes()
+    size = len(expected.read_bytes())
+    exact = bytearray(size)
+    assert hexloom.decode_into(text, exact) == size and exact == expected.read_bytes()
+    # Into the middle of a larger buffer, through a memoryview: the bytes
+    # around it stay as they were.
+    room = bytearray(b"\xaa" * (len(text) // 2 + 20))
+    assert hexloom.decode_into(bytearray(text), memoryview(room)[10:]) == size
+    assert room[10:10 + size] == expected.read_bytes()
+    assert room[:10] + room[10 + size:] == b"\xaa" * (len(room) - size)
+
+
+@pytest.mark.parametrize("size", [0, 1, 3])
+def test_decode_into_a_buffer_too_small_says_how_many_bytes_the_text_gives(size):
+    room = bytearray(b"." * size)
+    with pytest.raises(ValueError, match=f"gives 4 bytes, more than buffer's {size}"):
+        hexloom.decode_into(b"41 42\n43 44\n", room, data_lines=True)
+    assert room == b"ABCD"[:size]
 
 
 @pytest.mark.parametrize("text,data_lines,data,name,cut", [
@@ -117,6 +143,9 @@ def test_name_refusal():
     assert hexloom.name_refusal("x*y", "windows") == "a dump name cannot hold '*' on Windows"
 
 
+OVERLAPPING = bytearray(b"41 42 43")
+
+
 @pytest.mark.parametrize("call,error,words", [
     (lambda: hexloom.decode(12), TypeError, "must be bytes"),
     (lambda: hexloom.decode("é"), ValueError, "beyond ASCII"),
@@ -129,6 +158,14 @@ def test_name_refusal():
     (lambda: hexloom.name_refusal("x", "dos"), ValueError, "rules must be"),
     (lambda: hexloom.decode_file(b"not a file"), TypeError, "readinto"),
     (lambda: hexloom.check([]), TypeError, "must be bytes"),
+    (lambda: hexloom.decode_into(b"41", b"xx"), TypeError, "buffer must be a writable"),
+    (lambda: hexloom.decode_into(b"41", memoryview(b"xx")), TypeError, "writable"),
+    (lambda: hexloom.decode_into(b"41", memoryview(bytearray(8))[::2]), TypeError,
+     "C-contiguous"),
+    (lambda: hexloom.decode_into(b"41", "xx"), TypeError, "not str"),
+    (lambda: hexloom.decode_into(12, bytearray(2)), TypeError, "data must be bytes"),
+    (lambda: hexloom.decode_into(OVERLAPPING, memoryview(OVERLAPPING)[3:]), ValueError,
+     "overlaps"),
 ])
 def test_bad_arguments_raise(call, error, words):
     with pytest.raises(error, match=words):
@@ -144,6 +181,8 @@ def test_a_closed_file_raises():
 
 FLAGGED = [
     pytest.param(lambda flag: hexloom.decode(b"41", data_lines=flag), id="decode"),
+    pytest.param(lambda flag: hexloom.decode_into(b"41", bytearray(1), data_lines=flag),
+                 id="decode_into"),
     pytest.param(lambda flag: hexloom.Decoder(data_lines=flag), id="Decoder"),
     pytest.param(lambda flag: hexloom.decode_file(io.BytesIO(b"41"), data_lines=flag),
                  id="decode_file"),
@@ -184,6 +223,35 @@ def test_short_writes_are_written_again(most):
     destination = Trickle(most)
     hexloom.decode_file(io.BytesIO(dump), destination)
     assert destination.taken == data
+
+
+def test_a_file_larger_than_its_buffers_decodes_whole():
+    data, dump = dump_of(3200000)
+    assert hexloom.decode_file(io.BytesIO(dump)).data == data
+    written = io.BytesIO()
+    assert hexloom.decode_file(io.BytesIO(dump), written).size == len(data)
+    assert written.getvalue() == data
+
+
+def test_a_writer_that_keeps_what_it_is_given():
+    data, dump = dump_of(3200000)
+    views, copies = [], []
+
+    class Keeps:
+        def write(self, piece):
+            views.append(piece)
+            copies.append(piece[:])  # a view of its own, past the call
+            return len(piece)
+
+    hexloom.decode_file(io.BytesIO(dump), Keeps())
+    assert len(views) > 2
+    # The view given is released once write() returns, never filled again
+    # under a writer that kept it ...
+    with pytest.raises(ValueError, match="released"):
+        bytes(views[0])
+    # ... and a view the writer made of it keeps its bytes: the next piece
+    # goes to another buffer.
+    assert b"".join(copies) == data
 
 
 class Answers(io.RawIOBase):
@@ -276,13 +344,18 @@ def test_what_readinto_gives_back_is_checked(count, words):
 
 
 def test_version():
+    import importlib.metadata
     assert hexloom.__version__.count(".") == 2
+    # The library's and the package's, both from CMakeLists.txt's project().
+    assert hexloom.__version__ == importlib.metadata.version("hexloom")
 
 
 def test_signatures_as_the_standard_library_gives_them():
     import inspect
     assert list(inspect.signature(hexloom.decode).parameters) == ["data", "data_lines"]
     assert list(inspect.signature(hexloom.encode).parameters) == ["data", "name", "crlf"]
+    assert list(inspect.signature(hexloom.decode_into).parameters) == [
+        "data", "buffer", "data_lines"]
     assert list(inspect.signature(hexloom.decode_file).parameters) == [
         "source", "destination", "data_lines"]
     assert list(inspect.signature(hexloom.Decoder).parameters) == ["data_lines"]
@@ -338,3 +411,55 @@ def test_encoder_writes_what_encode_writes(crlf):
 def test_encoder_refusals(make, error):
     with pytest.raises(ValueError, match=error):
         make()
+
+
+SETUP = PROJECT / "python/setup.py"
+needs_setup = pytest.mark.skipif(
+    not SETUP.is_file() or importlib.util.find_spec("setuptools") is None,
+    reason="needs the project's python/setup.py and setuptools")
+
+
+def run_setup(*arguments, hide=()):
+    """python/setup.py with arguments, in a Python that cannot import the
+    modules named in hide."""
+    code = ("import runpy, sys\n"
+            f"sys.modules.update(dict.fromkeys({list(hide)!r}))\n"
+            f"sys.argv = ['setup.py', *{list(arguments)!r}]\n"
+            "runpy.run_path('setup.py', run_name='__main__')\n")
+    return subprocess.run([sys.executable, "-c", code], cwd=SETUP.parent,
+                          capture_output=True, text=True)
+
+
+def tree_of(folder):
+    return sorted(str(path.relative_to(folder)) for path in folder.rglob("*")
+                  if not {"__pycache__", ".pytest_cache"} & set(path.parts))
+
+
+@needs_setup
+def test_a_build_without_pybind11_says_what_works():
+    run = run_setup("build_ext", hide=["pybind11"])
+    assert run.returncode != 0
+    assert "cannot import" in run.stderr and "pybind11" in run.stderr
+    assert "python3-pybind11" in run.stderr and "--no-build-isolation" in run.stderr
+
+
+@needs_setup
+def test_the_source_distribution_holds_what_the_build_reads(tmp_path):
+    before = tree_of(SETUP.parent)
+    run = run_setup("-q", "sdist", "--dist-dir", str(tmp_path))
+    assert run.returncode == 0, run.stderr
+    with tarfile.open(next(tmp_path.glob("hexloom-*.tar.gz"))) as sdist:
+        names = {name.split("/", 1)[1] for name in sdist.getnames() if "/" in name}
+    for part in ["setup.py", "pyproject.toml", "CMakeLists.txt", "LICENSE", "PKG-INFO",
+                 "hexloom/_hexloom.cpp", "hexloom/__init__.pyi", "project/CMakeLists.txt",
+                 "project/LICENSE", "project/include/hexloom/hexloom.hpp",
+                 "project/cmake/library/version.h.in", "project/src/library/api.cpp"]:
+        assert part in names
+    # Every source the library's CMakeLists.txt can name, and nothing of the
+    # project's tests, benchmarks or documents.
+    sources = {str(path.relative_to(PROJECT)) for path in (PROJECT / "src").rglob("*")}
+    assert {"project/" + name for name in sources} <= names
+    assert not [name for name in names if name.split("/")[:2] in (
+        ["project", "tests"], ["project", "bench"], ["project", "doc"], ["tests"])]
+    # The build wrote nothing into the source tree.
+    assert tree_of(SETUP.parent) == before
