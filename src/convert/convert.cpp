@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/byte_writer.h"
+#include "convert/layout.h"
 #include "dump_input.h"
 
 namespace hexloom {
@@ -55,7 +56,22 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
   const KernelSet& kernels = *paths.kernels;
   Backoff& canonical = paths.canonical;
   LineWatcher* const watcher = paths.watcher;
+  // The check is told of canonical and window lines only.
+  const bool layouts = kernels.layout != nullptr && watcher == nullptr;
   while (text != end) {
+    // A run of lines of one layout, learned from its first, before the
+    // canonical kernel, which rebuilds some of them one at a time.
+    if (layouts && paths.layouts.due()) {
+      if (writer.room() < kWindowRoom) writer.flush();
+      const char* const from = text;
+      if (learn_layout(text, end, paths.scanner, paths.layout))
+        writer.advance(kernels.layout(text, end, writer.tail(), writer.room(), paths.layout));
+      if (text != from) {
+        paths.layouts.hit();
+        continue;
+      }
+      paths.layouts.miss();
+    }
     // Canonical lines while they come.
     if (kernels.canonical != nullptr && canonical.due()) {
       if (writer.room() < kMaxFields) writer.flush();
@@ -78,7 +94,10 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
     if (kernels.window != nullptr) {
       if (writer.room() < kWindowRoom) writer.flush();
       const std::size_t max_lines =
-          kernels.canonical == nullptr || canonical.missing() ? kAllLines : 1;
+          (kernels.canonical == nullptr || canonical.missing()) &&
+                  (!layouts || paths.layouts.missing())
+              ? kAllLines
+              : 1;
       const char* const from = text;
       const WindowResult result =
           kernels.window(text, end, writer.tail(), writer.room(), max_lines);
