@@ -30,6 +30,13 @@ bool plain_bodies(const char* p, const char* q, std::size_t n) {
 
 // The line at text through the scanner, and text past it; the Ctrl-Z that
 // ends the text in it, or nullptr.
+// Whether the layout's lines start with a canonical body, which the
+// canonical kernel takes faster than a layout kernel.
+bool canonical_body(const Layout& layout) {
+  const int fields = layout.fields / layout.lines;
+  return fields == kMaxFields && layout.first[kMaxFields - 1] == 3 * (kMaxFields - 1);
+}
+
 const char* scan_line(const char*& text, const char* end, ByteWriter& writer,
                       LinePaths& paths) {
   const void* newline = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
@@ -61,16 +68,21 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
   while (text != end) {
     // A run of lines of one layout, learned from its first, before the
     // canonical kernel, which rebuilds some of them one at a time.
-    if (layouts && paths.layouts.due()) {
+    // Where fewer bytes are left than the last layout's chunk, as at the end
+    // of each block, no chunk of it can be taken.
+    if (layouts && end - text >= paths.layout.chunk && paths.layouts.due()) {
       if (writer.room() < kWindowRoom) writer.flush();
       const char* const from = text;
-      if (learn_layout(text, end, paths.scanner, paths.layout))
+      const bool learned = learn_layout(text, end, paths.scanner, paths.layout) &&
+                           (kernels.canonical == nullptr || !canonical_body(paths.layout));
+      if (learned)
         writer.advance(kernels.layout(text, end, writer.tail(), writer.room(), paths.layout));
       if (text != from) {
         paths.layouts.hit();
         continue;
       }
-      paths.layouts.miss();
+      // A text too short for the chunk of a layout learned anew is no miss.
+      if (!learned || end - text >= paths.layout.chunk) paths.layouts.miss();
     }
     // Canonical lines while they come.
     if (kernels.canonical != nullptr && canonical.due()) {
