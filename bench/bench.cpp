@@ -343,6 +343,9 @@ int main(int argc, char** argv) {
           "        except ValueError: pass\n"},
          false});
   }
+  // Another build of hexloom, as a release to compare with, in the same rounds.
+  if (const char* beside = std::getenv("HEXLOOM_BENCH_BESIDE"))
+    tools.push_back({"beside", {beside}, true});
   // Perl runs at about 12 MB/s, which would take most of the run.
   if (std::getenv("HEXLOOM_BENCH_PERL") != nullptr && on_path("perl")) {
     tools.push_back({"perl pack",

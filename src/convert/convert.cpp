@@ -37,6 +37,28 @@ bool canonical_body(const Layout& layout) {
   return fields == kMaxFields && layout.first[kMaxFields - 1] == 3 * (kMaxFields - 1);
 }
 
+// A run of lines of one layout, learned from its first, and whether it
+// took any.  Where fewer bytes are left than the last layout's chunk, as at
+// the end of each block, no chunk of it can be taken.
+bool layout_lines(const char*& text, const char* end, ByteWriter& writer,
+                  LinePaths& paths) {
+  if (end - text < paths.layout.chunk || !paths.layouts.due()) return false;
+  if (writer.room() < kWindowRoom) writer.flush();
+  const KernelSet& kernels = *paths.kernels;
+  const char* const from = text;
+  const bool learned = learn_layout(text, end, paths.scanner, paths.layout) &&
+                       (kernels.canonical == nullptr || !canonical_body(paths.layout));
+  if (learned)
+    writer.advance(kernels.layout(text, end, writer.tail(), writer.room(), paths.layout));
+  if (text != from) {
+    paths.layouts.hit();
+    return true;
+  }
+  // A text too short for the chunk of a layout learned anew is no miss.
+  if (!learned || end - text >= paths.layout.chunk) paths.layouts.miss();
+  return false;
+}
+
 const char* scan_line(const char*& text, const char* end, ByteWriter& writer,
                       LinePaths& paths) {
   const void* newline = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
@@ -66,24 +88,8 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
   // The check is told of canonical and window lines only.
   const bool layouts = kernels.layout != nullptr && watcher == nullptr;
   while (text != end) {
-    // A run of lines of one layout, learned from its first, before the
-    // canonical kernel, which rebuilds some of them one at a time.
-    // Where fewer bytes are left than the last layout's chunk, as at the end
-    // of each block, no chunk of it can be taken.
-    if (layouts && end - text >= paths.layout.chunk && paths.layouts.due()) {
-      if (writer.room() < kWindowRoom) writer.flush();
-      const char* const from = text;
-      const bool learned = learn_layout(text, end, paths.scanner, paths.layout) &&
-                           (kernels.canonical == nullptr || !canonical_body(paths.layout));
-      if (learned)
-        writer.advance(kernels.layout(text, end, writer.tail(), writer.room(), paths.layout));
-      if (text != from) {
-        paths.layouts.hit();
-        continue;
-      }
-      // A text too short for the chunk of a layout learned anew is no miss.
-      if (!learned || end - text >= paths.layout.chunk) paths.layouts.miss();
-    }
+    if (layouts && !kernels.canonical_first && layout_lines(text, end, writer, paths))
+      continue;
     // Canonical lines while they come.
     if (kernels.canonical != nullptr && canonical.due()) {
       if (writer.room() < kMaxFields) writer.flush();
@@ -101,6 +107,11 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
       }
       canonical.miss();
     }
+    // Where the canonical kernel comes first, only once it misses for good:
+    // a single miss is most often the end of a block.
+    if (layouts && kernels.canonical_first && canonical.missing() &&
+        layout_lines(text, end, writer, paths))
+      continue;
     // Window lines while they come; right after canonical lines only the odd
     // one out, since the canonical kernel is faster on the lines after it.
     if (kernels.window != nullptr) {

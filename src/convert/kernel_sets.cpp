@@ -40,7 +40,7 @@ constexpr KernelSet kAvx2NoPdep{"avx2-no-pdep", kCpuAvx2 | kCpuBmi2, avx2::canon
 
 #ifdef HEXLOOM_HAVE_NEON
 constexpr KernelSet kNeon{"neon", kCpuNeon, neon::canonical, neon::window,
-                          neon::classify};
+                          neon::classify, neon::layout, true};
 #endif
 
 constexpr const KernelSet* kSets[] = {

@@ -118,6 +118,9 @@ struct KernelSet {
   WindowKernel window;      // or null: the scanner takes every other line
   ClassifyWindow classify;  // the window decoder's classification, or null
   LayoutKernel layout = nullptr;  // or null: no line is taken by its layout
+  // Whether the canonical kernel takes the shapes it rebuilds faster than
+  // the layout kernel, which then has only dumps that it misses on.
+  bool canonical_first = false;
 };
 
 // Whether this CPU and system can run the set.
@@ -184,6 +187,10 @@ std::size_t layout(const char*& text, const char* end, std::uint8_t* out,
                    std::size_t room, const Layout& layout);
 }
 namespace avx2 {
+std::size_t layout(const char*& text, const char* end, std::uint8_t* out,
+                   std::size_t room, const Layout& layout);
+}
+namespace neon {
 std::size_t layout(const char*& text, const char* end, std::uint8_t* out,
                    std::size_t room, const Layout& layout);
 }
