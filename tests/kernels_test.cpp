@@ -383,6 +383,7 @@ TEST(KernelsTest, LayoutKernelTakesTheLinesOfItsLayout) {
       {"0x41 0X42 0x4a\r\n", true},
       {"  41\t42  aF\n", true},
       {"41\n", true},
+      {"00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n", true},
       {seventeen.substr(0, 47) + "\n", true},
       {std::string(125, ' ') + "41\n", true},
       {std::string(126, ' ') + "41\n", false},  // past a chunk
@@ -406,13 +407,22 @@ TEST(KernelsTest, LayoutKernelTakesTheLinesOfItsLayout) {
       {"\n", false},
       {"   \n", false},
   };
+  // Canonical bodies are the canonical kernel's unless there is none.
+  for (const std::string& canonical :
+       {std::string("00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n"),
+        std::string("00\t11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF \r\n")}) {
+    Layout layout;
+    LineScanner scanner;
+    EXPECT_FALSE(learn_layout(canonical.data(), canonical.data() + canonical.size(), scanner,
+                              layout, false));
+  }
   const char* const kDigits = "0123456789abcdefABCDEF";
   std::uint64_t random = 7;
   for (const Case& c : cases) {
     Layout layout;
     LineScanner scanner;
     const char* end = c.line.data() + c.line.size();
-    ASSERT_EQ(learn_layout(c.line.data(), end, scanner, layout), c.learned)
+    ASSERT_EQ(learn_layout(c.line.data(), end, scanner, layout, true), c.learned)
         << "\"" << c.line << "\"";
     if (!c.learned) continue;
     // Lines of it with other digits, the fifth-last with a blank that

@@ -30,13 +30,6 @@ bool plain_bodies(const char* p, const char* q, std::size_t n) {
 
 // The line at text through the scanner, and text past it; the Ctrl-Z that
 // ends the text in it, or nullptr.
-// Whether the layout's lines start with a canonical body, which the
-// canonical kernel takes faster than a layout kernel.
-bool canonical_body(const Layout& layout) {
-  const int fields = layout.fields / layout.lines;
-  return fields == kMaxFields && layout.first[kMaxFields - 1] == 3 * (kMaxFields - 1);
-}
-
 // A run of lines of one layout, learned from its first, and whether it
 // took any.  Where fewer bytes are left than the last layout's chunk, as at
 // the end of each block, no chunk of it can be taken.
@@ -46,8 +39,8 @@ bool layout_lines(const char*& text, const char* end, ByteWriter& writer,
   if (writer.room() < kWindowRoom) writer.flush();
   const KernelSet& kernels = *paths.kernels;
   const char* const from = text;
-  const bool learned = learn_layout(text, end, paths.scanner, paths.layout) &&
-                       (kernels.canonical == nullptr || !canonical_body(paths.layout));
+  const bool learned =
+      learn_layout(text, end, paths.scanner, paths.layout, kernels.canonical == nullptr);
   if (learned)
     writer.advance(kernels.layout(text, end, writer.tail(), writer.room(), paths.layout));
   if (text != from) {

@@ -9,7 +9,9 @@
 // generic/canonical.h).  The window decoder takes every other
 // line of up to kWindowLineMax bytes, many at once, through bit masks over
 // 64-byte windows of the text (see generic/window.h).  What neither takes
-// is the scanner's.
+// is the scanner's.  Where a set has one, the layout kernel takes a run of
+// lines of one fixed layout learned from the first of them, a chunk of
+// lines at a time (see convert/layout.h and generic/layout.h).
 #pragma once
 
 #include <algorithm>

@@ -36,7 +36,8 @@ int find_fields(const char* p, int n, unsigned char* first) {
 
 }  // namespace
 
-bool learn_layout(const char* p, const char* end, LineScanner& scanner, Layout& layout) {
+bool learn_layout(const char* p, const char* end, LineScanner& scanner, Layout& layout,
+                  bool canonical) {
   const auto reach = std::min<std::ptrdiff_t>(end - p, Layout::kChunkMax);
   const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(reach));
   if (lf == nullptr) return false;
@@ -44,6 +45,8 @@ bool learn_layout(const char* p, const char* end, LineScanner& scanner, Layout& 
   unsigned char first[kMaxFields];
   const int fields = find_fields(p, n, first);
   if (fields == 0) return false;
+  if (!canonical && fields == kMaxFields && first[kMaxFields - 1] == 3 * (kMaxFields - 1))
+    return false;
   // The reference's bytes for the line must be its digit pairs.
   const bool cr = p[n - 1] == '\r';
   scanner.reset();

@@ -15,7 +15,10 @@ namespace hexloom {
 // (see Layout): blanks (space, tab), fields of two digits, each with 0x or
 // 0X before it or not, a CR only before the line feed, and a line feed
 // within Layout::kChunkMax bytes.  The line is decoded by scanner too, and
-// the layout is taken only where that gives its fields' bytes.
-bool learn_layout(const char* p, const char* end, LineScanner& scanner, Layout& layout);
+// the layout is taken only where that gives its fields' bytes.  Without
+// canonical, a line that starts with a canonical body (sixteen fields one
+// blank apart) is not taken: the canonical kernel takes it faster.
+bool learn_layout(const char* p, const char* end, LineScanner& scanner, Layout& layout,
+                  bool canonical);
 
 }  // namespace hexloom
