@@ -436,7 +436,10 @@ TEST(KernelsTest, LayoutKernelTakesTheLinesOfItsLayout) {
         random = random * 6364136223846793005u + 1442695040888963407u;
         line[static_cast<std::size_t>(i)] = kDigits[(random >> 33) % 22];
       }
-      if (l == count - 5) line.insert(line.size() - 1, " ");
+      if (l == count - 5) {
+        line.pop_back();
+        line += " \n";
+      }
       text += line;
     }
     const int whole = (count - 5) / layout.lines;
