@@ -463,6 +463,13 @@ TEST(KernelsTest, LayoutKernelTakesTheLinesOfItsLayout) {
       EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bytes)),
                 expected)
           << set->name << " " << c.line;
+      // The least room it takes a chunk with: one chunk, written inside it.
+      std::vector<std::uint8_t> least(Layout::kWriteMax);
+      p = held.data();
+      EXPECT_EQ(set->layout(p, held.data() + text.size(), least.data(), least.size(), layout),
+                static_cast<std::size_t>(layout.fields))
+          << set->name << " " << c.line;
+      EXPECT_EQ(p - held.data(), layout.chunk) << set->name << " " << c.line;
     }
   }
 }
