@@ -1,7 +1,7 @@
 // The layout kernel's chunk with AVX2: 32 bytes at a time, compared with
 // the layout's exact bytes and digits; the value of the two digits at every
-// byte from two loads, one a byte on, and each lane's fields packed by one
-// shuffle and stored where its fields go, over the tail of the lane before.
+// byte, and each lane's fields packed by one shuffle and stored where its
+// fields go, over the tail of the lane before.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -39,20 +39,27 @@ class Avx2Layout {
 
   bool chunk(const char* p, std::uint8_t* out) const {
     std::uint32_t bad = 0;
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i value = values(v);
     for (int k = 0; k < pieces_; ++k) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-      const __m256i next =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k + 1));
+      // The piece after, which the last one's field digits never reach.
+      const __m256i after =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * (k + 1)));
+      const __m256i value_after = values(after);
       const auto same =
           static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, bytes_[k])));
       bad |= (exact_[k] & ~same) | (digit_[k] & ~digits(v));
       // At each byte, its value and the next one's as one byte.
-      const __m256i pairs = _mm256_or_si256(_mm256_slli_epi16(values(v), 4), values(next));
+      const __m256i next = _mm256_alignr_epi8(
+          _mm256_permute2x128_si256(value, value_after, 0x21), value, 1);
+      const __m256i pairs = _mm256_or_si256(_mm256_slli_epi16(value, 4), next);
       const __m256i packed = _mm256_shuffle_epi8(pairs, shuffle_[k]);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at_[2 * k]),
                        _mm256_castsi256_si128(packed));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at_[2 * k + 1]),
                        _mm256_extracti128_si256(packed, 1));
+      v = after;
+      value = value_after;
     }
     return bad == 0;
   }
