@@ -343,6 +343,9 @@ int main(int argc, char** argv) {
           "        except ValueError: pass\n"},
          false});
   }
+  // Another build of hexloom, as a release to compare with, in the same rounds.
+  if (const char* beside = std::getenv("HEXLOOM_BENCH_BESIDE"))
+    tools.push_back({"beside", {beside}, true});
   // Perl runs at about 12 MB/s, which would take most of the run.
   if (std::getenv("HEXLOOM_BENCH_PERL") != nullptr && on_path("perl")) {
     tools.push_back({"perl pack",
@@ -366,9 +369,11 @@ int main(int argc, char** argv) {
       {"block-lines", Shape::block_lines, size},
       {"lower-case", Shape::lower_case, size},
       {"wide-middle", Shape::wide_middle, size},
+      {"two-blanks", Shape::two_blanks, size},
       {"text-column", Shape::text_column, size},
       {"eight-per-line", Shape::eight_per_line, size},
       {"eight-crlf", Shape::eight_crlf, size},
+      {"four-per-line", Shape::four_per_line, size},
       {"tabs", Shape::tabs, size},
       {"blank-at-end", Shape::blank_at_end, size},
       {"prefixed", Shape::prefixed, size},

@@ -1,6 +1,7 @@
 // Every kernel set this CPU can run, against the scanner and the plain
 // reference: whole conversions of every generated shape, and single lines.
 #include "convert/kernels.h"
+#include "convert/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,9 @@ std::vector<Variant> variants() {
                    {set->name, set->features, set->canonical, nullptr, nullptr}});
     all.push_back({std::string(set->name) + " window only",
                    {set->name, set->features, nullptr, set->window, nullptr}});
+    if (set->layout == nullptr) continue;
+    all.push_back({std::string(set->name) + " layout only",
+                   {set->name, set->features, nullptr, nullptr, nullptr, set->layout}});
   }
   return all;
 }
@@ -360,6 +364,113 @@ TEST(KernelsTest, CanonicalKernelStopsAtMaxLines) {
     EXPECT_EQ(set->canonical(p, text.data() + text.size(), out.data() + 48, 9), 2u);
     EXPECT_EQ(p, text.data() + text.size());
     EXPECT_EQ(out[79], 0x10);
+  }
+}
+
+// A layout is learned only from a line whose fields are its digit pairs
+// whatever their values; each set's layout kernel then takes the chunks of
+// lines of it, its digits changed, as the scanner reads them, and stops at
+// the first chunk with a line that differs.
+TEST(KernelsTest, LayoutKernelTakesTheLinesOfItsLayout) {
+  std::string seventeen;
+  for (int i = 0; i < 17; ++i) seventeen += "5A ";
+  struct Case {
+    std::string line;
+    bool learned;
+  };
+  const std::vector<Case> cases = {
+      {"41 42 43\n", true},
+      {"0x41 0X42 0x4a\r\n", true},
+      {"  41\t42  aF\n", true},
+      {"41\n", true},
+      {"00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n", true},
+      {seventeen.substr(0, 47) + "\n", true},
+      {std::string(125, ' ') + "41\n", true},
+      {std::string(126, ' ') + "41\n", false},  // past a chunk
+      {seventeen + "\n", false},                // the scanner takes sixteen
+      {"4142\n", false},
+      {"414 42\n", false},
+      {"4 42\n", false},
+      {"41 -42\n", false},
+      {"41 +42\n", false},
+      {"41 x42\n", false},
+      {"41x 42\n", false},
+      {"00x41\n", false},
+      {"0x 41\n", false},
+      {"41\r42\n", false},
+      {"41 \r 42\n", false},
+      {"41\r\r\n", false},
+      {"41 42 zz\n", false},
+      {"41 42\v\n", false},
+      {"41 \x1a\n", false},
+      {"41 42", false},
+      {"\n", false},
+      {"   \n", false},
+  };
+  // Canonical bodies are the canonical kernel's unless there is none.
+  for (const std::string& canonical :
+       {std::string("00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n"),
+        std::string("00\t11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF \r\n")}) {
+    Layout layout;
+    LineScanner scanner;
+    EXPECT_FALSE(learn_layout(canonical.data(), canonical.data() + canonical.size(), scanner,
+                              layout, false));
+  }
+  const char* const kDigits = "0123456789abcdefABCDEF";
+  std::uint64_t random = 7;
+  for (const Case& c : cases) {
+    Layout layout;
+    LineScanner scanner;
+    const char* end = c.line.data() + c.line.size();
+    ASSERT_EQ(learn_layout(c.line.data(), end, scanner, layout, true), c.learned)
+        << "\"" << c.line << "\"";
+    if (!c.learned) continue;
+    // Lines of it with other digits, the fifth-last with a blank that
+    // differs: the kernel stops at the chunk that holds it.
+    const int count = 3 * layout.lines + 7;
+    std::string text;
+    for (int l = 0; l < count; ++l) {
+      std::string line = c.line;
+      for (int i = 0; i < layout.line; ++i) {
+        if ((layout.digit[i / 64] >> (i % 64) & 1) == 0) continue;
+        random = random * 6364136223846793005u + 1442695040888963407u;
+        line[static_cast<std::size_t>(i)] = kDigits[(random >> 33) % 22];
+      }
+      if (l == count - 5) {
+        line.pop_back();
+        line += " \n";
+      }
+      text += line;
+    }
+    const int whole = (count - 5) / layout.lines;
+    std::string expected;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(whole * layout.chunk);
+         at += static_cast<std::size_t>(layout.line)) {
+      std::string content = text.substr(at, static_cast<std::size_t>(layout.line) - 1);
+      std::erase(content, '\r');
+      const ByteGroup group = scan_hex_fields(content);
+      for (int i = 0; i < group.count; ++i) expected += static_cast<char>(group.slots[i]);
+    }
+    // What the kernels may read past the end.
+    const std::string held = text + std::string(kWindowReadable, '\n');
+    for (const KernelSet* set : sets_under_test()) {
+      if (set->layout == nullptr) continue;
+      std::vector<std::uint8_t> out(text.size());
+      const char* p = held.data();
+      const std::size_t bytes =
+          set->layout(p, held.data() + text.size(), out.data(), out.size(), layout);
+      EXPECT_EQ(p - held.data(), whole * layout.chunk) << set->name << " " << c.line;
+      EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bytes)),
+                expected)
+          << set->name << " " << c.line;
+      // The least room it takes a chunk with: one chunk, written inside it.
+      std::vector<std::uint8_t> least(Layout::kWriteMax);
+      p = held.data();
+      EXPECT_EQ(set->layout(p, held.data() + text.size(), least.data(), least.size(), layout),
+                static_cast<std::size_t>(layout.fields))
+          << set->name << " " << c.line;
+      EXPECT_EQ(p - held.data(), layout.chunk) << set->name << " " << c.line;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "convert/byte_writer.h"
+#include "convert/layout.h"
 #include "dump_input.h"
 
 namespace hexloom {
@@ -29,6 +30,28 @@ bool plain_bodies(const char* p, const char* q, std::size_t n) {
 
 // The line at text through the scanner, and text past it; the Ctrl-Z that
 // ends the text in it, or nullptr.
+// A run of lines of one layout, learned from its first, and whether it
+// took any.  Where fewer bytes are left than the last layout's chunk, as at
+// the end of each block, no chunk of it can be taken.
+bool layout_lines(const char*& text, const char* end, ByteWriter& writer,
+                  LinePaths& paths) {
+  if (end - text < paths.layout.chunk || !paths.layouts.due()) return false;
+  if (writer.room() < kWindowRoom) writer.flush();
+  const KernelSet& kernels = *paths.kernels;
+  const char* const from = text;
+  const bool learned =
+      learn_layout(text, end, paths.scanner, paths.layout, kernels.canonical == nullptr);
+  if (learned)
+    writer.advance(kernels.layout(text, end, writer.tail(), writer.room(), paths.layout));
+  if (text != from) {
+    paths.layouts.hit();
+    return true;
+  }
+  // A text too short for the chunk of a layout learned anew is no miss.
+  if (!learned || end - text >= paths.layout.chunk) paths.layouts.miss();
+  return false;
+}
+
 const char* scan_line(const char*& text, const char* end, ByteWriter& writer,
                       LinePaths& paths) {
   const void* newline = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
@@ -55,7 +78,11 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
   const KernelSet& kernels = *paths.kernels;
   Backoff& canonical = paths.canonical;
   LineWatcher* const watcher = paths.watcher;
+  // The check is told of canonical and window lines only.
+  const bool layouts = kernels.layout != nullptr && watcher == nullptr;
   while (text != end) {
+    if (layouts && !kernels.canonical_first && layout_lines(text, end, writer, paths))
+      continue;
     // Canonical lines while they come.
     if (kernels.canonical != nullptr && canonical.due()) {
       if (writer.room() < kMaxFields) writer.flush();
@@ -73,12 +100,20 @@ const char* convert_lines(const char* text, const char* end, ByteWriter& writer,
       }
       canonical.miss();
     }
+    // Where the canonical kernel comes first, only once it misses for good:
+    // a single miss is most often the end of a block.
+    if (layouts && kernels.canonical_first && canonical.missing() &&
+        layout_lines(text, end, writer, paths))
+      continue;
     // Window lines while they come; right after canonical lines only the odd
     // one out, since the canonical kernel is faster on the lines after it.
     if (kernels.window != nullptr) {
       if (writer.room() < kWindowRoom) writer.flush();
       const std::size_t max_lines =
-          kernels.canonical == nullptr || canonical.missing() ? kAllLines : 1;
+          (kernels.canonical == nullptr || canonical.missing()) &&
+                  (!layouts || paths.layouts.missing())
+              ? kAllLines
+              : 1;
       const char* const from = text;
       const WindowResult result =
           kernels.window(text, end, writer.tail(), writer.room(), max_lines);

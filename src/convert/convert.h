@@ -34,6 +34,9 @@ struct LinePaths {
   // An empty set leaves every line to the scanner.
   const KernelSet* kernels;
   Backoff canonical;
+  // The layout last learned, and how often the layout kernel missed.
+  Layout layout;
+  Backoff layouts;
   LineScanner scanner;
   LineWatcher* watcher = nullptr;
 };

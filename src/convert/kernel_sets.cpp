@@ -25,21 +25,22 @@ constexpr KernelSet kPortableWindow{"portable-window", 0, portable::canonical,
 // took as many instructions and ran at less than half its speed (in memory,
 // CR LF).
 constexpr KernelSet kAvx512{"avx512", kCpuAvx512 | kCpuBmi2 | kCpuFastPdep,
-                            avx2::canonical, avx512::window, avx512::classify};
+                            avx2::canonical, avx512::window, avx512::classify,
+                            avx512::layout};
 constexpr KernelSet kAvx2{"avx2", kCpuAvx2 | kCpuBmi2 | kCpuFastPdep, avx2::canonical,
-                          avx2::window, avx2::classify};
+                          avx2::window, avx2::classify, avx2::layout};
 // Where pext and pdep are microcoded, the cap is worked out line by line:
 // on AMD's CPUs before Zen 3 each is a microcoded sequence whose time grows
 // with the mask's bits, to hundreds of cycles (Agner Fog's instruction
 // tables; 3 cycles from Zen 3 on), which a window's cap would pay a few
 // times.  On Zen 4 this set is 0-5% slower than the one with them.
 constexpr KernelSet kAvx2NoPdep{"avx2-no-pdep", kCpuAvx2 | kCpuBmi2, avx2::canonical,
-                                avx2_no_pdep::window, avx2::classify};
+                                avx2_no_pdep::window, avx2::classify, avx2::layout};
 #endif
 
 #ifdef HEXLOOM_HAVE_NEON
 constexpr KernelSet kNeon{"neon", kCpuNeon, neon::canonical, neon::window,
-                          neon::classify};
+                          neon::classify, neon::layout, true};
 #endif
 
 constexpr const KernelSet* kSets[] = {

@@ -9,7 +9,9 @@
 // generic/canonical.h).  The window decoder takes every other
 // line of up to kWindowLineMax bytes, many at once, through bit masks over
 // 64-byte windows of the text (see generic/window.h).  What neither takes
-// is the scanner's.
+// is the scanner's.  Where a set has one, the layout kernel takes a run of
+// lines of one fixed layout learned from the first of them, a chunk of
+// lines at a time (see convert/layout.h and generic/layout.h).
 #pragma once
 
 #include <algorithm>
@@ -84,12 +86,43 @@ struct WindowMasks {
 using ClassifyWindow = void (*)(const char* window, WindowMasks& masks,
                                 std::uint8_t* pairs);
 
+// The layout of a line, learned from one (convert/layout.h), for a run of
+// lines that repeat it: a chunk of whole lines of it, the bytes that must be
+// as they are (exact) and those that must be digits, and where each field's
+// two digits start.  A line of the layout holds no CR but the one before its
+// line feed, no sign, x but in 0x, junk or run of three digits, so that its
+// fields are its digit pairs, whatever their values.
+struct Layout {
+  static constexpr int kChunkMax = 128;  // bytes of a chunk
+  static constexpr int kFieldsMax = 32;  // bytes a chunk gives
+  static constexpr int kWriteMax = 48;   // bytes a set may write for a chunk
+  int line = 0;    // a line's bytes, its line feed included
+  int chunk = 0;   // lines * line
+  int lines = 0;   // of a chunk
+  int fields = 0;  // the bytes a chunk gives
+  alignas(64) unsigned char bytes[kChunkMax] = {};  // the exact bytes, 0 elsewhere
+  std::uint64_t exact[2] = {};  // bit i of byte i
+  std::uint64_t digit[2] = {};
+  unsigned char first[kFieldsMax] = {};  // each field's first digit's place
+};
+
+// Decodes whole chunks of the layout from the start of [text, end), with
+// kWindowReadable bytes readable past end, into out, which has room bytes,
+// while they are of it; needs Layout::kWriteMax of room to take a chunk.
+// Advances text past the chunks taken and returns the bytes written.
+using LayoutKernel = std::size_t (*)(const char*& text, const char* end, std::uint8_t* out,
+                                     std::size_t room, const Layout& layout);
+
 struct KernelSet {
   const char* name;
   unsigned features;  // the CpuFeature bits it needs, 0 for none
   CanonicalKernel canonical;
   WindowKernel window;      // or null: the scanner takes every other line
   ClassifyWindow classify;  // the window decoder's classification, or null
+  LayoutKernel layout = nullptr;  // or null: no line is taken by its layout
+  // Whether the canonical kernel takes the shapes it rebuilds faster than
+  // the layout kernel, which then has only dumps that it misses on.
+  bool canonical_first = false;
 };
 
 // Whether this CPU and system can run the set.
@@ -151,6 +184,18 @@ HEXLOOM_DECLARE_KERNELS(avx2)
 HEXLOOM_DECLARE_KERNELS(avx512)
 HEXLOOM_DECLARE_KERNELS(neon)
 #undef HEXLOOM_DECLARE_KERNELS
+namespace avx512 {
+std::size_t layout(const char*& text, const char* end, std::uint8_t* out,
+                   std::size_t room, const Layout& layout);
+}
+namespace avx2 {
+std::size_t layout(const char*& text, const char* end, std::uint8_t* out,
+                   std::size_t room, const Layout& layout);
+}
+namespace neon {
+std::size_t layout(const char*& text, const char* end, std::uint8_t* out,
+                   std::size_t room, const Layout& layout);
+}
 // The AVX2 window decoder without pext and pdep, for CPUs that microcode them.
 namespace avx2_no_pdep {
 WindowResult window(const char*& text, const char* end, std::uint8_t* out,

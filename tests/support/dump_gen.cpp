@@ -138,9 +138,11 @@ const std::vector<ShapeInfo>& shapes() {
       {Shape::block_lines, "block-lines"},
       {Shape::junk_lines, "junk-lines"},
       {Shape::wide_middle, "wide-middle"},
+      {Shape::two_blanks, "two-blanks"},
       {Shape::text_column, "text-column"},
       {Shape::eight_per_line, "eight-per-line"},
       {Shape::eight_crlf, "eight-crlf"},
+      {Shape::four_per_line, "four-per-line"},
       {Shape::tabs, "tabs"},
       {Shape::blank_at_end, "blank-at-end"},
       {Shape::prefixed, "prefixed"},
@@ -229,6 +231,12 @@ void generate(Shape shape, std::uint64_t seed, std::size_t bytes,
       case Shape::eight_per_line:
       case Shape::eight_crlf:
         spaced_line(out, random, 8, " ");
+        break;
+      case Shape::two_blanks:
+        spaced_line(out, random, 16, "  ");
+        break;
+      case Shape::four_per_line:
+        spaced_line(out, random, 4, " ");
         break;
       case Shape::tabs:
         spaced_line(out, random, 16, "\t");

@@ -25,9 +25,11 @@ enum class Shape {
                    // block lines, a NUL, others
   // One step from canonical, as people make them:
   wide_middle,     // two blanks after the eighth number
+  two_blanks,      // two blanks between every two numbers
   text_column,     // two blanks and the bytes as text after the numbers
   eight_per_line,  // eight numbers a line
   eight_crlf,      // and with CR LF
+  four_per_line,   // four numbers a line
   tabs,            // a tab between numbers
   blank_at_end,    // a blank before each CR LF
   prefixed,        // 0x before each number

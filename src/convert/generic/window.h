@@ -423,10 +423,18 @@ WindowResult decode_windows(const char*& text, const char* end, std::uint8_t* ou
       if (!run.minus.carrying() && !run.runs.carrying() && plain.due()) {
         const char* const q = run.q;
         stopped = run_windows<W, Windows::plain>(run, text, end, o_end, stop);
-        if (run.q == q)
+        if (run.q == q) {
           plain.miss();
-        else
+        } else {
           plain.hit();
+          // Where it stopped at its limit, which counts every window as
+          // writing all it takes, it goes on with a new one: the loop of
+          // whole windows costs more a window.
+          for (const char* from = q; !stopped && run.q != from;) {
+            from = run.q;
+            stopped = run_windows<W, Windows::plain>(run, text, end, o_end, stop);
+          }
+        }
       }
       if (!stopped) stopped = run_windows<W, Windows::whole>(run, text, end, o_end, stop);
     }
