@@ -1,0 +1,74 @@
+#include "dump_tool/repair_report.h"
+
+#include <cstdio>
+
+#include "dump_tool/cat.h"
+#include "names/names.h"
+
+namespace hexloom {
+
+using api::RepairReport;
+
+std::string repair_report_text(const RepairReport& report, std::string_view what,
+                               std::string_view path) {
+  std::string text;
+  const auto say = [&](std::string_view line) {
+    text += cat({"hexloom-dump: ", what, ": ", echoed_name(line, true), "\n"});
+  };
+  if (report.form == RepairReport::Form::none) {
+    say("not a dump in any form known (hexloom-dump's, od, hexdump, xxd, hex digits, "
+        "gdb, Format-Hex, db): nothing written");
+    say("not recovered");
+    return text;
+  }
+  say(cat({"read as ", report.form_text}));
+  if (!report.undone.empty()) {
+    std::string undone;
+    for (const std::string& each : report.undone)
+      undone += cat({undone.empty() ? "" : "; ", each});
+    say(cat({"undone: ", undone}));
+  }
+  if (!report.name.empty()) say(cat({"name \"", report.name, "\", from ", report.name_from}));
+  for (const std::string& note : report.notes) say(note);
+  for (const RepairReport::Problem& problem : report.problems) {
+    const std::string where =
+        problem.first_line == 0 ? std::string()
+        : problem.first_line == problem.last_line
+            ? cat({"line ", std::to_string(problem.first_line), ": "})
+            : cat({"lines ", std::to_string(problem.first_line), "-",
+                   std::to_string(problem.last_line), ": "});
+    say(cat({"not recovered: ", where, problem.what}));
+  }
+  if (report.problem_count > report.problems.size())
+    say(cat({"and ", std::to_string(report.problem_count - report.problems.size()),
+             " more not recovered"}));
+  if (report.next_dump_line != 0) {
+    const std::string line = std::to_string(report.next_dump_line);
+    say(cat({"another dump starts at line ", line, ", not read; for it: tail -n +", line,
+             " ", path.empty() ? "FILE" : path, " | hexloom-dump --repair"}));
+  }
+  if (!report.name.empty()) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(report.crc32));
+    say(cat({std::to_string(report.bytes), report.bytes == 1 ? " byte" : " bytes",
+             ", CRC-32 ", crc, "; ",
+             report.verdict == RepairReport::Verdict::proven ? "proven by " : "checked by ",
+             report.proof}));
+  } else {
+    say(report.proof);
+  }
+  switch (report.verdict) {
+    case RepairReport::Verdict::proven:
+      say("every byte proven");
+      break;
+    case RepairReport::Verdict::unproven:
+      say("recovered, but nothing proves the bytes");
+      break;
+    case RepairReport::Verdict::not_recovered:
+      say("not recovered: the dump written lacks what is said above");
+      break;
+  }
+  return text;
+}
+
+}  // namespace hexloom
