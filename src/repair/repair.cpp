@@ -197,7 +197,8 @@ bool digitish(char c) {
 
 class HexloomReader : public FormReader {
  public:
-  HexloomReader(Context& c, std::uint64_t header_line) : c_(c), header_line_(header_line) {
+  HexloomReader(Context& c, std::uint64_t header_line, long long header_size)
+      : c_(c), header_line_(header_line), header_size_(header_size) {
     blocks_.begin(1);
   }
 
@@ -208,7 +209,7 @@ class HexloomReader : public FormReader {
   void data(std::string_view text, std::uint64_t number);
   void add(std::string_view token, std::uint64_t line);
   void end_line();
-  bool declaration(std::string_view text, std::uint64_t number);
+  std::size_t declaration(std::string_view text, std::uint64_t number);
   void block(std::uint64_t first, std::uint64_t last, std::uint32_t crc,
              std::uint64_t number);
   void last(std::uint64_t bytes, std::uint32_t crc, std::uint64_t number);
@@ -217,6 +218,7 @@ class HexloomReader : public FormReader {
 
   Context& c_;
   std::uint64_t header_line_;
+  long long header_size_;  // the second line's count, -1 where none
   bool dump_of_seen_ = false;
   bool ended_ = false;
   // The block under way: hexloom's lines of it, each with the line of the
@@ -256,21 +258,32 @@ void HexloomReader::line(std::string_view text, std::uint64_t number, bool parti
     }
     return;
   }
-  if (!dump_of_seen_ && canonical_ == 0 && text_.empty() && t.starts_with("Dump of ")) {
+  if (!dump_of_seen_ && canonical_ == 0 && text_.empty() && t.starts_with("Dump") &&
+      t.size() > 4 && is_space(static_cast<unsigned char>(t[4]))) {
     dump_of_seen_ = true;
     return;
   }
   if (!broken_.empty()) {
     const std::string joined = broken_ + " " + std::string(t);
+    const std::size_t broken_size = broken_.size();
     broken_.clear();
-    if (declaration(joined, broken_line_)) return;
+    const std::size_t used = declaration(joined, broken_line_);
+    if (used != 0) {
+      const std::size_t from = used > broken_size + 1 ? used - broken_size - 1 : 0;
+      if (from < t.size()) line(t.substr(from), number, false);
+      return;
+    }
   }
   const std::size_t hash = t.find('#');
   if (hash != std::string_view::npos) {
     data(t.substr(0, hash), number);
-    if (!declaration(t.substr(hash), number)) {
+    const std::size_t used = declaration(t.substr(hash), number);
+    if (used == 0) {
       broken_.assign(t.substr(hash));
       broken_line_ = number;
+    } else if (hash + used < t.size()) {
+      // Lines run together: what follows the declaration is the next line.
+      line(t.substr(hash + used), number, false);
     }
     return;
   }
@@ -362,19 +375,39 @@ void HexloomReader::end_line() {
 
 // "# bytes FIRST-LAST, CRC-32 X" and "# N bytes, CRC-32 X", as hexloom-dump
 // writes them; false where text is not one.
-bool HexloomReader::declaration(std::string_view text, std::uint64_t number) {
-  const std::string_view t = trim_blanks(text);
+// "# bytes FIRST-LAST, CRC-32 X" and "# N bytes, CRC-32 X", as hexloom-dump
+// writes them, with any blanks between their words; the size of text it
+// takes, 0 where text does not start with one.
+std::size_t HexloomReader::declaration(std::string_view text, std::uint64_t number) {
+  // Its words, each run of blanks one space.
+  std::string t;
+  std::size_t used = 0;
+  std::size_t words = 0;
+  bool block_line = false;
+  {
+    std::size_t i = 0;
+    // "#", "N" (or "bytes"), "bytes," (or "FIRST-LAST,"), "CRC-32", "X".
+    while (i < text.size() && words < 5) {
+      while (i < text.size() && is_space(static_cast<unsigned char>(text[i]))) ++i;
+      const std::size_t from = i;
+      while (i < text.size() && !is_space(static_cast<unsigned char>(text[i]))) ++i;
+      if (i == from) break;
+      if (!t.empty()) t += ' ';
+      t.append(text.substr(from, i - from));
+      ++words;
+      if (words == 2) block_line = text.substr(from, i - from) == "bytes";
+      used = i;
+    }
+  }
   const std::size_t comma = t.find(", CRC-32 ");
-  if (!t.starts_with("# ") || comma == std::string_view::npos) return false;
-  const std::string_view crc_text = t.substr(comma + 9, 8);
+  if (!t.starts_with("# ") || comma == std::string::npos || t.size() != comma + 17) return 0;
   std::uint32_t crc = 0;
-  if (crc_text.size() != 8) return false;
-  for (const char c : crc_text) {
+  for (const char c : std::string_view(t).substr(comma + 9)) {
     const unsigned v = hex_value(static_cast<unsigned char>(c));
-    if (v == 16) return false;
+    if (v == 16) return 0;
     crc = crc << 4 | v;
   }
-  const std::string_view what = t.substr(2, comma - 2);
+  const std::string_view what = std::string_view(t).substr(2, comma - 2);
   const auto count = [](std::string_view digits, std::uint64_t& value) {
     if (digits.empty() || digits.size() > 19) return false;
     value = 0;
@@ -384,24 +417,26 @@ bool HexloomReader::declaration(std::string_view text, std::uint64_t number) {
     }
     return true;
   };
-  take_odd();
-  end_line();
   std::uint64_t first = 0;
   std::uint64_t last_byte = 0;
-  if (what.starts_with("bytes ")) {
+  if (block_line) {
     const std::size_t dash = what.find('-');
     if (dash == std::string_view::npos || !count(what.substr(6, dash - 6), first) ||
         !count(what.substr(dash + 1), last_byte) || last_byte < first)
-      return false;
+      return 0;
+    take_odd();
+    end_line();
     block(first, last_byte, crc, number);
-    return true;
+    return used;
   }
   const std::size_t blank = what.find(' ');
   std::uint64_t bytes = 0;
-  if (blank == std::string_view::npos || !count(what.substr(0, blank), bytes)) return false;
+  if (blank == std::string_view::npos || !count(what.substr(0, blank), bytes)) return 0;
+  take_odd();
+  end_line();
   last(bytes, crc, number);
   ended_ = true;
-  return true;
+  return used;
 }
 
 void HexloomReader::block(std::uint64_t first, std::uint64_t last_byte, std::uint32_t crc,
@@ -514,6 +549,13 @@ void HexloomReader::finish() {
   text_lines_.flush(c_);
   after_.flush(c_);
   if (reflowed_) c_.report.undone.push_back("reflowed lines, numbers joined or split");
+  if (!has_last_ && header_size_ >= 0 &&
+      c_.out.bytes() != static_cast<std::uint64_t>(header_size_)) {
+    c_.problem(0, 0,
+               std::to_string(c_.out.bytes()) + " bytes recovered, " +
+                   std::to_string(header_size_) +
+                   " declared by the second line; no last line: cut short?");
+  }
   if (!has_last_) {
     c_.unproven = true;
     c_.proof = "no last line (\"# N bytes, CRC-32 ...\"): the dump may be cut short, "
@@ -1170,7 +1212,11 @@ void RepairRun::State::settle() {
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view line = line_at(i);
     std::string_view rest;
-    if (numbered(line, rest) || numbered(unquoted(line), rest)) ++numbers;
+    const auto counts = [&](std::string_view l) {
+      return numbered(l, rest) && trim_blanks(l.substr(0, l.size() - rest.size())) ==
+                                      std::to_string(i + 1);
+    };
+    if (counts(line) || counts(unquoted(line))) ++numbers;
     if (trim_blanks(line).empty()) continue;
     ++text_lines;
     if (unquoted(line).size() != line.size()) ++quoted;
@@ -1380,7 +1426,7 @@ void RepairRun::State::settle() {
     case RepairReport::Form::hexloom:
       report.form_text = "hexloom-dump's own";
       if (start_output(name, name_from, size))
-        reader = std::make_unique<HexloomReader>(context, start + 1);
+        reader = std::make_unique<HexloomReader>(context, start + 1, size);
       break;
     case RepairReport::Form::hex_numbers: {
       auto p = std::make_unique<PlainReader>(context);
