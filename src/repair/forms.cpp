@@ -189,26 +189,70 @@ bool numbers_bytes(std::string_view numbers, const Layout& layout,
   std::size_t i = 0;
   const bool dash = layout.kind == Kind::debugger;
   const bool prefixed = layout.kind == Kind::gdb;
+  // Room for every pair of digits, written in place.
+  std::size_t n = out.size();
+  out.resize(n + numbers.size() / 2);
+  std::uint8_t* bytes = out.data();
+  const auto separates = [&](char c) { return is_blank(c) || (dash && c == '-'); };
   while (true) {
-    while (i < numbers.size() && (is_blank(numbers[i]) || (dash && numbers[i] == '-'))) ++i;
-    if (i >= numbers.size()) return true;
+    while (i < numbers.size() && separates(numbers[i])) ++i;
+    if (i >= numbers.size()) break;
     if (prefixed) {
       if (i + 1 >= numbers.size() || numbers[i] != '0' || numbers[i + 1] != 'x') return false;
       i += 2;
     }
     const std::size_t digits = hex_run(numbers, i);
     if (digits == 0 || digits % 2 != 0) return false;
-    if (i + digits < numbers.size() && !is_blank(numbers[i + digits]) &&
-        !(dash && numbers[i + digits] == '-'))
-      return false;
+    if (i + digits < numbers.size() && !separates(numbers[i + digits])) return false;
     width = std::max(width, digits);
-    const std::size_t first = out.size();
+    const std::size_t first = n;
     for (std::size_t d = 0; d < digits; d += 2)
-      out.push_back(static_cast<std::uint8_t>(value_of(numbers[i + d]) << 4 |
-                                              value_of(numbers[i + d + 1])));
-    if (layout.reversed) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+      bytes[n++] = static_cast<std::uint8_t>(value_of(numbers[i + d]) << 4 |
+                                             value_of(numbers[i + d + 1]));
+    if (layout.reversed) std::reverse(bytes + first, bytes + n);
     i += digits;
   }
+  out.resize(n);
+  return true;
+}
+
+bool sixteen_at_places(std::string_view line, Kind kind, std::uint64_t& offset,
+                       std::uint8_t* bytes) {
+  // hexdump -C: "00000000  7f 45 ... 00  00 ... 00  |text|"; xxd: "00000000:
+  // 7f45 4c46 ... 0000  text".
+  const bool xxd = kind == Kind::xxd;
+  if (line.size() < (xxd ? 52u : 62u)) return false;
+  const char* p = line.data();
+  unsigned bad = 0;
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) {
+    const unsigned v = value_of(p[i]);
+    bad |= v;
+    value = value << 4 | (v & 15);
+  }
+  if (xxd) {
+    bad |= (p[8] != ':') << 4 | (p[9] != ' ') << 4 | (p[49] != ' ') << 4 | (p[50] != ' ') << 4;
+    for (int g = 0; g < 8; ++g) {
+      const char* q = p + 10 + 5 * g;
+      const unsigned a = value_of(q[0]), b = value_of(q[1]), c = value_of(q[2]),
+                     d = value_of(q[3]);
+      bad |= a | b | c | d | (g < 7 && q[4] != ' ') << 4;
+      bytes[2 * g] = static_cast<std::uint8_t>(a << 4 | (b & 15));
+      bytes[2 * g + 1] = static_cast<std::uint8_t>(c << 4 | (d & 15));
+    }
+  } else {
+    bad |= (p[8] != ' ') << 4 | (p[9] != ' ') << 4 | (p[34] != ' ') << 4 |
+           (p[59] != ' ') << 4 | (p[60] != '|') << 4 | (line.back() != '|') << 4;
+    for (int i = 0; i < 16; ++i) {
+      const char* q = p + 10 + 3 * i + (i >= 8);
+      const unsigned a = value_of(q[0]), b = value_of(q[1]);
+      bad |= a | b | (q[2] != ' ') << 4;
+      bytes[i] = static_cast<std::uint8_t>(a << 4 | (b & 15));
+    }
+  }
+  if (bad >= 16) return false;
+  offset = value;
+  return true;
 }
 
 bool offset_value(std::string_view digits, unsigned radix, std::uint64_t& value) {
@@ -224,12 +268,12 @@ bool offset_value(std::string_view digits, unsigned radix, std::uint64_t& value)
                                  : high << (4 * (digits.size() - split - 1)) | low;
     return true;
   }
+  // Sixteen digits fit in 64 bits in every radix taken.
   if (digits.empty() || digits.size() > 16) return false;
   value = 0;
   for (const char c : digits) {
     const unsigned v = value_of(c);
     if (v >= radix) return false;
-    if (value > (~std::uint64_t{0} - v) / radix) return false;
     value = value * radix + v;
   }
   return true;

@@ -44,6 +44,13 @@ bool split_offset_line(std::string_view line, const Layout& layout, OffsetLine& 
 bool numbers_bytes(std::string_view numbers, const Layout& layout,
                    std::vector<std::uint8_t>& out, std::size_t& width);
 
+// A whole line of sixteen bytes of hexdump -C's or xxd's default layout,
+// hexadecimal offsets, bytes in order, read at the places the layout puts
+// them: most lines of most such dumps.  False where the line is any other,
+// which the general reading then takes.
+bool sixteen_at_places(std::string_view line, Kind kind, std::uint64_t& offset,
+                       std::uint8_t* bytes);
+
 // The offset's value in radix (a debugger's seg:off as the linear address);
 // false where a digit is not of the radix or it does not fit.
 bool offset_value(std::string_view digits, unsigned radix, std::uint64_t& value);

@@ -600,9 +600,29 @@ RepairReport::Form form_of(repair::Kind kind) {
 // before it stands for.
 class OffsetReader : public FormReader {
  public:
-  OffsetReader(Context& c, const repair::Layout& layout) : c_(c), layout_(layout) {}
+  OffsetReader(Context& c, const repair::Layout& layout)
+      : c_(c),
+        layout_(layout),
+        places_(layout.radix == 16 && !layout.reversed &&
+                (layout.kind == repair::Kind::hexdump_text ||
+                 (layout.kind == repair::Kind::xxd && layout.text_column == 49))) {}
 
   void line(std::string_view text, std::uint64_t number, bool partial) override {
+    std::uint64_t offset = 0;
+    if (places_ && !partial && !ended_ && !star_ &&
+        repair::sixteen_at_places(text, layout_.kind, offset, sixteen_)) {
+      if (has_pending_ && offset == pending_offset_ + pending_.size()) {
+        c_.out.put(pending_.data(), pending_.size());
+        next_ = offset;
+      } else {
+        at(offset, number, false);
+      }
+      pending_.assign(sixteen_, sixteen_ + 16);
+      pending_offset_ = offset;
+      pending_line_ = number;
+      has_pending_ = true;
+      return;
+    }
     if (partial) {
       if (number != partial_line_) c_.problem(number, number, "a line too long, passed over");
       partial_line_ = number;
@@ -632,7 +652,6 @@ class OffsetReader : public FormReader {
       }
       return;
     }
-    std::uint64_t offset = 0;
     if (!repair::offset_value(parts.offset, layout_.radix, offset)) {
       c_.problem(number, number, "an offset that is not one");
       return;
@@ -736,6 +755,8 @@ class OffsetReader : public FormReader {
 
   Context& c_;
   repair::Layout layout_;
+  const bool places_;  // whose lines are mostly sixteen_at_places()'s
+  std::uint8_t sixteen_[16] = {};
   std::vector<std::uint8_t> bytes_;
   std::vector<std::uint8_t> pending_;
   std::uint64_t pending_offset_ = 0;
