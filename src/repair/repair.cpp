@@ -240,6 +240,8 @@ class HexloomReader : public FormReader {
   std::uint64_t broken_line_ = 0;
   std::uint64_t mends_ = 0;
   PassedOver text_lines_{"not data, passed over"};
+  PassedOver junk_{"marks that are no number, passed over"};
+  std::uint64_t letters_line_ = 0;  // of the first letter read for a digit
   PassedOver after_{"after the dump's last line, passed over"};
 };
 
@@ -350,12 +352,14 @@ void HexloomReader::take_odd() {
 // One number of the text, or numbers run together (two numbers a lost
 // blank joined), into hexloom's lines of sixteen.
 void HexloomReader::add(std::string_view token, std::uint64_t line) {
-  const bool digits = std::all_of(token.begin(), token.end(), digitish);
-  if (!digits) {
-    // Kept as it stands: a check's mend or the block's CRC says the rest.
-    token = token.substr(0, 8);
+  if (!std::all_of(token.begin(), token.end(), digitish)) {
+    // No number: a stray mark (a digit it stood for shows in the CRC-32).
+    junk_.add(line);
+    return;
   }
-  const std::size_t step = digits && token.size() % 2 == 0 ? 2 : token.size();
+  if (std::any_of(token.begin(), token.end(), looks_like_digit) && letters_line_ == 0)
+    letters_line_ = line;
+  const std::size_t step = token.size() % 2 == 0 ? 2 : token.size();
   for (std::size_t at = 0; at < token.size(); at += step) {
     if (in_line_ == 16) end_line();
     if (in_line_ == 0) sources_.push_back(line);
@@ -363,7 +367,7 @@ void HexloomReader::add(std::string_view token, std::uint64_t line) {
     text_.append(token.substr(at, step));
     ++in_line_;
   }
-  if (in_line_ == 16 && !reflowed_ && step == 2 && token.size() > 2) reflowed_ = true;
+  if (step == 2 && token.size() > 2) reflowed_ = true;
 }
 
 void HexloomReader::end_line() {
@@ -496,6 +500,12 @@ void HexloomReader::last(std::uint64_t bytes, std::uint32_t crc, std::uint64_t n
 void HexloomReader::settle(const api::CheckReport::Block* bad, std::uint32_t crc,
                            bool check_crc) {
   std::vector<std::uint8_t> bytes = decode_lines(text_);
+  if (bad == nullptr && !check_crc && crc == 0 && letters_line_ != 0 &&
+      text_.find_first_of("OolIS") != std::string::npos) {
+    // Unchecked: the letter ends its line's data, as hexloom reads it.
+    c_.problem(letters_line_, letters_line_,
+               "a letter that looks like a digit, and no CRC-32 to say which");
+  }
   if (bad != nullptr) {
     const std::uint64_t first = sources_.empty() ? 0 : sources_.front();
     const std::uint64_t last_line = sources_.empty() ? 0 : sources_.back();
@@ -547,6 +557,7 @@ void HexloomReader::finish() {
     c_.unproven = true;
   }
   text_lines_.flush(c_);
+  junk_.flush(c_);
   after_.flush(c_);
   if (reflowed_) c_.report.undone.push_back("reflowed lines, numbers joined or split");
   if (!has_last_ && header_size_ >= 0 &&
@@ -1373,6 +1384,8 @@ void RepairRun::State::settle() {
           layout.reversed = turned > straight;
           if (turned == straight) {
             layout.reversed = options.order_given && options.order == WordOrder::little;
+            // Which order, only the one who made the text knows.
+            context.unproven = !options.order_given;
             detail += "; its text column cannot tell the groups' byte order: read as "
                       "written (--endian=little for xxd -e)";
           }
