@@ -250,19 +250,6 @@ std::string_view name_refusal(std::string_view name, Names rules) {
 
 namespace {
 
-// The dump's text to a caller's sink, a block at a time.
-class TextToSink : public ByteSink {
- public:
-  explicit TextToSink(Sink& out) : out_(out) {}
-  bool write(const char* data, std::size_t size) override {
-    out_.take({reinterpret_cast<const std::uint8_t*>(data), size});
-    return true;
-  }
-
- private:
-  Sink& out_;
-};
-
 class TextToString : public Sink {
  public:
   explicit TextToString(std::string& text) : text_(text) {}
@@ -284,7 +271,7 @@ RepairReport repair(std::string_view text, Sink& out, const RepairOptions& optio
                                                                   : WordOrder::big;
   how.order_given = options.order != RepairOptions::WordOrder::native;
   how.end = options.end == LineEnd::crlf ? hexloom::LineEnd::crlf : hexloom::LineEnd::lf;
-  TextToSink sink(out);
+  ToSink sink(out);  // the dump's text, a block at a time
   RepairRun run(how, sink);
   // In pieces, as a program reads them: the run holds no more of the text.
   constexpr std::size_t kPiece = 256 * 1024;
