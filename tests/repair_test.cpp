@@ -55,8 +55,8 @@ TEST(Repair, FormsAndStatuses) {
       {"0x601040 <buf>:\t0x41\t0x42\n0x601042 <buf+2>:\t0x43\n", Order::native, Form::gdb,
        0, "ABC", "gdb"},
       // Without offsets nothing proves the bytes; what is ambiguous is said.
-      {"414\n2\n", Order::native, Form::hex_numbers, 2, "AB", ""},
-      {"414\n", Order::native, Form::hex_numbers, 1, "", "odd count"},
+      {"414\n2\n", Order::native, Form::hex_string, 2, "AB", ""},
+      {"414\n", Order::native, Form::hex_string, 1, "", "odd count"},
       {" 101 102 103\n", Order::native, Form::hex_numbers, 1, "", "octal or decimal"},
       {" 4241 4443\n", Order::little, Form::hex_numbers, 2, "ABCD", ""},
       {"41:42:43\n", Order::native, Form::hex_numbers, 2, "ABC", ""},

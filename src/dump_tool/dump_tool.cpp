@@ -15,11 +15,11 @@
 #include "convert/kernels.h"
 #include "dump_tool/cat.h"
 #include "dump_tool/check_report.h"
-#include "dump_tool/repair_report.h"
 #include "encode/hex_dump.h"
 #include "names/names.h"
 #include "platform/platform.h"
 #include "repair/repair.h"
+#include "repair/report_text.h"
 
 #ifndef HEXLOOM_VERSION
 #error "the build defines HEXLOOM_VERSION"
@@ -225,7 +225,8 @@ int repair(int fd, const std::string& what, const RepairOptions& options,
   if (run.write_failed()) return fail(cat({"write error: ", last_error_text()}));
   if (failed) fail(cat({what, ": read error"}));
   std::fflush(stdout);
-  const std::string text = repair_report_text(report, echoed_name(what, true), path);
+  const std::string text =
+      repair_report_text(report, cat({kProgram, ": ", echoed_name(what, true), ": "}), path);
   std::fwrite(text.data(), 1, text.size(), stderr);
   return report.status();
 }

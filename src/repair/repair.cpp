@@ -808,6 +808,7 @@ class PlainReader : public FormReader {
         return;
       }
       string(t, number);
+      strings_ = true;
       return;
     }
     switch (p.what) {
@@ -852,11 +853,16 @@ class PlainReader : public FormReader {
         std::reverse(bytes_.begin() + static_cast<std::ptrdiff_t>(first), bytes_.end());
     });
     odd_flush(number);
+    numbers_ = true;
     c_.out.put(bytes_.data(), bytes_.size());
   }
 
   void finish() override {
     other_.flush(c_);
+    if (strings_ && !numbers_ && c_.report.form == RepairReport::Form::hex_numbers) {
+      c_.report.form = RepairReport::Form::hex_string;
+      c_.report.form_text = "hex digits run together (xxd -p, bytes.hex(), basenc)";
+    }
     if (odd_ != 0)
       c_.problem(odd_line_, odd_line_,
                  "an odd count of digits run together: which digit is missing, nothing "
@@ -918,6 +924,8 @@ class PlainReader : public FormReader {
   std::uint64_t odd_line_ = 0;
   bool reversed_ = false;
   bool words_ = false;
+  bool strings_ = false;  // lines of digits run together
+  bool numbers_ = false;  // lines of numbers apart
   std::string array_name_;
   bool has_count_ = false;
   std::uint64_t count_ = 0;
@@ -1375,8 +1383,11 @@ void RepairRun::State::settle() {
           std::vector<std::uint8_t> other;
           std::size_t w = 0;
           repair::numbers_bytes(parts.numbers, turned_layout, other, w);
-          for (std::size_t k = 0; k < parts.text.size() && k < bytes.size(); ++k) {
-            const char c = parts.text[k];
+          // The text column stands at its end: a short line's is padded.
+          const std::size_t skip =
+              parts.text.size() > bytes.size() ? parts.text.size() - bytes.size() : 0;
+          for (std::size_t k = 0; k + skip < parts.text.size() && k < bytes.size(); ++k) {
+            const char c = parts.text[k + skip];
             if (c <= ' ' || c >= 0x7F || c == '.') continue;
             straight += bytes[k] == static_cast<std::uint8_t>(c);
             turned += other[k] == static_cast<std::uint8_t>(c);
@@ -1478,9 +1489,14 @@ void RepairRun::State::settle() {
           report.form = RepairReport::Form::c_array;
         }
       }
-      report.form_text = report.form == RepairReport::Form::c_array
-                             ? "a C array (xxd -i)"
-                             : "hex numbers or digits without offsets";
+      bool apart = false;
+      for (std::size_t i = start; i < n; ++i)
+        apart = apart || repair::plain_line(lines[i]).what == repair::PlainLine::What::numbers;
+      if (!apart && report.form == RepairReport::Form::hex_numbers)
+        report.form = RepairReport::Form::hex_string;
+      report.form_text = report.form == RepairReport::Form::c_array ? "a C array (xxd -i)"
+                         : apart ? "hex numbers without offsets"
+                                 : "hex digits run together (xxd -p, bytes.hex(), basenc)";
       if (start_output(name, name_from, -1)) reader = std::move(p);
       break;
     }

@@ -1,19 +1,30 @@
-#include "dump_tool/repair_report.h"
+#include "repair/report_text.h"
 
 #include <cstdio>
+#include <initializer_list>
 
-#include "dump_tool/cat.h"
 #include "names/names.h"
 
 namespace hexloom {
 
 using api::RepairReport;
 
-std::string repair_report_text(const RepairReport& report, std::string_view what,
+namespace {
+
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
+
+}  // namespace
+
+std::string repair_report_text(const RepairReport& report, std::string_view prefix,
                                std::string_view path) {
   std::string text;
+  // The text's own characters reach a terminal as '?'.
   const auto say = [&](std::string_view line) {
-    text += cat({"hexloom-dump: ", what, ": ", echoed_name(line, true), "\n"});
+    text += cat({prefix, echoed_name(line, true), "\n"});
   };
   if (report.form == RepairReport::Form::none) {
     say("not a dump in any form known (hexloom-dump's, od, hexdump, xxd, hex digits, "
