@@ -23,6 +23,7 @@ sources = [
     "convert/portable/portable_window.cpp", "dump_input.cpp", "read/dump_reader.cpp",
     "line_scanner.cpp",
     "checksum/crc32.cpp", "cpu/cpu_features.cpp", "names/names.cpp", "encode/hex_dump.cpp",
+    "repair/forms.cpp", "repair/repair.cpp", "repair/report_text.cpp",
 ]
 macros = [("HEXLOOM_VERSION", f'"{VERSION}"')]
 machine = platform.machine().lower()

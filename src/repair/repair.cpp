@@ -1418,9 +1418,16 @@ void RepairRun::State::settle() {
     }
     unsigned best_radix = 16;
     if (layout.kind == repair::Kind::od || layout.kind == repair::Kind::xxd) {
+      // A tie goes to the form's own radix: xxd's hex, od's octal for its
+      // seven digits (hexdump's seven are hex, which its lines' offsets tell).
+      const unsigned own = layout.kind == repair::Kind::od && !seen.empty() &&
+                                   seen[0].offset.size() == 7
+                               ? 8
+                               : 16;
       std::size_t best_score = 0;
-      bool tie = false;
+      bool any = false;
       for (const unsigned radix : {16u, 8u, 10u}) {
+        if (layout.kind == repair::Kind::xxd && radix == 8) continue;
         std::size_t score = 0;
         bool valid = true;
         std::uint64_t expected = 0;
@@ -1446,18 +1453,12 @@ void RepairRun::State::settle() {
           after_star = false;
         }
         if (!valid) continue;
-        // A tie goes to the form's own radix: hex, or od's octal for its
-        // seven digits.
-        const bool own = radix == 16 ? !(layout.kind == repair::Kind::od && !seen.empty() &&
-                                         seen[0].offset.size() == 7)
-                                     : radix == 8;
-        if (score > best_score || (score == best_score && own)) {
-          tie = score == best_score && score > 0 && !own ? tie : score == best_score && score > 0;
+        if (!any || score > best_score || (score == best_score && radix == own)) {
           best_score = score;
           best_radix = radix;
+          any = true;
         }
       }
-      (void)tie;
     }
     layout.radix = best_radix;
     const char* radix_name =
