@@ -378,18 +378,16 @@ void HexloomReader::end_line() {
 }
 
 // "# bytes FIRST-LAST, CRC-32 X" and "# N bytes, CRC-32 X", as hexloom-dump
-// writes them; false where text is not one.
-// "# bytes FIRST-LAST, CRC-32 X" and "# N bytes, CRC-32 X", as hexloom-dump
 // writes them, with any blanks between their words; the size of text it
 // takes, 0 where text does not start with one.
 std::size_t HexloomReader::declaration(std::string_view text, std::uint64_t number) {
   // Its words, each run of blanks one space.
   std::string t;
   std::size_t used = 0;
-  std::size_t words = 0;
-  bool block_line = false;
+  bool of_block = false;
   {
     std::size_t i = 0;
+    std::size_t words = 0;
     // "#", "N" (or "bytes"), "bytes," (or "FIRST-LAST,"), "CRC-32", "X".
     while (i < text.size() && words < 5) {
       while (i < text.size() && is_space(static_cast<unsigned char>(text[i]))) ++i;
@@ -399,7 +397,7 @@ std::size_t HexloomReader::declaration(std::string_view text, std::uint64_t numb
       if (!t.empty()) t += ' ';
       t.append(text.substr(from, i - from));
       ++words;
-      if (words == 2) block_line = text.substr(from, i - from) == "bytes";
+      if (words == 2) of_block = text.substr(from, i - from) == "bytes";
       used = i;
     }
   }
@@ -423,7 +421,7 @@ std::size_t HexloomReader::declaration(std::string_view text, std::uint64_t numb
   };
   std::uint64_t first = 0;
   std::uint64_t last_byte = 0;
-  if (block_line) {
+  if (of_block) {
     const std::size_t dash = what.find('-');
     if (dash == std::string_view::npos || !count(what.substr(6, dash - 6), first) ||
         !count(what.substr(dash + 1), last_byte) || last_byte < first)
@@ -840,8 +838,7 @@ class PlainReader : public FormReader {
       return;
     }
     // od -An's words, in the order said; other numbers as they read.
-    const bool words = p.leading_blank && p.width > 2;
-    if (words) words_ = true;
+    const bool wide = p.leading_blank && p.width > 2;
     bytes_.clear();
     repair::for_each_number(trim_blanks(text), [&](std::string_view n) {
       const std::size_t first = bytes_.size();
@@ -849,7 +846,7 @@ class PlainReader : public FormReader {
         bytes_.push_back(static_cast<std::uint8_t>(
             hex_value(static_cast<unsigned char>(n[d])) << 4 |
             hex_value(static_cast<unsigned char>(n[d + 1]))));
-      if (words && reversed_)
+      if (wide && reversed_)
         std::reverse(bytes_.begin() + static_cast<std::ptrdiff_t>(first), bytes_.end());
     });
     odd_flush(number);
@@ -884,7 +881,6 @@ class PlainReader : public FormReader {
   }
 
   void set_reversed(bool reversed) { reversed_ = reversed; }
-  bool words() const { return words_; }
   std::string name_from_array;
 
  private:
@@ -923,7 +919,6 @@ class PlainReader : public FormReader {
   char odd_ = 0;
   std::uint64_t odd_line_ = 0;
   bool reversed_ = false;
-  bool words_ = false;
   bool strings_ = false;  // lines of digits run together
   bool numbers_ = false;  // lines of numbers apart
   std::string array_name_;
@@ -1344,7 +1339,6 @@ void RepairRun::State::settle() {
       std::string offset;
       std::size_t bytes;
       bool star;
-      bool end;
     };
     std::vector<Seen> seen;
     repair::Layout probe = layout;
@@ -1403,8 +1397,7 @@ void RepairRun::State::settle() {
         }
       }
       seen.push_back({std::string(parts.offset), bytes.size(),
-                      parts.what == repair::OffsetLine::What::star,
-                      parts.what == repair::OffsetLine::What::end});
+                      parts.what == repair::OffsetLine::What::star});
     }
     if ((layout.kind == repair::Kind::od || layout.kind == repair::Kind::gdb) && widest > 2) {
       const bool little =
@@ -1480,7 +1473,6 @@ void RepairRun::State::settle() {
           options.order == WordOrder::native ? std::endian::native == std::endian::little
                                              : options.order == WordOrder::little;
       p->set_reversed(little);
-      plain = p.get();
       // The array's name, from its first line.
       for (std::size_t i = start; i < n && name.empty(); ++i) {
         const repair::PlainLine line = repair::plain_line(lines[i]);
@@ -1498,7 +1490,10 @@ void RepairRun::State::settle() {
       report.form_text = report.form == RepairReport::Form::c_array ? "a C array (xxd -i)"
                          : apart ? "hex numbers without offsets"
                                  : "hex digits run together (xxd -p, bytes.hex(), basenc)";
-      if (start_output(name, name_from, -1)) reader = std::move(p);
+      if (start_output(name, name_from, -1)) {
+        plain = p.get();
+        reader = std::move(p);
+      }
       break;
     }
     default:
