@@ -13,6 +13,7 @@
 #include "base/buffer.h"
 #include "check/check.h"
 #include "convert/kernels.h"
+#include "dump_input.h"
 #include "dump_tool/cat.h"
 #include "dump_tool/check_report.h"
 #include "encode/hex_dump.h"
@@ -211,16 +212,12 @@ int repair(int fd, const std::string& what, const RepairOptions& options,
   if (may_be_standard_output(fd)) return fail(cat({what, ": input file is output file"}));
   StandardOutput out;
   RepairRun run(options, out);
+  // Mapped where it is a file, as hexloom reads it.
   FdSource source(fd, Reach::to_its_first_size);
-  const std::unique_ptr<char[]> buffer = make_buffer(kDumpBlock);
-  bool failed = false;
-  while (true) {
-    const long got = source.read(buffer.get(), kDumpBlock);
-    if (got < 0) failed = true;
-    if (got <= 0) break;
-    run.feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
-    if (run.write_failed()) break;
-  }
+  TextBlocks blocks(source);
+  std::string_view block;
+  while (!run.write_failed() && blocks.next(block)) run.feed(block);
+  const bool failed = blocks.failed();
   const api::RepairReport report = run.finish(failed);
   if (run.write_failed()) return fail(cat({"write error: ", last_error_text()}));
   if (failed) fail(cat({what, ": read error"}));
