@@ -278,6 +278,15 @@ TEST_F(RepairTest, TransitDamage) {
       {"CRs alone", [](const std::string& d) { return replaced(d, "\n", "\r"); }, 0},
       {"CR LF", [](const std::string& d) { return replaced(d, "\n", "\r\n"); }, 0},
       {"U+2028", [](const std::string& d) { return replaced(d, "\n", "\xE2\x80\xA8"); }, 0},
+      {"line ends that became blanks",
+       [](const std::string& d) { return replaced(d, "\n", " "); }, 0},
+      {"in two mails, each with a greeting and a signature",
+       [](const std::string& d) {
+         const std::size_t half = d.find('\n', d.size() / 2) + 1;
+         return "Hi,\npart 1:\n" + d.substr(0, half) + "-- \nAlice\n\nHi again,\n" +
+                d.substr(half) + "Cheers\n";
+       },
+       0},
       {"blank lines between",
        [](const std::string& d) { return replaced(d, "\n", "\n\n"); }, 0},
       {"a byte-order mark", [](const std::string& d) { return "\xEF\xBB\xBF" + d; }, 0},

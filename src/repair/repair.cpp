@@ -219,6 +219,7 @@ class HexloomReader : public FormReader {
   Context& c_;
   std::uint64_t header_line_;
   long long header_size_;  // the second line's count, -1 where none
+  bool header_read_ = false;
   bool dump_of_seen_ = false;
   bool ended_ = false;
   // The block under way: hexloom's lines of it, each with the line of the
@@ -246,12 +247,22 @@ class HexloomReader : public FormReader {
 };
 
 void HexloomReader::line(std::string_view text, std::uint64_t number, bool partial) {
-  if (partial) {
-    c_.problem(number, number, "a line too long for a dump's, passed over");
-    return;
+  // A piece of a long line is cut at a blank: it reads as a line does.
+  (void)partial;
+  std::string_view t = trim_blanks(text);
+  if (number == header_line_ && !header_read_) {
+    // What follows the name is the second line and the data, where line
+    // ends became blanks.
+    header_read_ = true;
+    t = trim_blanks(t.substr(9));
+    t = trim_blanks(t.substr(std::min(t.size(), t.find_first_of(" \t"))));
+    if (t.starts_with("Dump of ")) {
+      dump_of_seen_ = true;
+      const std::size_t close = t.find(')');
+      t = close == std::string_view::npos ? std::string_view() : trim_blanks(t.substr(close + 1));
+    }
+    if (t.empty()) return;
   }
-  if (number == header_line_) return;
-  const std::string_view t = trim_blanks(text);
   if (ended_) {
     if (t.starts_with("Filename:") && c_.report.next_dump_line == 0) {
       c_.report.next_dump_line = number;
@@ -712,9 +723,11 @@ class OffsetReader : public FormReader {
       const bool addresses =
           layout_.kind == repair::Kind::gdb || layout_.kind == repair::Kind::debugger;
       base_ = next_ = addresses ? offset : 0;
-      if (offset != base_)
+      if (offset != base_) {
         c_.problem(1, number, bytes_text(0, offset) + " are missing: the text starts at " +
                                   std::to_string(offset));
+        next_ = offset;
+      }
     }
     if (!has_pending_) {
       if (offset > next_) gap(offset, number);
@@ -797,7 +810,8 @@ class PlainReader : public FormReader {
       return;
     }
     const repair::PlainLine p = repair::plain_line(text);
-    if (partial || p.what == What::string) {
+    (void)partial;  // a piece of a long line is cut between numbers
+    if (p.what == What::string) {
       // Digits run together, two a byte, across line ends.
       const std::string_view t = trim_blanks(text);
       if (!std::all_of(t.begin(), t.end(),
@@ -996,6 +1010,7 @@ struct RepairRun::State {
   void feed(std::string_view piece);
   void decoded(std::string_view text);
   void split(std::string_view text);
+  void give_pieces();
   void deliver(std::string_view line, bool partial);
   void look(std::string_view line, bool partial);
   void settle();
@@ -1158,26 +1173,15 @@ void RepairRun::State::split(std::string_view text) {
         at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     }
     if (at == std::string_view::npos) {
-      // A line that runs on: held to kMaxLine, then given in pieces.
-      std::size_t room = kMaxLine - open.size();
-      while (text.size() >= room) {
-        open.append(text.substr(0, room));
-        text.remove_prefix(room);
-        deliver(open, true);
-        open.clear();
-        room = kMaxLine;
-      }
       open.append(text);
+      give_pieces();
       return;
     }
     std::string_view line = text.substr(0, at);
     text.remove_prefix(at + skip);
-    if (!open.empty()) {
-      if (open.size() + line.size() > kMaxLine) {
-        deliver(open, true);
-        open.clear();
-      }
+    if (!open.empty() || line.size() >= kMaxLine) {
       open.append(line);
+      give_pieces();
       line = open;
     }
     if (!line.empty() && line.back() == '\r' && ends != Ends::cr) {
@@ -1187,6 +1191,17 @@ void RepairRun::State::split(std::string_view text) {
     deliver(line, false);
     open.clear();
     open_partial = false;
+  }
+}
+
+// A line that runs on: held to kMaxLine, then given in pieces, each cut at
+// a blank or a separator where there is one, so that no number is split.
+void RepairRun::State::give_pieces() {
+  while (open.size() >= kMaxLine) {
+    std::size_t cut = open.find_last_of(" \t,;:", kMaxLine - 1);
+    if (cut == std::string::npos || cut < kMaxLine / 2) cut = kMaxLine;
+    deliver(std::string_view(open).substr(0, cut), true);
+    open.erase(0, cut);
   }
 }
 
