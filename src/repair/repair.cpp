@@ -106,7 +106,6 @@ class Output {
 
 // What every form's reader shares: where the bytes go and what is said.
 struct Context {
-  const RepairOptions& options;
   Output& out;
   RepairReport& report;
   bool unproven = false;  // nothing proves the bytes
@@ -878,7 +877,6 @@ class PlainReader : public FormReader {
       c_.problem(odd_line_, odd_line_,
                  "an odd count of digits run together: which digit is missing, nothing "
                  "says");
-    if (!array_name_.empty() && c_.report.name.empty()) name_from_array = array_name_;
     if (has_count_) {
       if (count_ == c_.out.bytes()) {
         c_.proof = "the array's count (" + array_name_ + "_len = " +
@@ -895,7 +893,6 @@ class PlainReader : public FormReader {
   }
 
   void set_reversed(bool reversed) { reversed_ = reversed; }
-  std::string name_from_array;
 
  private:
   void string(std::string_view digits, std::uint64_t number) {
@@ -1005,7 +1002,7 @@ enum class Ends { lf, cr, separators };
 
 struct RepairRun::State {
   State(const RepairOptions& o, ByteSink& sink)
-      : options(o), out(sink, o.end), context{options, out, report, false, {}, false, 0, 0} {}
+      : options(o), out(sink, o.end), context{out, report, false, {}, false, 0, 0} {}
 
   void feed(std::string_view piece);
   void decoded(std::string_view text);
@@ -1050,7 +1047,6 @@ struct RepairRun::State {
   Cleaning cleaning;
   std::string scratch;
   std::unique_ptr<FormReader> reader;
-  PlainReader* plain = nullptr;
   bool refused = false;
   std::string refusal;
 };
@@ -1505,10 +1501,7 @@ void RepairRun::State::settle() {
       report.form_text = report.form == RepairReport::Form::c_array ? "a C array (xxd -i)"
                          : apart ? "hex numbers without offsets"
                                  : "hex digits run together (xxd -p, bytes.hex(), basenc)";
-      if (start_output(name, name_from, -1)) {
-        plain = p.get();
-        reader = std::move(p);
-      }
+      if (start_output(name, name_from, -1)) reader = std::move(p);
       break;
     }
     default:
@@ -1570,7 +1563,6 @@ RepairReport RepairRun::finish(bool failed) {
   RepairReport& r = s.report;
   Context& c = s.context;
   if (s.reader != nullptr) s.reader->finish();
-  if (s.plain != nullptr && r.name.empty()) r.name = s.plain->name_from_array;
   if (failed) c.problem(s.line_number, s.line_number, "reading the text failed here");
   if (s.out.started()) {
     s.out.finish(r.bytes, r.crc32);
