@@ -39,8 +39,10 @@ class RepairTest : public EndToEnd {
 
   // --repair of form.txt (with NAME where given), then hexloom on what it
   // wrote: the status, and the file hexloom made where it was to.
-  void expect_repair(const std::string& name, int status, const std::string& made) {
-    const std::string command = quote(HEXLOOM_DUMP_BINARY) + " --repair form.txt" +
+  void expect_repair(const std::string& name, int status, const std::string& made,
+                     const std::string& options = "") {
+    const std::string command = quote(HEXLOOM_DUMP_BINARY) + " --repair " + options +
+                                " form.txt" +
                                 (name.empty() ? "" : " " + name) + " >../repaired 2>../report";
     EXPECT_EQ(shell(command), status) << slurp("report");
     EXPECT_TRUE(slurp("report").starts_with("hexloom-dump: form.txt: ")) << slurp("report");
@@ -155,26 +157,41 @@ TEST_F(RepairTest, OtherToolsForms) {
     std::function<std::string(const std::string&)> make;
     int status;
     std::string name;  // given, else the form's
+    bool words = false;  // numbers wider than a byte, in the tools' byte order
   };
+  // The tools' byte order, which under an emulator is not the program's.
+  std::string order;
+  if (has_tool("od")) {
+    write("ab", "AB");
+    ASSERT_EQ(shell("od -An -tx2 ab >order"), 0);
+    order = read("order").value_or("").find("4241") != std::string::npos
+                ? "--endian=little"
+                : "--endian=big";
+  }
   const std::vector<Case> cases = {
       {"od", "od ../data.bin", {}, 1, "copy.bin"},  // octal words: not read
       {"od", "od -tx1 ../data.bin", {}, 0, "copy.bin"},
       {"od", "od -Ax -tx1 ../data.bin", {}, 0, "copy.bin"},
       {"od", "od -Ad -tx1 ../data.bin", {}, 0, "copy.bin"},
-      {"od", "od -tx2 ../data.bin", {}, 0, "copy.bin"},
-      {"od", "od -x ../data.bin", {}, 0, "copy.bin"},
-      {"od", "od -Ax -tx4 ../data.bin", {}, 0, "copy.bin"},
+      {"od", "od -tx2 ../data.bin", {}, 0, "copy.bin", true},
+      {"od", "od -x ../data.bin", {}, 0, "copy.bin", true},
+      {"od", "od -Ax -tx4 ../data.bin", {}, 0, "copy.bin", true},
+      {"od", "od -tx8 -w32 ../data.bin", {}, 0, "copy.bin", true},
       {"od", "od -tx1z -v ../data.bin", {}, 0, "copy.bin"},
+      {"od", "od -Ad -tx1z ../data.bin", {}, 0, "copy.bin"},
       {"od", "od -An -tx1 -v ../data.bin", {}, 2, "copy.bin"},
       {"od", "od -An -tx1 ../data.bin", {}, 1, "copy.bin"},  // '*' without offsets
       {"od", "od -An ../data.bin", {}, 1, "copy.bin"},       // octal without offsets
-      {"hexdump", "hexdump ../data.bin", {}, 0, "copy.bin"},
+      {"hexdump", "hexdump ../data.bin", {}, 0, "copy.bin", true},
       {"hexdump", "hexdump -C ../data.bin", {}, 0, "copy.bin"},
+      {"hexdump", "hexdump -v -C ../data.bin", {}, 0, "copy.bin"},
       {"hexdump", "hexdump -C ../data.bin | sed '$d'", {}, 2, "copy.bin"},
       {"hexdump", "hexdump -C ../data.bin | sed '5d'", {}, 1, "copy.bin"},
       {"xxd", "xxd ../data.bin", {}, 0, "copy.bin"},
       {"xxd", "xxd -a ../data.bin", {}, 0, "copy.bin"},
       {"xxd", "xxd -c 24 -g 1 -u ../data.bin", {}, 0, "copy.bin"},
+      {"xxd", "xxd -c 7 ../data.bin", {}, 0, "copy.bin"},
+      {"xxd", "xxd -s 16 ../data.bin", {}, 1, "copy.bin"},
       {"xxd", "xxd -g 8 ../data.bin", {}, 0, "copy.bin"},
       {"xxd", "xxd -e ../data.bin", {}, 0, "copy.bin"},
       {"xxd", "xxd -e -g 2 ../data.bin", {}, 0, "copy.bin"},
@@ -205,7 +222,8 @@ TEST_F(RepairTest, OtherToolsForms) {
     } else {
       ASSERT_EQ(shell(c.command + " >form.txt"), 0);
     }
-    expect_repair(c.name, c.status, c.name.empty() ? "data.bin" : c.name);
+    expect_repair(c.name, c.status, c.name.empty() ? "data.bin" : c.name,
+                  c.words ? order : "");
   }
   // DEBUG's segments hold 64 KiB: a short file.
   const std::string whole = data_;

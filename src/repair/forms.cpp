@@ -260,12 +260,13 @@ bool offset_value(std::string_view digits, unsigned radix, std::uint64_t& value)
   if (split != std::string_view::npos) {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
-    if (!offset_value(digits.substr(0, split), 16, high) ||
+    const std::size_t low_digits = digits.size() - split - 1;
+    if (low_digits > 15 || !offset_value(digits.substr(0, split), 16, high) ||
         !offset_value(digits.substr(split + 1), 16, low))
       return false;
     // A segment counts sixteen bytes; 0000`0000 is one number.
     value = digits[split] == ':' ? high * 16 + low
-                                 : high << (4 * (digits.size() - split - 1)) | low;
+                                 : high << (4 * low_digits) | low;
     return true;
   }
   // Sixteen digits fit in 64 bits in every radix taken.
