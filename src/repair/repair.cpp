@@ -577,8 +577,8 @@ void HexloomReader::finish() {
   }
   if (!has_last_) {
     c_.unproven = true;
-    c_.proof = "no last line (\"# N bytes, CRC-32 ...\"): the dump may be cut short, "
-               "and nothing proves its bytes";
+    c_.proof = "nothing proves them: no last line (\"# N bytes, CRC-32 ...\"), and the "
+               "dump may be cut short";
     return;
   }
   c_.proof = "the last line's count and CRC-32";
@@ -702,8 +702,8 @@ class OffsetReader : public FormReader {
     if (!started_) return;
     const bool has_end = layout_.kind == repair::Kind::od ||
                          layout_.kind == repair::Kind::hexdump_text;
-    c_.proof = "the offsets, " + std::to_string(base_) + " to " + std::to_string(next_) +
-               ", one line after another";
+    c_.proof = "the offsets, " + std::to_string(base_) + " to " + std::to_string(next_);
+    if (c_.report.problem_count == 0) c_.proof += ", one line after another";
     if (has_end && !ended_) {
       c_.unproven = true;
       c_.proof += "; but the last line, of the offset alone, is missing: the text may "
@@ -889,7 +889,7 @@ class PlainReader : public FormReader {
       return;
     }
     c_.unproven = true;
-    c_.proof = "nothing: the form has no offsets, count or CRC-32";
+    c_.proof = "nothing proves them: the form has no offsets, count or CRC-32";
   }
 
   void set_reversed(bool reversed) { reversed_ = reversed; }
@@ -1574,7 +1574,7 @@ RepairReport RepairRun::finish(bool failed) {
     }
   }
   if (r.form == RepairReport::Form::none) {
-    r.proof = "nothing: the text is in none of the forms known";
+    r.proof = "nothing proves them: the text is in none of the forms known";
   } else if (s.refused) {
     r.proof = s.refusal;
     r.form_text += "; " + s.refusal;

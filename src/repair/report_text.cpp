@@ -61,9 +61,12 @@ std::string repair_report_text(const RepairReport& report, std::string_view pref
   if (!report.name.empty()) {
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(report.crc32));
+    const bool none = report.proof.starts_with("nothing");
     say(cat({std::to_string(report.bytes), report.bytes == 1 ? " byte" : " bytes",
              ", CRC-32 ", crc, "; ",
-             report.verdict == RepairReport::Verdict::proven ? "proven by " : "checked by ",
+             none                                                  ? ""
+             : report.verdict == RepairReport::Verdict::proven ? "proven by "
+                                                                   : "checked by ",
              report.proof}));
   } else {
     say(report.proof);
