@@ -130,3 +130,28 @@ TEST(Repair, PiecesOfAnySize) {
 
 }  // namespace
 }  // namespace hexloom
+
+namespace hexloom {
+namespace {
+
+// 1.5's dumps, without block lines: proven by the last line alone, in
+// constant memory however long; a change is found, not mended.
+TEST(Repair, DumpsWithoutBlockLines) {
+  std::vector<std::uint8_t> bytes(100000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 >> 3);
+  std::string dump;
+  const std::string encoded = api::encode(bytes, "old.bin");
+  for (std::string_view rest = encoded; !rest.empty();) {
+    const std::string_view line = rest.substr(0, rest.find('\n') + 1);
+    rest.remove_prefix(line.size());
+    if (!line.starts_with("# bytes")) dump.append(line);
+  }
+  const api::Repaired whole = api::repair(dump);
+  EXPECT_EQ(whole.report.status(), 0) << whole.report.proof;
+  EXPECT_EQ(api::decode(whole.dump).bytes, bytes);
+  dump[dump.size() / 2] = dump[dump.size() / 2] == '0' ? '1' : '0';
+  EXPECT_EQ(api::repair(dump).report.status(), 1);
+}
+
+}  // namespace
+}  // namespace hexloom

@@ -242,6 +242,7 @@ class HexloomReader : public FormReader {
   PassedOver text_lines_{"not data, passed over"};
   PassedOver junk_{"marks that are no number, passed over"};
   std::uint64_t letters_line_ = 0;  // of the first letter read for a digit
+  bool letters_unchecked_ = false;  // in text written before its check
   PassedOver after_{"after the dump's last line, passed over"};
 };
 
@@ -385,6 +386,18 @@ void HexloomReader::end_line() {
   text_ += '\n';
   ++canonical_;
   in_line_ = 0;
+  // A dump without block lines (1.5's) is not held whole: what runs past a
+  // block check's keeping is written unmended, the CRC-32 still taken.
+  if (text_.size() > BlockChecks::kKept) {
+    const std::vector<std::uint8_t> bytes = decode_lines(text_);
+    sink_.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    blocks_.text(text_);
+    if (text_.find_first_of("OolIS") != std::string::npos && letters_line_ != 0)
+      letters_unchecked_ = true;
+    c_.out.put(bytes.data(), bytes.size());
+    text_.clear();
+    sources_.clear();
+  }
 }
 
 // "# bytes FIRST-LAST, CRC-32 X" and "# N bytes, CRC-32 X", as hexloom-dump
@@ -568,6 +581,9 @@ void HexloomReader::finish() {
   junk_.flush(c_);
   after_.flush(c_);
   if (reflowed_) c_.report.undone.push_back("reflowed lines, numbers joined or split");
+  if (!has_last_ && letters_unchecked_)
+    c_.problem(letters_line_, letters_line_,
+               "a letter that looks like a digit, and no CRC-32 to say which");
   if (!has_last_ && header_size_ >= 0 &&
       c_.out.bytes() != static_cast<std::uint64_t>(header_size_)) {
     c_.problem(0, 0,
