@@ -421,6 +421,11 @@ TEST_F(RepairTest, Refusals) {
   EXPECT_EQ(read("x.bin"), "ABCD");
   EXPECT_NE(slurp("report").find("big-endian"), std::string::npos);
   EXPECT_EQ(shell(quote(HEXLOOM_DUMP_BINARY) + " --endian=big x 2>../err"), 1);
+  // Nothing is written over, or appended to, the text read.
+  const std::string text = slurp("work/form.txt");
+  EXPECT_EQ(shell(quote(HEXLOOM_DUMP_BINARY) + " --repair form.txt x.bin >>form.txt"), 1);
+  EXPECT_EQ(shell(quote(HEXLOOM_DUMP_BINARY) + " --repair form.txt x.bin 2>>form.txt"), 1);
+  EXPECT_EQ(slurp("work/form.txt"), text);
 }
 
 }  // namespace

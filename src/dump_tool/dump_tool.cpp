@@ -209,6 +209,9 @@ int check(int fd, const std::string& what, std::string_view path, bool all) {
 // bytes; the report on standard error.  The status.
 int repair(int fd, const std::string& what, const RepairOptions& options,
            std::string_view path) {
+  // The report appended to the text it reads would change it; where standard
+  // error is that text, even the refusal is left unwritten.
+  if (may_be_standard_error(fd)) return 1;
   if (may_be_standard_output(fd)) return fail(cat({what, ": input file is output file"}));
   StandardOutput out;
   RepairRun run(options, out);
@@ -355,7 +358,8 @@ int run_dump_tool(int argc, const char* const* argv) {
   if (repair_options.order_given && !repairing)
     return usage_error("--endian goes with --repair");
   if (repairing) {
-    repair_options.end = end == LineEnd::crlf ? LineEnd::crlf : LineEnd::lf;
+    repair_options.end = end;
+    repair_options.terminal = stdout_is_terminal();
     return repair_command(operands, repair_options);
   }
   return checking ? check_command(operands, all) : dump_command(operands, end);

@@ -1256,7 +1256,7 @@ bool RepairRun::State::start_output(std::string name, std::string from, long lon
   }
   report.name = name;
   report.name_from = from;
-  out.start(name, size);
+  out.start(echoed_name(name, options.terminal), size);
   return true;
 }
 

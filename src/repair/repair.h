@@ -23,6 +23,9 @@ struct RepairOptions {
   WordOrder order = WordOrder::native;
   bool order_given = false;
   LineEnd end = LineEnd::lf;
+  // The dump goes to a terminal: the name's control characters are written
+  // as '?', as hexloom-dump writes them there.
+  bool terminal = false;
 };
 
 class RepairRun {
