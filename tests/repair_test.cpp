@@ -2,6 +2,7 @@
 // read as, the bytes, and the status; and the same whatever the pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,8 +150,38 @@ TEST(Repair, DumpsWithoutBlockLines) {
   const api::Repaired whole = api::repair(dump);
   EXPECT_EQ(whole.report.status(), 0) << whole.report.proof;
   EXPECT_EQ(api::decode(whole.dump).bytes, bytes);
+  // One line of it all, where line ends became blanks: taken in pieces cut
+  // between numbers.
+  std::string one_line = encoded;
+  std::replace(one_line.begin(), one_line.end(), '\n', ' ');
+  const api::Repaired joined = api::repair(one_line);
+  EXPECT_EQ(joined.report.status(), 0) << joined.report.proof;
+  EXPECT_EQ(api::decode(joined.dump).bytes, bytes);
   dump[dump.size() / 2] = dump[dump.size() / 2] == '0' ? '1' : '0';
   EXPECT_EQ(api::repair(dump).report.status(), 1);
+}
+
+// Digits on one line far longer than a line is held, run together or
+// apart, as bytes.hex() and hexlify(sep) write them.
+TEST(Repair, OneLongLineOfDigits) {
+  std::string bytes;
+  for (int i = 0; i < 150000; ++i) bytes += static_cast<char>(i * 31 >> 2);
+  for (const std::string separator : {"", ":", " "}) {
+    SCOPED_TRACE(separator);
+    std::string text;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (const char c : bytes) {
+      if (!text.empty()) text += separator;
+      text += kDigits[static_cast<unsigned char>(c) >> 4];
+      text += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    api::RepairOptions options;
+    options.name = "long.bin";
+    const api::Repaired got = api::repair(text, options);
+    EXPECT_EQ(got.report.status(), 2) << got.report.proof;
+    const api::Decoded decoded = api::decode(got.dump);
+    EXPECT_EQ(std::string(decoded.bytes.begin(), decoded.bytes.end()), bytes);
+  }
 }
 
 }  // namespace
