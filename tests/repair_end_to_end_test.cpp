@@ -200,6 +200,9 @@ TEST_F(RepairTest, OtherToolsForms) {
       {"xxd", "xxd -p -c1 ../data.bin", {}, 2, "copy.bin"},
       {"xxd", "xxd -i ../data.bin", {}, 0, "copy.bin"},
       {"xxd", "xxd ../data.bin | sed '30d'", {}, 1, "copy.bin"},
+      // A digit changed where the text column shows the byte.
+      {"xxd", "xxd ../data.bin | sed '1s/7f45/7f44/'", {}, 1, "copy.bin"},
+      {"hexdump", "hexdump -C ../data.bin | sed '1s/ 45 / 44 /'", {}, 1, "copy.bin"},
       {"basenc", "basenc --base16 ../data.bin", {}, 2, "copy.bin"},
       {"", "", [](const std::string& b) { return bare_hex(b, "", false); }, 2, "copy.bin"},
       {"", "", [](const std::string& b) { return bare_hex(b, ":", false); }, 2, "copy.bin"},

@@ -255,6 +255,17 @@ bool sixteen_at_places(std::string_view line, Kind kind, std::uint64_t& offset,
   return true;
 }
 
+std::size_t text_contradicts(const std::uint8_t* bytes, std::size_t size,
+                             std::string_view text) {
+  if (text.size() > size) return 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const std::uint8_t b = bytes[k];
+    const char shown = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+    if (text[k] != shown) return k + 1;
+  }
+  return 0;
+}
+
 bool offset_value(std::string_view digits, unsigned radix, std::uint64_t& value) {
   const std::size_t split = digits.find_first_of("`:");
   if (split != std::string_view::npos) {

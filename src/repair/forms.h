@@ -51,6 +51,14 @@ bool numbers_bytes(std::string_view numbers, const Layout& layout,
 bool sixteen_at_places(std::string_view line, Kind kind, std::uint64_t& offset,
                        std::uint8_t* bytes);
 
+// Where the text column of xxd or hexdump -C, which shows each byte from
+// 0x20 to 0x7E as itself and every other as '.', is not the bytes: 1 + the
+// first byte it contradicts, 0 where it agrees.  A column longer than the
+// bytes is not theirs and says nothing; a shorter one (its blanks trimmed)
+// as much as it holds.
+std::size_t text_contradicts(const std::uint8_t* bytes, std::size_t size,
+                             std::string_view text);
+
 // The offset's value in radix (a debugger's seg:off as the linear address);
 // false where a digit is not of the radix or it does not fit.
 bool offset_value(std::string_view digits, unsigned radix, std::uint64_t& value);

@@ -656,6 +656,8 @@ class OffsetReader : public FormReader {
       pending_offset_ = offset;
       pending_line_ = number;
       has_pending_ = true;
+      const bool xxd = layout_.kind == repair::Kind::xxd;
+      check_text(text.substr(xxd ? 51 : 61, text.size() - (xxd ? 51 : 62)), number);
       return;
     }
     if (partial) {
@@ -704,6 +706,22 @@ class OffsetReader : public FormReader {
     pending_offset_ = offset;
     pending_line_ = number;
     has_pending_ = true;
+    if (layout_.kind == repair::Kind::xxd || layout_.kind == repair::Kind::hexdump_text)
+      check_text(parts.text, number);
+  }
+
+  // The line's text column against the bytes its numbers give: a digit
+  // changed shows where its byte is printable.
+  void check_text(std::string_view text, std::uint64_t number) {
+    const std::size_t k = repair::text_contradicts(pending_.data(), pending_.size(), text);
+    if (k == 0) return;
+    char what[96];
+    std::snprintf(what, sizeof what,
+                  "byte %llu: its digits give %02X, its text column shows '%c'",
+                  static_cast<unsigned long long>(pending_offset_ + k - 1),
+                  static_cast<unsigned>(pending_[k - 1]),
+                  text[k - 1] > ' ' && text[k - 1] < 0x7F ? text[k - 1] : '?');
+    c_.problem(number, number, what);
   }
 
   void finish() override {
