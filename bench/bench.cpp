@@ -309,6 +309,79 @@ void bench_dump(const std::string& dump, const std::string& dump_floor,
   std::remove(out.c_str());
 }
 
+// hexloom-dump --repair on MB of hexdump -C's and xxd's text, beside
+// hexloom on the canonical dump of the same bytes, in the same rounds:
+// median MB/s of the text read, and the ratio of the times, round by round.
+void bench_repair(const std::string& hexloom, const std::string& dump,
+                  const std::string& dir, std::size_t mb, int runs, const std::string& out) {
+  if (!on_path("hexdump") || !on_path("xxd")) {
+    std::printf("\n--repair: skipped, hexdump or xxd is not on this machine\n");
+    return;
+  }
+  // hexdump -C gives 79 bytes of text for 16 of the file.
+  const std::size_t bytes = mb * 1000000 * 16 / 79;
+  const std::string path = dir + "/repair-" + label(bytes) + ".bin";
+  if (file_size(path) != bytes) {
+    std::ofstream file(path, std::ios::binary);
+    std::mt19937_64 random(7);
+    for (std::size_t left = bytes; left > 0; left -= std::min<std::size_t>(left, 8)) {
+      const std::uint64_t word = random();
+      file.write(reinterpret_cast<const char*>(&word),
+                 static_cast<std::streamsize>(std::min<std::size_t>(left, 8)));
+    }
+  }
+  const std::string canonical = path + ".dump";
+  const std::string hexdump_text = path + ".hexdump-C";
+  const std::string xxd_text = path + ".xxd";
+  if (run({dump, path}, "/dev/null", canonical).status != 0 ||
+      run({"hexdump", "-C", path}, "/dev/null", hexdump_text).status != 0 ||
+      run({"xxd", path}, "/dev/null", xxd_text).status != 0) {
+    std::fprintf(stderr, "the texts of %s could not be made\n", path.c_str());
+    return;
+  }
+  const std::vector<Tool> tools = {
+      {"hexloom", {hexloom, out}, true},
+      {"hexdump -C", {dump, "--repair", hexdump_text, "r.bin"}, false},
+      {"xxd", {dump, "--repair", xxd_text, "r.bin"}, false},
+      // What writing the dump costs alone, which --repair does too.
+      {"hexloom-dump", {dump, path}, false}};
+  const std::vector<std::string> inputs = {canonical, "/dev/null", "/dev/null", "/dev/null"};
+  const std::vector<std::string> texts = {canonical, hexdump_text, xxd_text, path};
+  std::vector<std::vector<double>> seconds(tools.size());
+  std::vector<long> rss(tools.size(), 0);
+  for (int round = 0; round < runs; ++round) {
+    for (std::size_t t = 0; t < tools.size(); ++t) {
+      std::remove(out.c_str());
+      warm(texts[t]);
+      const Sample sample =
+          run(tools[t].argv, inputs[t], tools[t].takes_output_name ? "/dev/null" : out);
+      seconds[t].push_back(sample.seconds);
+      rss[t] = std::max(rss[t], sample.max_rss_kib);
+      if (sample.status != 0)
+        std::fprintf(stderr, "%s exited with %d\n", tools[t].name.c_str(), sample.status);
+    }
+  }
+  std::printf("\n--repair of %s bytes: median MB/s of the text over %d rounds; x hexloom:"
+              "\nits time over hexloom's on the canonical dump, the median of the rounds' "
+              "ratios\n\n",
+              label(bytes).c_str(), runs);
+  std::printf("%-22s %8s %8s %10s %8s\n", "text", "MB", "MB/s", "x hexloom", "RSS MiB");
+  for (std::size_t t = 0; t < tools.size(); ++t) {
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < seconds[t].size(); ++k)
+      ratios.push_back(seconds[t][k] / seconds[0][k]);
+    const double megabytes = static_cast<double>(file_size(texts[t])) / 1e6;
+    std::printf("%-22s %8.1f %8.0f %10.2f %8.1f\n",
+                (t == 0   ? "canonical, hexloom"
+                 : t == 3 ? "the bytes, hexloom-dump"
+                          : tools[t].name + ", --repair")
+                    .c_str(),
+                megabytes, megabytes / median(seconds[t]), median(ratios),
+                static_cast<double>(rss[t]) / 1024.0);
+  }
+  std::remove(out.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -392,6 +465,10 @@ int main(int argc, char** argv) {
       named.empty() || std::find(named.begin(), named.end(), "dump") != named.end();
   const char* dump = std::getenv("HEXLOOM_BENCH_DUMP");
   const char* dump_floor = std::getenv("HEXLOOM_BENCH_DUMP_FLOOR");
+  if (named.size() == 1 && named[0] == "repair") {
+    if (dump != nullptr) bench_repair(hexloom, dump, dir, mb, runs, out);
+    return 0;
+  }
   if (named.size() == 1 && named[0] == "dump") {
     if (dump != nullptr && dump_floor != nullptr)
       bench_dump(dump, dump_floor, dir, mb, runs, out);

@@ -377,6 +377,7 @@ if(BUILD_SHARED_LIBS)
     LIBRARY DESTINATION ${HEXLOOM_LIBRARY_DIR} COMPONENT dev EXCLUDE_FROM_ALL NAMELINK_ONLY)
 endif()
 install(FILES include/hexloom/hexloom.hpp include/hexloom/hexloom.h include/hexloom/check_report.hpp
+  include/hexloom/repair_report.hpp
   ${PROJECT_BINARY_DIR}/include/hexloom/version.h COMPONENT dev
   EXCLUDE_FROM_ALL DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hexloom)
 set(config_dir ${HEXLOOM_LIBRARY_DIR}/cmake/hexloom)

@@ -2,6 +2,8 @@
 // the dump of hexloom-dump, and the rule of names.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -442,6 +444,37 @@ TEST(ApiTest, CCalls) {
             "# 2 bytes, CRC-32 30694C07\r\n");
   EXPECT_EQ(text[size], '\0');
   hexloom_free(text);
+
+  // Another tool's form, repaired into hexloom-dump's: the report's size
+  // says how much of it the caller's struct holds.
+  const std::string xxd = "00000000: 4142 43                                  ABC\n";
+  hexloom_repair_report repaired{};
+  repaired.size = sizeof repaired;
+  ASSERT_EQ(hexloom_repair(xxd.data(), xxd.size(), "r.bin", 5, HEXLOOM_ORDER_NATIVE, &text,
+                           &size, &repaired),
+            0);
+  EXPECT_EQ(std::string(text, size),
+            "Filename:r.bin\nDump of r.bin\n\n41 42 43\n# 3 bytes, CRC-32 A3830348\n");
+  hexloom_free(text);
+  EXPECT_EQ(repaired.status, 0);
+  EXPECT_EQ(repaired.form, HEXLOOM_READ_AS_XXD);
+  EXPECT_EQ(repaired.bytes, 3u);
+  EXPECT_STREQ(repaired.name, "r.bin");
+  EXPECT_NE(std::string(repaired.text).find("every byte proven\n"), std::string::npos);
+  hexloom_repair_report older{};
+  older.size = offsetof(hexloom_repair_report, bytes);
+  older.bytes = 7;
+  ASSERT_EQ(hexloom_repair("41", 2, nullptr, 0, HEXLOOM_ORDER_NATIVE, &text, &size, &older),
+            0);
+  EXPECT_EQ(size, 0u);  // the text gives no name
+  EXPECT_EQ(older.status, 1);
+  EXPECT_EQ(older.form, HEXLOOM_READ_AS_HEX_STRING);
+  EXPECT_EQ(older.bytes, 7u);
+  hexloom_free(text);
+  EXPECT_EQ(hexloom_repair("41", 2, "../x", 4, 0, &text, &size, &repaired),
+            HEXLOOM_REFUSED_NAME);
+  EXPECT_EQ(hexloom_repair("41", 2, nullptr, 0, 3, &text, &size, &repaired),
+            HEXLOOM_BAD_ARGUMENT);
 
   // A decoder fed in pieces.
   hexloom_decoder* decoder = hexloom_decoder_new(0);

@@ -247,6 +247,51 @@ typedef struct hexloom_check_more {
 HEXLOOM_API int hexloom_check_ex(const char* text, size_t size,
                                  hexloom_check_report* report, hexloom_check_more* more);
 
+/* The forms hexloom_repair() reads, as hexloom::api::RepairReport::Form. */
+#define HEXLOOM_READ_AS_NONE 0
+#define HEXLOOM_READ_AS_HEXLOOM 1
+#define HEXLOOM_READ_AS_OD 2           /* od, or hexdump without -C */
+#define HEXLOOM_READ_AS_HEXDUMP_TEXT 3 /* hexdump -C */
+#define HEXLOOM_READ_AS_XXD 4
+#define HEXLOOM_READ_AS_HEX_NUMBERS 5 /* numbers or digits without offsets */
+#define HEXLOOM_READ_AS_HEX_STRING 6
+#define HEXLOOM_READ_AS_C_ARRAY 7 /* xxd -i */
+#define HEXLOOM_READ_AS_GDB 8
+#define HEXLOOM_READ_AS_FORMAT_HEX 9
+#define HEXLOOM_READ_AS_DEBUGGER 10
+/* The byte order of numbers wider than a byte (od -tx2, hexdump). */
+#define HEXLOOM_ORDER_NATIVE 0
+#define HEXLOOM_ORDER_LITTLE 1
+#define HEXLOOM_ORDER_BIG 2
+
+/* What hexloom_repair() finds, as hexloom::api::RepairReport: its caller
+ * sets size to sizeof(hexloom_repair_report), so that a later library
+ * fills only what the caller's struct holds. */
+typedef struct hexloom_repair_report {
+  size_t size;
+  int status; /* 0 every byte proven, 1 some not recovered, 2 nothing proves them */
+  int form;   /* HEXLOOM_READ_AS_* */
+  unsigned long long bytes;
+  unsigned long crc32;
+  unsigned long long problem_count;
+  unsigned long long next_dump_line; /* a further dump starts there; 0: none */
+  char name[80];                     /* NUL-terminated; "" where none */
+  /* The report in words, a line each, NUL-terminated, cut at a line's end
+   * where longer. */
+  char text[4096];
+} hexloom_repair_report;
+
+/* Reads size bytes of text in hexloom-dump's form or another tool's, with
+ * what mail, chat and editors do to a text undone, and writes hexloom-dump's
+ * dump of its bytes into *dump (NUL-terminated, *dump_size bytes before the
+ * NUL; "" where nothing could be written), freed with hexloom_free(); name
+ * (name_size bytes) is the dump's, or NULL for the one the text gives;
+ * order is HEXLOOM_ORDER_*.  The report into *report, whose size its
+ * caller set. */
+HEXLOOM_API int hexloom_repair(const char* text, size_t size, const char* name,
+                               size_t name_size, int order, char** dump,
+                               size_t* dump_size, hexloom_repair_report* report);
+
 /* Why hexloom refuses the name from a dump's header, as a phrase, or NULL
  * when it takes it, under the rules HEXLOOM_NAMES_THIS_SYSTEM,
  * HEXLOOM_NAMES_POSIX or HEXLOOM_NAMES_WINDOWS; for other rules, or a NULL

@@ -24,6 +24,7 @@
 
 #include "hexloom/check_report.hpp"
 #include "hexloom/hexloom.h"
+#include "hexloom/repair_report.hpp"
 
 namespace hexloom::api {
 
@@ -199,6 +200,30 @@ class HEXLOOM_API Encoder {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// How repair() reads a text: the name to write the dump under (else the
+// one the text gives), and the byte order of numbers wider than a byte (od
+// -tx2, hexdump), the machine's own unless said.
+struct RepairOptions {
+  std::string name;
+  enum class WordOrder { native, little, big };
+  WordOrder order = WordOrder::native;
+  LineEnd end = LineEnd::lf;
+};
+
+// A text in hexloom-dump's form or another tool's (od, hexdump, xxd, bare
+// hex, a C array, gdb's x/xb, Format-Hex, a debugger's db), with what mail,
+// chat and editors do to a text undone, read back into its bytes: the dump
+// hexloom-dump writes of them, to out a piece at a time, in constant
+// memory; and what was recognised, undone and proven.  Nothing is written
+// where the report has no name (none given, none in the text).
+HEXLOOM_API RepairReport repair(std::string_view text, Sink& out,
+                                const RepairOptions& options = {});
+struct Repaired {
+  std::string dump;
+  RepairReport report;
+};
+HEXLOOM_API Repaired repair(std::string_view text, const RepairOptions& options = {});
 
 // Whose rules of names: POSIX systems', Windows', or this system's.
 enum class Names { posix, windows, this_system };

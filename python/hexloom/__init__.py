@@ -5,6 +5,7 @@ rule of the names in them."""
 from . import _hexloom
 from ._hexloom import Decoded, __version__
 from ._report import Block, CheckReport, Finding, Span, check, check_file
+from ._repair import RepairReport, repair
 
 
 # Python functions over the module's, so that inspect.signature() and help()
@@ -66,5 +67,6 @@ class Decoder(_hexloom.Decoder):
     def __init__(self, *, data_lines=False):
         super().__init__(data_lines=data_lines)
 
-__all__ = ["Block", "CheckReport", "Decoded", "Decoder", "Encoder", "Finding", "Span", "__version__",
-           "check", "check_file", "decode", "decode_file", "decode_into", "encode", "name_refusal"]
+__all__ = ["Block", "CheckReport", "Decoded", "Decoder", "Encoder", "Finding", "RepairReport",
+           "Span", "__version__", "check", "check_file", "decode", "decode_file", "decode_into",
+           "encode", "name_refusal", "repair"]

@@ -41,4 +41,5 @@ def name_refusal(name: Union[str, bytes],
                  rules: Literal["this_system", "posix", "windows"] = ...) -> Optional[str]: ...
 from ._report import Block as Block, CheckReport as CheckReport, Finding as Finding
 from ._report import Span as Span, check as check, check_file as check_file
+from ._repair import RepairReport as RepairReport, repair as repair
 

@@ -717,6 +717,53 @@ py::dict check_file(const py::object& source) {
   return report_dict(report);
 }
 
+// A text in any form, made hexloom-dump's dump of its bytes: the dump, and
+// the report as a dict for repair().
+py::tuple repair(const py::object& data, const std::optional<std::string>& name,
+                 const std::string& endian) {
+  const Held text(data, "data", Held::Str::refused);
+  lib::RepairOptions options;
+  if (name) {
+    if (!lib::name_refusal(*name).empty())
+      throw py::value_error("\"" + *name + "\": " + std::string(lib::name_refusal(*name)));
+    options.name = *name;
+  }
+  if (endian == "little") {
+    options.order = lib::RepairOptions::WordOrder::little;
+  } else if (endian == "big") {
+    options.order = lib::RepairOptions::WordOrder::big;
+  } else if (endian != "native") {
+    throw py::value_error("endian must be 'native', 'little' or 'big'");
+  }
+  lib::Repaired repaired;
+  {
+    py::gil_scoped_release release;
+    repaired = lib::repair(text.text(), options);
+  }
+  static constexpr const char* kForms[] = {
+      "none", "hexloom", "od", "hexdump_text", "xxd", "hex_numbers",
+      "hex_string", "c_array", "gdb", "format_hex", "debugger"};
+  const lib::RepairReport& r = repaired.report;
+  py::dict out;
+  out["form"] = kForms[static_cast<int>(r.form)];
+  out["form_text"] = r.form_text;
+  out["undone"] = r.undone;
+  out["name"] = r.name;
+  out["name_from"] = r.name_from;
+  out["bytes"] = r.bytes;
+  out["crc32"] = r.crc32;
+  out["status"] = r.status();
+  out["proof"] = r.proof;
+  py::list problems;
+  for (const lib::RepairReport::Problem& p : r.problems)
+    problems.append(py::make_tuple(p.first_line, p.last_line, p.what));
+  out["problems"] = problems;
+  out["problem_count"] = r.problem_count;
+  out["notes"] = r.notes;
+  out["next_dump_line"] = r.next_dump_line;
+  return py::make_tuple(py::bytes(repaired.dump), out);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_hexloom, m) {
@@ -821,4 +868,6 @@ PYBIND11_MODULE(_hexloom, m) {
         "What hexloom-dump --check reports of a whole dump, as a dict for check().");
   m.def("_check_file", &check_file, py::arg("source"),
         "The same of a dump read from a binary file, as a dict for check_file().");
+  m.def("_repair", &repair, py::arg("data"), py::arg("name"), py::arg("endian"),
+        "A text in any form as hexloom-dump's dump and the report, for repair().");
 }

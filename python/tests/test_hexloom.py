@@ -463,3 +463,22 @@ def test_the_source_distribution_holds_what_the_build_reads(tmp_path):
         ["project", "tests"], ["project", "bench"], ["project", "doc"], ["tests"])]
     # The build wrote nothing into the source tree.
     assert tree_of(SETUP.parent) == before
+
+
+def test_repair_reads_other_forms_and_undoes_transit():
+    xxd = "00000000: 4142 43                                  ABC\n"
+    dump, report = hexloom.repair(xxd, "x.bin")
+    assert hexloom.decode(dump).data == b"ABC"
+    assert (report.form, report.status, report.proven) == ("xxd", 0, True)
+    quoted = hexloom.encode(b"AB", "q.bin").replace(b"\n", b"\n> ")
+    dump, report = hexloom.repair(b"> " + quoted)
+    assert hexloom.decode(dump).name == b"q.bin"
+    assert report.status == 0 and report.undone == ["mail quotes before the lines"]
+    dump, report = hexloom.repair(" 4241\n", "w.bin", endian="big")
+    assert hexloom.decode(dump).data == b"\x42\x41" and report.status == 2
+    dump, report = hexloom.repair("no dump here\n", "n.bin")
+    assert dump == b"" and report.form == "none" and report.status == 1
+    with pytest.raises(ValueError):
+        hexloom.repair(xxd, "../x")
+    with pytest.raises(ValueError):
+        hexloom.repair(xxd, "x.bin", endian="middle")

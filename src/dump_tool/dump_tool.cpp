@@ -13,11 +13,14 @@
 #include "base/buffer.h"
 #include "check/check.h"
 #include "convert/kernels.h"
+#include "dump_input.h"
 #include "dump_tool/cat.h"
 #include "dump_tool/check_report.h"
 #include "encode/hex_dump.h"
 #include "names/names.h"
 #include "platform/platform.h"
+#include "repair/repair.h"
+#include "repair/report_text.h"
 
 #ifndef HEXLOOM_VERSION
 #error "the build defines HEXLOOM_VERSION"
@@ -33,6 +36,7 @@ constexpr std::string_view kUsage =
     "Usage: hexloom-dump [--crlf | --lf] FILE [NAME]\n"
     "  or:  hexloom-dump [--crlf | --lf] - NAME\n"
     "  or:  hexloom-dump --check [--all] [DUMP...]\n"
+    "  or:  hexloom-dump --repair [--endian=big|little] [DUMP [NAME]]\n"
     "Write the dump of FILE (with -, of standard input) to standard output, as\n"
     "hexloom reads it: a header line that names the file, then lines of sixteen\n"
     "two-digit hexadecimal numbers.  hexloom <DUMP makes the file again.\n"
@@ -46,6 +50,14 @@ constexpr std::string_view kUsage =
     "             whether the bytes are the count and CRC-32 the dump declares\n"
     "  --all      with --check, every run of lines with ignored text, as found\n"
     "             (else the first eight)\n"
+    "  --repair   read DUMP (without it, or with -, standard input) in hexloom's\n"
+    "             form or another tool's (od, hexdump, xxd, bare hex, gdb,\n"
+    "             Format-Hex, db), undo what mail, chat or editors did to it,\n"
+    "             and write hexloom's dump of its bytes, named NAME, else as\n"
+    "             the text names them; the report goes to standard error\n"
+    "  --endian=big|little\n"
+    "             with --repair, the byte order of numbers wider than a byte\n"
+    "             (od -tx2, hexdump); the machine's own unless given\n"
     "  --crlf     end lines with CR LF\n"
     "  --lf       end lines with LF\n"
     "  --help     show this help and exit\n"
@@ -60,6 +72,9 @@ constexpr std::string_view kUsage =
     "takes; 1 when something shows a loss, and on any failure; 2 when nothing\n"
     "shows a loss but nothing proves the bytes (no CRC-32 declared).\n"
     "hexloom-dump --check DUMP && hexloom <DUMP makes only a whole file.\n"
+    "With --repair the status is 0 when every byte is proven (by the dump's count\n"
+    "and CRC-32s, or by the offsets of the form, to the last); 1 when some could\n"
+    "not be recovered, and on any failure; 2 when nothing proves them.\n"
 #ifdef _WIN32
     "Exit status: 0 on success, 1 on any failure, a pipe whose reader has gone\n"
     "included.\n";
@@ -190,6 +205,32 @@ int check(int fd, const std::string& what, std::string_view path, bool all) {
   return outcome.report.status();
 }
 
+// Reads what fd reads in whatever form, and writes hexloom's dump of its
+// bytes; the report on standard error.  The status.
+int repair(int fd, const std::string& what, const RepairOptions& options,
+           std::string_view path) {
+  // The report appended to the text it reads would change it; where standard
+  // error is that text, even the refusal is left unwritten.
+  if (may_be_standard_error(fd)) return 1;
+  if (may_be_standard_output(fd)) return fail(cat({what, ": input file is output file"}));
+  StandardOutput out;
+  RepairRun run(options, out);
+  // Mapped where it is a file, as hexloom reads it.
+  FdSource source(fd, Reach::to_its_first_size);
+  TextBlocks blocks(source);
+  std::string_view block;
+  while (!run.write_failed() && blocks.next(block)) run.feed(block);
+  const bool failed = blocks.failed();
+  const api::RepairReport report = run.finish(failed);
+  if (run.write_failed()) return fail(cat({"write error: ", last_error_text()}));
+  if (failed) fail(cat({what, ": read error"}));
+  std::fflush(stdout);
+  const std::string text =
+      repair_report_text(report, cat({kProgram, ": ", echoed_name(what, true), ": "}), path);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  return report.status();
+}
+
 }  // namespace
 
 namespace {
@@ -221,6 +262,25 @@ int check_command(const std::vector<std::string_view>& operands, bool all) {
     if (status == 1 || worst == 0) worst = worst == 1 ? 1 : status;
   }
   return worst;
+}
+
+// --repair [DUMP [NAME]].
+int repair_command(const std::vector<std::string_view>& operands, RepairOptions options) {
+  if (operands.size() > 2) return usage_error(cat({"extra operand '", operands[2], "'"}));
+  const bool from_stdin = operands.empty() || operands[0] == "-";
+  if (operands.size() == 2) options.name.assign(operands[1]);
+  if (!options.name.empty()) {
+    const std::string_view problem = dump_name_problem(options.name);
+    if (!problem.empty())
+      return fail(cat({"\"", options.name, "\": ", problem, "; give another NAME"}));
+  }
+  const std::string dump_name = from_stdin ? "" : std::string(operands[0]);
+  const int fd = from_stdin ? kStandardInput : open_for_reading(dump_name.c_str());
+  if (fd < 0) return fail(cat({dump_name, ": ", last_error_text()}));
+  const int status =
+      repair(fd, from_stdin ? "standard input" : dump_name, options, dump_name);
+  if (!from_stdin) close_descriptor(fd);
+  return status;
 }
 
 // FILE [NAME], or - NAME.
@@ -263,6 +323,8 @@ int run_dump_tool(int argc, const char* const* argv) {
   bool options_end = false;
   bool checking = false;
   bool all = false;
+  bool repairing = false;
+  RepairOptions repair_options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!options_end && arg.size() > 1 && arg[0] == '-') {
@@ -274,6 +336,11 @@ int run_dump_tool(int argc, const char* const* argv) {
         checking = true;
       } else if (arg == "--all") {
         all = true;
+      } else if (arg == "--repair") {
+        repairing = true;
+      } else if (arg == "--endian=big" || arg == "--endian=little") {
+        repair_options.order = arg == "--endian=big" ? WordOrder::big : WordOrder::little;
+        repair_options.order_given = true;
       } else if (arg == "--help") {
         return show(kUsage);
       } else if (arg == "--version") {
@@ -287,6 +354,14 @@ int run_dump_tool(int argc, const char* const* argv) {
     operands.push_back(arg);
   }
   if (all && !checking) return usage_error("--all goes with --check");
+  if (checking && repairing) return usage_error("--check and --repair go apart");
+  if (repair_options.order_given && !repairing)
+    return usage_error("--endian goes with --repair");
+  if (repairing) {
+    repair_options.end = end;
+    repair_options.terminal = stdout_is_terminal();
+    return repair_command(operands, repair_options);
+  }
   return checking ? check_command(operands, all) : dump_command(operands, end);
 }
 

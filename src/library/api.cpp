@@ -9,6 +9,7 @@
 #include "encode/hex_dump.h"
 #include "library/api_internal.h"
 #include "read/dump_reader.h"
+#include "repair/repair.h"
 
 namespace hexloom::api {
 
@@ -247,4 +248,44 @@ std::string_view name_refusal(std::string_view name, Names rules) {
   return dump_name_problem(name, windows);
 }
 
+namespace {
+
+class TextToString : public Sink {
+ public:
+  explicit TextToString(std::string& text) : text_(text) {}
+  void take(std::span<const std::uint8_t> bytes) override {
+    text_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+
+ private:
+  std::string& text_;
+};
+
+}  // namespace
+
+RepairReport repair(std::string_view text, Sink& out, const RepairOptions& options) {
+  hexloom::RepairOptions how;
+  how.name = options.name;
+  how.order = options.order == RepairOptions::WordOrder::native ? WordOrder::native
+              : options.order == RepairOptions::WordOrder::little ? WordOrder::little
+                                                                  : WordOrder::big;
+  how.order_given = options.order != RepairOptions::WordOrder::native;
+  how.end = options.end == LineEnd::crlf ? hexloom::LineEnd::crlf : hexloom::LineEnd::lf;
+  ToSink sink(out);  // the dump's text, a block at a time
+  RepairRun run(how, sink);
+  // In pieces, as a program reads them: the run holds no more of the text.
+  constexpr std::size_t kPiece = 256 * 1024;
+  for (std::size_t at = 0; at < text.size(); at += kPiece)
+    run.feed(text.substr(at, kPiece));
+  return run.finish();
+}
+
+Repaired repair(std::string_view text, const RepairOptions& options) {
+  Repaired repaired;
+  TextToString out(repaired.dump);
+  repaired.report = repair(text, out, options);
+  return repaired;
+}
+
 }  // namespace hexloom::api
+

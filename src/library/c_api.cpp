@@ -10,6 +10,7 @@
 
 #include "hexloom/hexloom.h"
 #include "library/api_internal.h"
+#include "repair/report_text.h"
 
 #ifndef HEXLOOM_VERSION
 #error "the build defines HEXLOOM_VERSION"
@@ -293,6 +294,18 @@ static_assert(static_cast<int>(Report::Form::od_offsets) == HEXLOOM_FORM_OD_OFFS
               static_cast<int>(Report::Form::xxd) == HEXLOOM_FORM_XXD &&
               static_cast<int>(Report::Form::hexdump_text) == HEXLOOM_FORM_HEXDUMP_TEXT &&
               static_cast<int>(Report::Form::xxd_plain) == HEXLOOM_FORM_XXD_PLAIN);
+using Repair = hexloom::api::RepairReport;
+static_assert(static_cast<int>(Repair::Form::none) == HEXLOOM_READ_AS_NONE &&
+              static_cast<int>(Repair::Form::hexloom) == HEXLOOM_READ_AS_HEXLOOM &&
+              static_cast<int>(Repair::Form::od) == HEXLOOM_READ_AS_OD &&
+              static_cast<int>(Repair::Form::hexdump_text) == HEXLOOM_READ_AS_HEXDUMP_TEXT &&
+              static_cast<int>(Repair::Form::xxd) == HEXLOOM_READ_AS_XXD &&
+              static_cast<int>(Repair::Form::hex_numbers) == HEXLOOM_READ_AS_HEX_NUMBERS &&
+              static_cast<int>(Repair::Form::hex_string) == HEXLOOM_READ_AS_HEX_STRING &&
+              static_cast<int>(Repair::Form::c_array) == HEXLOOM_READ_AS_C_ARRAY &&
+              static_cast<int>(Repair::Form::gdb) == HEXLOOM_READ_AS_GDB &&
+              static_cast<int>(Repair::Form::format_hex) == HEXLOOM_READ_AS_FORMAT_HEX &&
+              static_cast<int>(Repair::Form::debugger) == HEXLOOM_READ_AS_DEBUGGER);
 static_assert(static_cast<int>(Report::Verdict::whole) == HEXLOOM_VERDICT_WHOLE &&
               static_cast<int>(Report::Verdict::not_whole) == HEXLOOM_VERDICT_NOT_WHOLE &&
               static_cast<int>(Report::Verdict::unconfirmed) ==
@@ -417,6 +430,56 @@ int hexloom_check_ex(const char* text, size_t size, hexloom_check_report* report
     return HEXLOOM_OK;
   } catch (...) {
     *report = hexloom_check_report{};
+    return failure_status();
+  }
+}
+
+int hexloom_repair(const char* text, size_t size, const char* name, size_t name_size,
+                   int order, char** dump, size_t* dump_size,
+                   hexloom_repair_report* report) {
+  if (dump == nullptr || dump_size == nullptr || report == nullptr ||
+      report->size < sizeof report->size || (text == nullptr && size > 0) ||
+      (name == nullptr && name_size > 0) || order < HEXLOOM_ORDER_NATIVE ||
+      order > HEXLOOM_ORDER_BIG)
+    return HEXLOOM_BAD_ARGUMENT;
+  *dump = nullptr;
+  *dump_size = 0;
+  if (name != nullptr && !api::name_refusal({name, name_size}).empty())
+    return HEXLOOM_REFUSED_NAME;
+  try {
+    api::RepairOptions options;
+    if (name != nullptr) options.name.assign(name, name_size);
+    options.order = order == HEXLOOM_ORDER_LITTLE ? api::RepairOptions::WordOrder::little
+                    : order == HEXLOOM_ORDER_BIG  ? api::RepairOptions::WordOrder::big
+                                                  : api::RepairOptions::WordOrder::native;
+    const api::Repaired repaired = api::repair({text, size}, options);
+    hexloom_repair_report all{};
+    all.size = sizeof all;
+    all.status = repaired.report.status();
+    all.form = static_cast<int>(repaired.report.form);
+    all.bytes = repaired.report.bytes;
+    all.crc32 = repaired.report.crc32;
+    all.problem_count = repaired.report.problem_count;
+    all.next_dump_line = repaired.report.next_dump_line;
+    const std::string& got_name = repaired.report.name;
+    std::memcpy(all.name, got_name.data(), std::min(got_name.size(), sizeof all.name - 1));
+    std::string words = hexloom::repair_report_text(repaired.report, "", "");
+    if (words.size() >= sizeof all.text) {
+      words.resize(sizeof all.text - 1);
+      words.resize(words.rfind('\n') + 1);
+    }
+    std::memcpy(all.text, words.data(), words.size());
+    *dump = hexloom::copy_out(repaired.dump.data(), repaired.dump.size());
+    if (*dump == nullptr) return HEXLOOM_NO_MEMORY;
+    *dump_size = repaired.dump.size();
+    // As much as the caller's struct holds, its size left as it is.
+    const std::size_t room = std::min(report->size, sizeof all);
+    std::memcpy(reinterpret_cast<char*>(report) + sizeof all.size,
+                reinterpret_cast<const char*>(&all) + sizeof all.size, room - sizeof all.size);
+    return HEXLOOM_OK;
+  } catch (...) {
+    std::free(*dump);
+    *dump = nullptr;
     return failure_status();
   }
 }

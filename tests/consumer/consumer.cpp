@@ -1,8 +1,10 @@
-// Links the installed library: encodes, decodes in pieces, checks a name.
+// Links the installed library: encodes, decodes in pieces, checks a name,
+// repairs a quoted dump.
 #include <hexloom/hexloom.hpp>
 
 #include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,9 +30,14 @@ int main() {
   const bool flushed = !sink.bytes.empty() && sink.bytes.size() < bytes.size();
   again.feed(std::string_view(dump).substr(dump.size() / 2), sink);
   again.finish(sink);
+  // The dump quoted as a mail reply quotes it, made whole again.
+  std::string quoted = "> ";
+  for (const char c : dump) quoted += c == '\n' ? std::string("\n> ") : std::string(1, c);
+  const lib::Repaired repaired = lib::repair(quoted);
   const bool ok = got == bytes && flushed && sink.bytes == bytes && decoder.name() == "data.bin" &&
                   lib::name_refusal(decoder.name()).empty() &&
-                  !lib::name_refusal("../x").empty();
+                  !lib::name_refusal("../x").empty() && repaired.report.status() == 0 &&
+                  lib::decode(repaired.dump).bytes == bytes;
   std::puts(ok ? "consumer: ok" : "consumer: wrong");
   return ok ? 0 : 1;
 }
