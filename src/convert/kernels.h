@@ -150,6 +150,7 @@ HEXLOOM_DECLARE_KERNELS(portable)
 HEXLOOM_DECLARE_KERNELS(avx2)
 HEXLOOM_DECLARE_KERNELS(avx512)
 HEXLOOM_DECLARE_KERNELS(neon)
+HEXLOOM_DECLARE_KERNELS(simd128)
 #undef HEXLOOM_DECLARE_KERNELS
 // The AVX2 window decoder without pext and pdep, for CPUs that microcode them.
 namespace avx2_no_pdep {
