@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -198,6 +199,25 @@ HEXLOOM_EXPORT(hl_collect_reset) void hl_collect_reset(std::size_t keep) {
   }
   collected.size = 0;
   collected.out_of_memory = false;
+}
+
+// A whole text decoded into out (room bytes): the count, or -1 where the
+// bytes did not fit; the name is then hl_name's.
+namespace {
+api::DecodedInto decoded;
+}  // namespace
+HEXLOOM_EXPORT(hl_decode)
+long hl_decode(const char* text, std::size_t size, int data_lines, std::uint8_t* out,
+               std::size_t room) {
+  decoded = api::decode_into(std::string_view(text, size), std::span(out, room),
+                             data_lines != 0 ? api::Text::data_lines : api::Text::whole_dump);
+  return decoded.fits ? static_cast<long>(decoded.size) : -1;
+}
+HEXLOOM_EXPORT(hl_name) const char* hl_name() { return decoded.name; }
+HEXLOOM_EXPORT(hl_name_size) std::size_t hl_name_size() { return decoded.name_size; }
+// Bit 0: the header gave a name; bit 1: it was cut to 79 bytes.
+HEXLOOM_EXPORT(hl_name_flags) int hl_name_flags() {
+  return (decoded.has_name ? 1 : 0) | (decoded.name_cut ? 2 : 0);
 }
 
 HEXLOOM_EXPORT(hl_encoder_feed)
