@@ -538,6 +538,9 @@ function createHexloom(compiled) {
     });
   }
 
+  // A dump's repair, as hexloom-dump --repair makes it, belongs beside the
+  // check once the library has the call.
+
   /** The same check of a dump fed in pieces, in constant memory. */
   class Checker {
     #handle = 0;

@@ -12,7 +12,7 @@
   document.body.dataset.ready = '';
 
   // Work between pauses: long enough to go fast, short enough for a frame.
-  const kSlice = 30;
+  const kSlice = 16;
   const pause = () => new Promise((resume) => setTimeout(resume, 0));
   const kShownDump = 4 << 20;
 
