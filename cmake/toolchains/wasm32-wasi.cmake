@@ -1,7 +1,7 @@
 # The WebAssembly build: Debian's clang for wasm32-wasi, with wasi-libc and
 # the wasm32 libc++ (packages wasi-libc, libc++-14-dev-wasm32,
 # libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32, lld).
-#   cmake -S . -B build-wasm/simd128 -DCMAKE_TOOLCHAIN_FILE=cmake/wasm/wasm32-wasi.cmake \
+#   cmake -S . -B build-wasm/simd128 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/wasm32-wasi.cmake \
 #     -DCMAKE_CXX_FLAGS=-msimd128
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
