@@ -2,7 +2,14 @@
 // this one, the SIMD128 build where the engine takes it.
 import { createHexloom, moduleFile } from './core.mjs';
 
-const compiled = await WebAssembly.compileStreaming(fetch(new URL(moduleFile(), import.meta.url)));
+const url = new URL(moduleFile(), import.meta.url);
+let compiled;
+try {
+  compiled = await WebAssembly.compileStreaming(fetch(url));
+} catch {
+  // A server that does not send .wasm as application/wasm.
+  compiled = await WebAssembly.compile(await (await fetch(url)).arrayBuffer());
+}
 const hexloom = createHexloom(compiled);
 
 export const {

@@ -6,6 +6,7 @@
 //   node --test web/test/   (after wasm/build, which assembles build-wasm/page)
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
@@ -107,6 +108,39 @@ test('the page', { skip: !fs.existsSync(chromium) && `no ${chromium}` }, async (
     const wide = await page.evaluate(() => document.documentElement.scrollWidth);
     assert.ok(wide <= 390, `the page is ${wide} pixels wide on a phone`);
     await page.screenshot({ path: path.join(artifacts, 'page-phone.png'), fullPage: true });
+  });
+
+  await t.test('the package\'s own browser entry, from a server, decodes as Node does', async () => {
+    // The npm folder served on the loopback, with no type for .wasm: the
+    // entry falls back from compileStreaming.
+    const npm = new URL('npm/', root);
+    const server = http.createServer((request, response) => {
+      if (request.url === '/') {
+        response.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><title>hexloom</title>');
+        return;
+      }
+      const file = new URL(`.${new URL(request.url, 'http://x').pathname}`, npm);
+      if (!file.href.startsWith(npm.href) || !fs.existsSync(file)) {
+        response.writeHead(404).end();
+        return;
+      }
+      const type = file.pathname.endsWith('.mjs') ? 'text/javascript' : 'application/octet-stream';
+      response.writeHead(200, { 'content-type': type }).end(fs.readFileSync(file));
+    });
+    await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
+    t.after(() => server.close());
+    const tab = await browser.newPage();
+    tab.on('pageerror', (error) => problems.push(error.message));
+    await tab.goto(`http://127.0.0.1:${server.address().port}/`);
+    const got = await tab.evaluate(async (dump) => {
+      const hl = await import('/hexloom.mjs');
+      const decoded = hl.decode(Uint8Array.from(dump, (c) => c.charCodeAt(0)));
+      return { kernels: hl.kernelSet, name: decoded.name, data: [...decoded.data] };
+    }, read('tests/fixtures/syntax.dump').toString('latin1'));
+    assert.equal(got.kernels, 'simd128');
+    assert.equal(got.name, 'syntax.bin');
+    assert.deepEqual(Buffer.from(got.data), read('tests/fixtures/syntax.bin'));
+    await tab.close();
   });
 
   assert.deepEqual(problems, []);
