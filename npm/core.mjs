@@ -16,7 +16,9 @@ function moduleFile() {
 // never needs the text and its bytes in the module's memory at once (which
 // holds 4 GiB at most).
 const kWholeLimit = 1 << 30;
-const kPiece = 1 << 20;
+// A piece fed larger than this is fed in parts of it, so that the module
+// never holds more than one part of the caller's piece.
+const kFedPart = 16 << 20;
 // The C calls' statuses.
 const kRefusedName = -4;
 
@@ -168,6 +170,26 @@ function createHexloom(compiled) {
     }
   }
 
+  // Runs take over parts of text of at most kFedPart (a string split
+  // between code points), and gives what they give, joined.
+  function inParts(text, take) {
+    if (text.length <= kFedPart) return take(text);
+    const parts = [];
+    let size = 0;
+    for (let at = 0; at < text.length;) {
+      let stop = Math.min(at + kFedPart, text.length);
+      // Not between the two halves of a surrogate pair.
+      if (typeof text === 'string' && stop < text.length && (text.charCodeAt(stop) & 0xfc00) === 0xdc00) --stop;
+      const part = take(typeof text === 'string' ? text.slice(at, stop) : text.subarray(at, stop));
+      if (part !== undefined) {
+        parts.push(part);
+        size += part.length;
+      }
+      at = stop;
+    }
+    return parts.length === 0 ? undefined : concat(parts, size);
+  }
+
   const nameOf = (bytes, hasName, cut) => ({
     name: hasName ? fromUtf8.decode(bytes) : null,
     nameBytes: hasName ? bytes : null,
@@ -233,8 +255,7 @@ function createHexloom(compiled) {
     /** Takes the next piece (a string or bytes); the bytes of the lines it completed. */
     feed(piece) {
       this.#usable('feed()');
-      const text = textBytes(piece, 'Decoder.feed()');
-      return guarded('Decoder.feed()', () => {
+      return inParts(textBytes(piece, 'Decoder.feed()'), (text) => guarded('Decoder.feed()', () => {
         const [address, size] = place(text, 'Decoder.feed()');
         try {
           return takeBytes('Decoder.feed()',
@@ -242,7 +263,7 @@ function createHexloom(compiled) {
         } finally {
           exports.hl_free(address);
         }
-      });
+      }));
     }
 
     /** The bytes of every line ended so far. */
@@ -311,19 +332,13 @@ function createHexloom(compiled) {
     });
   }
 
-  // Past one call's memory: a piece at a time, the bytes gathered here.
+  // Past one call's memory: a part at a time, the bytes gathered here.
   function decodeInPieces(bytes, dataLines) {
     const decoder = new Decoder({ dataLines });
-    const pieces = [];
-    let size = 0;
-    const keep = (piece) => {
-      if (piece.length > 0) pieces.push(piece);
-      size += piece.length;
-    };
-    for (let at = 0; at < bytes.length; at += kPiece) keep(decoder.feed(bytes.subarray(at, at + kPiece)));
-    keep(decoder.finish());
+    const fed = decoder.feed(bytes);
+    const last = decoder.finish();
     return { name: decoder.name, nameBytes: decoder.nameBytes, nameCut: decoder.nameCut,
-      data: concat(pieces, size) };
+      data: concat([fed, last], fed.length + last.length) };
   }
 
   // A name as the module takes it: bytes of UTF-8.
@@ -462,15 +477,15 @@ function createHexloom(compiled) {
         throw this.#mismatch('feed()', 'more bytes');
       }
       this.#fed += BigInt(data.length);
-      return this.#step('feed()', () => {
-        const address = alloc(data.length, 'Encoder.feed()');
+      return inParts(data, (part) => this.#step('feed()', () => {
+        const address = alloc(part.length, 'Encoder.feed()');
         try {
-          memory().set(data, address);
-          return exports.hl_encoder_feed(this.#handle, address, data.length);
+          memory().set(part, address);
+          return exports.hl_encoder_feed(this.#handle, address, part.length);
         } finally {
           exports.hl_free(address);
         }
-      });
+      }));
     }
 
     finish() {
@@ -525,7 +540,7 @@ function createHexloom(compiled) {
     const bytes = textBytes(text, 'check()');
     if (bytes.length > kWholeLimit) {
       const checker = new Checker(o);
-      for (let at = 0; at < bytes.length; at += kPiece) checker.feed(bytes.subarray(at, at + kPiece));
+      checker.feed(bytes);
       return checker.finish();
     }
     return guarded('check()', () => {
@@ -564,15 +579,14 @@ function createHexloom(compiled) {
 
     feed(piece) {
       this.#usable('feed()');
-      const text = textBytes(piece, 'Checker.feed()');
-      guarded('Checker.feed()', () => {
+      inParts(textBytes(piece, 'Checker.feed()'), (text) => guarded('Checker.feed()', () => {
         const [address, size] = place(text, 'Checker.feed()');
         try {
           exports.hl_checker_feed(this.#handle, address, size);
         } finally {
           exports.hl_free(address);
         }
-      });
+      }));
     }
 
     finish() {

@@ -207,21 +207,25 @@ test('a Node stream gives what decode() gives', async () => {
   assert.equal(stream.decoder.name, name);
 });
 
-test('a text past one call\'s memory is decoded in pieces', (t) => {
-  // 1 GiB and a line: a canonical line repeated, then one more.
+test('a text of 2 GiB, past one call\'s memory, is decoded in parts, whole or fed at once', (t) => {
   const line = ascii('00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n');
-  const size = 2 ** 30 + line.length;
+  const size = 2 ** 31;
   let text;
   try {
     text = new Uint8Array(size);
   } catch {
-    t.skip('no memory for a text of 1 GiB');
+    t.skip('no memory for a text of 2 GiB');
     return;
   }
   for (let at = 0; at + line.length <= size; at += line.length) text.set(line, at);
-  const decoded = entry.decode(text, { dataLines: true });
+  // The 32 bytes after the last whole line are NULs, which give nothing.
   const lines = Math.floor(size / line.length);
-  assert.equal(decoded.data.length, 16 * lines);
-  assert.deepEqual(decoded.data.subarray(-16), new Uint8Array([0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
-    0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff]));
+  const expected = 16 * lines;
+  const decoded = entry.decode(text, { dataLines: true });
+  assert.equal(decoded.data.length, expected);
+  assert.deepEqual([...decoded.data.subarray(-16)],
+    [0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff]);
+  const decoder = new entry.Decoder({ dataLines: true });
+  const fed = decoder.feed(text);
+  assert.equal(fed.length + decoder.finish().length, expected);
 });
