@@ -1,6 +1,7 @@
 // Canonical lines with WebAssembly SIMD128, one at a time.  There is no
 // de-interleaving load: each of a line's first digits, second digits and
-// blanks comes from its three registers by two shuffles.
+// blanks comes from its three registers by two shuffles, which are most of
+// the time a line takes.
 #include <wasm_simd128.h>
 
 #include <cstddef>
@@ -17,21 +18,32 @@ namespace hexloom::simd128 {
 
 namespace {
 
-struct Tables {
-  v128_t class_hi = wasm_v128_load(kDigitClass.by_high);
-  v128_t class_lo = wasm_v128_load(kDigitClass.by_low);
-  v128_t add_hi = wasm_v128_load(kValueAddByHigh);
-};
+// A byte's test and value as a hex digit by arithmetic, which the vectors
+// below do lane by lane: a swizzle, for a table lookup, takes three
+// instructions on x86.  Checked against the character classes.
+consteval bool arithmetic_matches_classes() {
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool decimal = static_cast<unsigned char>(byte - '0') < 10;
+    const bool letter = static_cast<unsigned char>((byte | 0x20) - 'a') < 6;
+    if ((decimal || letter) != ((byte_class(byte) & kClassDigit) != 0)) return false;
+    if ((decimal || letter) && (c & 15) + (letter ? 9 : 0) != hex_value(byte)) return false;
+  }
+  return true;
+}
+static_assert(arithmetic_matches_classes());
 
 // The nibble values of c; ok is all ones where a byte is a hex digit, zero
 // where it is not.
-inline v128_t nibbles(v128_t c, const Tables& t, v128_t& ok) {
-  const v128_t lo = wasm_v128_and(c, wasm_i8x16_splat(15));
-  const v128_t hi = wasm_u8x16_shr(c, 4);
-  const v128_t cls =
-      wasm_v128_and(wasm_i8x16_swizzle(t.class_hi, hi), wasm_i8x16_swizzle(t.class_lo, lo));
-  ok = wasm_v128_not(wasm_i8x16_eq(cls, wasm_i8x16_splat(0)));
-  return wasm_i8x16_add(lo, wasm_i8x16_swizzle(t.add_hi, hi));
+inline v128_t nibbles(v128_t c, v128_t& ok) {
+  const v128_t decimal =
+      wasm_u8x16_lt(wasm_i8x16_sub(c, wasm_i8x16_splat('0')), wasm_i8x16_splat(10));
+  const v128_t letter = wasm_u8x16_lt(
+      wasm_i8x16_sub(wasm_v128_or(c, wasm_i8x16_splat(0x20)), wasm_i8x16_splat('a')),
+      wasm_i8x16_splat(6));
+  ok = wasm_v128_or(decimal, letter);
+  return wasm_i8x16_add(wasm_v128_and(c, wasm_i8x16_splat(15)),
+                        wasm_v128_and(letter, wasm_i8x16_splat(9)));
 }
 
 // Bytes k, k + 3, k + 6, ... of the 48 in a, b and c: those below 32 from a
@@ -57,7 +69,6 @@ inline v128_t every_third(v128_t a, v128_t b, v128_t c) {
 
 std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
                       std::size_t max_lines) {
-  const Tables t;
   const v128_t blank = wasm_i8x16_splat(' ');
   const v128_t tab = wasm_i8x16_splat('\t');
   // The sixteenth "blank" is the line end, which find_body has checked.
@@ -69,8 +80,8 @@ std::size_t canonical(const char*& text, const char* end, std::uint8_t* out,
         const v128_t c = wasm_v128_load(q + 32);
         v128_t hi_ok;
         v128_t lo_ok;
-        const v128_t hi = nibbles(every_third<0>(a, b, c), t, hi_ok);
-        const v128_t lo = nibbles(every_third<1>(a, b, c), t, lo_ok);
+        const v128_t hi = nibbles(every_third<0>(a, b, c), hi_ok);
+        const v128_t lo = nibbles(every_third<1>(a, b, c), lo_ok);
         const v128_t gaps = every_third<2>(a, b, c);
         const v128_t blanks_ok = wasm_v128_or(
             wasm_v128_or(wasm_i8x16_eq(gaps, blank), wasm_i8x16_eq(gaps, tab)), line_end);
