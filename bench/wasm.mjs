@@ -109,10 +109,18 @@ function jsDecode(text) {
   return out.subarray(0, o);
 }
 
+const inputs = ['canonical LF', 'canonical CR LF', 'ragged', 'messy'];
+// Warmed up on every input first: V8 runs a module's functions first in its
+// baseline compiler, and optimizes them only once they have run a while.
+for (const input of inputs) {
+  const text = new Uint8Array(fs.readFileSync(path.join(folder, `${input}.dump`)));
+  for (const hl of Object.values(modules)) for (let i = 0; i < 3; ++i) hl.decode(text);
+}
+
 const rows = [];
 const same = (a, b) => a.length === b.length && Buffer.compare(Buffer.from(a.buffer, a.byteOffset, a.length),
   Buffer.from(b.buffer, b.byteOffset, b.length)) === 0;
-for (const input of ['canonical LF', 'canonical CR LF', 'ragged', 'messy']) {
+for (const input of inputs) {
   const text = new Uint8Array(fs.readFileSync(path.join(folder, `${input}.dump`)));
   const reference = modules.simd128.decode(text).data;
   const times = {};
