@@ -98,8 +98,16 @@ function createHexloom(compiled) {
     },
   };
 
+  // The calls that give an address or a size, which come back as signed
+  // 32-bit numbers: those from 2 GiB on would be negative.
+  const unsigned = ['hl_alloc', 'hl_collected', 'hl_collected_size', 'hexloom_decoded_bound',
+    'hl_name', 'hl_name_size', 'hexloom_decoder_name', 'hexloom_name_refusal', 'hexloom_version',
+    'hl_kernel_set'];
+
   function instantiate() {
-    exports = new WebAssembly.Instance(compiled, imports).exports;
+    const raw = new WebAssembly.Instance(compiled, imports).exports;
+    exports = { ...raw };
+    for (const name of unsigned) exports[name] = (...args) => raw[name](...args) >>> 0;
     exports._initialize();
     scratch = exports.hl_alloc(8);
     generation += 1;
