@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/char_class.h"
+#include "base/compiler.h"
 #include "convert/classes.h"
 #include "convert/kernels.h"
 
@@ -98,7 +99,10 @@ class Simd128Window {
     return n;
   }
 
-  void classify(const Vec& w, WindowMasks& m) {
+  // Inlined into the window loop: called, it took 43% of the time on ragged
+  // lines, its window and results through memory; the other primitives
+  // inlined as well made it slower.
+  HEXLOOM_ALWAYS_INLINE void classify(const Vec& w, WindowMasks& m) {
     v128_t digit[4], junk[4], lf[4], cr[4], rare[4];
     for (int i = 0; i < 4; ++i) {
       const v128_t low = wasm_v128_and(w.v[i], splat(15));
