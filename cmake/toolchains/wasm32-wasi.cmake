@@ -2,7 +2,7 @@
 # the wasm32 libc++ (packages wasi-libc, libc++-14-dev-wasm32,
 # libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32, lld).
 #   cmake -S . -B build-wasm/simd128 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/wasm32-wasi.cmake \
-#     -DCMAKE_CXX_FLAGS=-msimd128
+#     -DCMAKE_CXX_FLAGS="-msimd128 -mbulk-memory"
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 find_program(HEXLOOM_WASM_CLANGXX NAMES clang++-14 clang++ REQUIRED)
