@@ -43,12 +43,20 @@ constexpr KernelSet kNeon{"neon", kCpuNeon, neon::canonical, neon::window,
                           neon::classify, neon::layout, true};
 #endif
 
+#ifdef HEXLOOM_HAVE_SIMD128
+constexpr KernelSet kSimd128{"simd128", kCpuSimd128, simd128::canonical, simd128::window,
+                             simd128::classify};
+#endif
+
 constexpr const KernelSet* kSets[] = {
 #ifdef HEXLOOM_HAVE_AVX2
     &kAvx512,   &kAvx2,           &kAvx2NoPdep,
 #endif
 #ifdef HEXLOOM_HAVE_NEON
     &kNeon,
+#endif
+#ifdef HEXLOOM_HAVE_SIMD128
+    &kSimd128,
 #endif
     &kPortable, &kPortableWindow,
 };

@@ -183,6 +183,7 @@ HEXLOOM_DECLARE_KERNELS(portable)
 HEXLOOM_DECLARE_KERNELS(avx2)
 HEXLOOM_DECLARE_KERNELS(avx512)
 HEXLOOM_DECLARE_KERNELS(neon)
+HEXLOOM_DECLARE_KERNELS(simd128)
 #undef HEXLOOM_DECLARE_KERNELS
 namespace avx512 {
 std::size_t layout(const char*& text, const char* end, std::uint8_t* out,

@@ -77,6 +77,9 @@ unsigned detect() {
 #if defined(__aarch64__) || defined(_M_ARM64)
   features |= kCpuNeon;
 #endif
+#if defined(__wasm_simd128__)
+  features |= kCpuSimd128;
+#endif
 #if defined(__aarch64__) && defined(__linux__)
   // HWCAP_CRC32, bit 7 of AT_HWCAP, spelled out: older headers lack it.
   if ((::getauxval(AT_HWCAP) & (1ul << 7)) != 0) features |= kCpuCrc32;

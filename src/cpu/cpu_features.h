@@ -15,6 +15,9 @@ enum CpuFeature : unsigned {
   kCpuNeon = 16,  // every aarch64 CPU
   kCpuClmul = 32,  // x86 PCLMULQDQ and SSE4.1
   kCpuCrc32 = 64,  // the ARMv8 CRC32 instructions
+  // WebAssembly SIMD128: an engine without it refuses the whole module, so
+  // every run of a module built with it has it.
+  kCpuSimd128 = 128,
 };
 unsigned cpu_features();
 
