@@ -561,8 +561,57 @@ function createHexloom(compiled) {
     });
   }
 
-  // A dump's repair, as hexloom-dump --repair makes it, belongs beside the
-  // check once the library has the call.
+  const kOrders = { native: 0, little: 1, big: 2 };
+  const kForms = ['none', 'hexloom', 'od', 'hexdumpText', 'xxd', 'hexNumbers', 'hexString',
+    'cArray', 'gdb', 'formatHex', 'debugger'];
+
+  /**
+   * A text in hexloom-dump's form or another tool's, with what mail, chat and
+   * editors do to a text undone: hexloom-dump's dump of its bytes, as
+   * hexloom-dump --repair writes it, and what was recognised, undone and
+   * proven.  The dump is empty where no name is had.
+   */
+  function repair(text, opts) {
+    const o = options(opts, 'repair()');
+    const label = labelOf(o, 'repair()');
+    const endian = o.endian ?? 'native';
+    if (!(endian in kOrders)) {
+      throw new RangeError(`hexloom: repair(): endian is 'native', 'little' or 'big', not ${String(endian)}`);
+    }
+    const crlf = flag(o.crlf, 'crlf', 'repair()');
+    const name = o.name === undefined ? new Uint8Array(0) : nameBytes(o.name, 'repair()');
+    if (o.name !== undefined && nameRefusal(name) !== null) throw refused('repair()', o.name);
+    const bytes = textBytes(text, 'repair()');
+    if (bytes.length > kWholeLimit) {
+      throw new RangeError(`hexloom: repair(): a text of ${bytes.length} bytes is more than one call takes (${kWholeLimit})`);
+    }
+    return guarded('repair()', () => {
+      const [address, size] = place(bytes, 'repair()');
+      const held = alloc(name.length + label.length, 'repair()');
+      try {
+        memory().set(name, held);
+        memory().set(label, held + name.length);
+        exports.hl_repair(address, size, held, name.length, held + name.length, label.length,
+          kOrders[endian], crlf ? 1 : 0);
+        const dump = collected('repair()');
+        const at = exports.hl_repair_report();
+        const r = JSON.parse(fromUtf8.decode(memory().slice(at, at + exports.hl_repair_report_size())));
+        // Bytes from 0x80 come as \u00XX: back into UTF-8.
+        const words = (s) => fromUtf8.decode(Uint8Array.from(s, (c) => c.charCodeAt(0)));
+        r.form = kForms[r.form];
+        r.nameBytes = Uint8Array.from(r.name, (c) => c.charCodeAt(0));
+        for (const field of ['formText', 'name', 'nameFrom', 'proof', 'text']) r[field] = words(r[field]);
+        r.undone = r.undone.map(words);
+        r.notes = r.notes.map(words);
+        for (const p of r.problems) p.what = words(p.what);
+        r.proven = r.status === 0;
+        return { dump, report: r };
+      } finally {
+        exports.hl_free(held);
+        exports.hl_free(address);
+      }
+    });
+  }
 
   /** The same check of a dump fed in pieces, in constant memory. */
   class Checker {
@@ -630,7 +679,7 @@ function createHexloom(compiled) {
   }
 
   return {
-    decode, Decoder, decodeStream, encode, Encoder, check, Checker, nameRefusal,
+    decode, Decoder, decodeStream, encode, Encoder, check, Checker, repair, nameRefusal,
     version: fromUtf8.decode(cString(exports.hexloom_version())),
     // The kernel set the module runs: simd128 or portable.
     kernelSet: fromUtf8.decode(cString(exports.hl_kernel_set())),

@@ -126,6 +126,50 @@ export class Checker {
   finish(): CheckReport;
 }
 
+export interface RepairOptions {
+  /** The name to write the dump under; else the one the text gives. */
+  name?: string | Uint8Array;
+  /** The byte order of numbers wider than a byte (od -tx2, hexdump). */
+  endian?: 'native' | 'little' | 'big';
+  /** CR LF line ends in the dump. */
+  crlf?: boolean;
+  /** The text's name in the report's words; "dump" unless given. */
+  label?: string;
+}
+
+export interface RepairReport {
+  form: 'none' | 'hexloom' | 'od' | 'hexdumpText' | 'xxd' | 'hexNumbers' | 'hexString' |
+    'cArray' | 'gdb' | 'formatHex' | 'debugger';
+  /** The form in words, with what was settled of it. */
+  formText: string;
+  /** What the text met on its way and was undone, each in words. */
+  undone: string[];
+  name: string;
+  nameBytes: Uint8Array;
+  nameFrom: string;
+  bytes: number;
+  crc32: number;
+  /** hexloom-dump --repair's status: 0 every byte proven, 1 some not recovered, 2 nothing proves them. */
+  status: 0 | 1 | 2;
+  proven: boolean;
+  proof: string;
+  problems: { firstLine: number; lastLine: number; what: string }[];
+  problemCount: number;
+  notes: string[];
+  /** Where a further dump starts in the text, 0 for none. */
+  nextDumpLine: number;
+  /** The report as hexloom-dump --repair says it. */
+  text: string;
+}
+
+/**
+ * A text in hexloom-dump's form or another tool's (od, hexdump, xxd, bare hex,
+ * a C array, gdb's x/xb, Format-Hex, a debugger's db), with what mail, chat
+ * and editors do to a text undone: hexloom-dump's dump of its bytes and what
+ * proves them.  The dump is empty where no name is had.
+ */
+export function repair(text: Text, options?: RepairOptions): { dump: Uint8Array; report: RepairReport };
+
 /** The library's version. */
 export const version: string;
 /** The kernel set the module runs: "simd128" or "portable". */

@@ -13,5 +13,5 @@ try {
 const hexloom = createHexloom(compiled);
 
 export const {
-  decode, Decoder, decodeStream, encode, Encoder, check, Checker, nameRefusal, version, kernelSet,
+  decode, Decoder, decodeStream, encode, Encoder, check, Checker, repair, nameRefusal, version, kernelSet,
 } = hexloom;

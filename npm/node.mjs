@@ -9,7 +9,7 @@ const compiled = await WebAssembly.compile(fs.readFileSync(new URL(moduleFile(),
 const hexloom = createHexloom(compiled);
 
 export const {
-  decode, Decoder, decodeStream, encode, Encoder, check, Checker, nameRefusal, version, kernelSet,
+  decode, Decoder, decodeStream, encode, Encoder, check, Checker, repair, nameRefusal, version, kernelSet,
 } = hexloom;
 
 /** A Node Transform of dump text into its bytes; .decoder has the name once it ends. */

@@ -11,6 +11,7 @@
 
 #include "convert/kernels.h"
 #include "dump_tool/check_report.h"
+#include "repair/report_text.h"
 #include "hexloom/hexloom.h"
 #include "hexloom/hexloom.hpp"
 
@@ -174,6 +175,62 @@ std::string report_json(const api::CheckReport& r, std::string_view what) {
   return j;
 }
 
+// A repair's report as JSON, in JavaScript's spelling, its text as
+// hexloom-dump --repair says it of a text called what.
+std::string repair_json(const api::RepairReport& r, std::string_view what) {
+  std::string j = "{";
+  const auto key = [&](const char* name) {
+    if (j.size() > 1) j += ',';
+    append_string(j, name);
+    j += ':';
+  };
+  const auto strings = [&](const char* name, const std::vector<std::string>& items) {
+    key(name);
+    j += '[';
+    for (const std::string& item : items) {
+      if (j.back() != '[') j += ',';
+      append_string(j, item);
+    }
+    j += ']';
+  };
+  key("form");
+  j += std::to_string(static_cast<int>(r.form));
+  key("formText");
+  append_string(j, r.form_text);
+  strings("undone", r.undone);
+  key("name");
+  append_string(j, r.name);
+  key("nameFrom");
+  append_string(j, r.name_from);
+  key("bytes");
+  j += std::to_string(r.bytes);
+  key("crc32");
+  j += std::to_string(r.crc32);
+  key("status");
+  j += std::to_string(r.status());
+  key("proof");
+  append_string(j, r.proof);
+  key("problems");
+  j += '[';
+  for (const api::RepairReport::Problem& p : r.problems) {
+    if (j.back() != '[') j += ',';
+    j += "{\"firstLine\":" + std::to_string(p.first_line) +
+         ",\"lastLine\":" + std::to_string(p.last_line) + ",\"what\":";
+    append_string(j, p.what);
+    j += '}';
+  }
+  j += ']';
+  key("problemCount");
+  j += std::to_string(r.problem_count);
+  strings("notes", r.notes);
+  key("nextDumpLine");
+  j += std::to_string(r.next_dump_line);
+  key("text");
+  append_string(j, hexloom::repair_report_text(r, std::string(what) + ": ", what));
+  j += '}';
+  return j;
+}
+
 void collect_report(const api::CheckReport& report, const char* what, std::size_t what_size) {
   const std::string json = report_json(report, std::string_view(what, what_size));
   collect(nullptr, reinterpret_cast<const unsigned char*>(json.data()), json.size());
@@ -248,6 +305,36 @@ void hl_checker_finish(api::Checker* checker, const char* what, std::size_t what
   collect_report(checker->finish(), what, what_size);
 }
 HEXLOOM_EXPORT(hl_checker_free) void hl_checker_free(api::Checker* checker) { delete checker; }
+
+// A text in any form made hexloom-dump's dump of its bytes: the dump
+// collected, the report kept for hl_repair_report.  order: 0 the machine's
+// (little-endian), 1 little, 2 big.  The name is checked by the caller.
+namespace {
+class Collector final : public api::Sink {
+ public:
+  void take(std::span<const std::uint8_t> bytes) override {
+    collect(nullptr, bytes.data(), bytes.size());
+  }
+};
+std::string repaired;
+}  // namespace
+HEXLOOM_EXPORT(hl_repair)
+void hl_repair(const char* text, std::size_t size, const char* name, std::size_t name_size,
+               const char* what, std::size_t what_size, int order, int crlf) {
+  api::RepairOptions options;
+  options.name.assign(name, name_size);
+  options.order = order == 1   ? api::RepairOptions::WordOrder::little
+                  : order == 2 ? api::RepairOptions::WordOrder::big
+                               : api::RepairOptions::WordOrder::native;
+  options.end = crlf != 0 ? api::LineEnd::crlf : api::LineEnd::lf;
+  Collector dump;
+  repaired = repair_json(api::repair(std::string_view(text, size), dump, options),
+                         std::string_view(what, what_size));
+}
+HEXLOOM_EXPORT(hl_repair_report) const char* hl_repair_report() { return repaired.data(); }
+HEXLOOM_EXPORT(hl_repair_report_size) std::size_t hl_repair_report_size() {
+  return repaired.size();
+}
 
 // The kernel set the module runs, for the tests and the benchmark.
 HEXLOOM_EXPORT(hl_kernel_set) const char* hl_kernel_set() {

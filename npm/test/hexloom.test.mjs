@@ -160,6 +160,49 @@ for (const [file, hl] of modules) {
     assert.deepEqual(report, hl.check(blocks));
   });
 
+  test(`${file}: repair reads other tools' forms and undoes what text meets, with what proves it`, () => {
+    const bytes = new Uint8Array(300).map((_, i) => (i < 100 ? 0 : i * 7));
+    // hexdump -C of the bytes, its run of zeros as a '*' line.
+    const hex = (b) => b.toString(16).padStart(2, '0');
+    let hd = '';
+    for (let at = 0; at < 300; at += 16) {
+      const row = [...bytes.subarray(at, at + 16)];
+      if (at > 0 && at < 96 && row.every((b) => b === 0)) {
+        if (at === 16) hd += '*\n';
+        continue;
+      }
+      const text = row.map((b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.')).join('');
+      const numbers = row.map(hex);
+      hd += `${at.toString(16).padStart(8, '0')}  ${numbers.slice(0, 8).join(' ')}  ${numbers.slice(8).join(' ')}`
+        .padEnd(60) + `|${text}|\n`;
+    }
+    hd += `${(300).toString(16).padStart(8, '0')}\n`;
+    const { dump, report } = hl.repair(hd, { name: 'r.bin', label: 'got.txt' });
+    assert.deepEqual([report.form, report.status, report.proven, report.bytes], ['hexdumpText', 0, true, 300]);
+    const back = hl.decode(dump);
+    assert.equal(back.name, 'r.bin');
+    assert.deepEqual(back.data, bytes);
+    assert.match(report.text, /^got\.txt: every byte proven$/m);
+
+    // hexloom's own dump through mail, a 0 read as O: mended by its block's CRC-32.
+    const quoted = hl.encode(bytes, 'q.bin').replace('\n00 ', '\nO0 ').replace(/^/gm, '> ');
+    const mended = hl.repair(quoted);
+    assert.equal(mended.report.status, 0);
+    assert.deepEqual(mended.report.undone, ['mail quotes before the lines']);
+    assert.match(mended.report.notes[0], /^line 4: 'O' mended into '0'/);
+    assert.deepEqual(hl.decode(mended.dump).data, bytes);
+    assert.equal(hl.decode(mended.dump).name, 'q.bin');
+
+    // Bare hex proves nothing; no name, no dump; no form, status 1.
+    const bare = hl.repair('414243', { name: 'b.bin' });
+    assert.deepEqual([bare.report.status, [...hl.decode(bare.dump).data]], [2, [0x41, 0x42, 0x43]]);
+    assert.equal(hl.repair('414243').dump.length, 0);
+    assert.deepEqual([hl.repair('no dump here\n', { name: 'n.bin' }).report.form,
+      hl.repair('no dump here\n', { name: 'n.bin' }).report.status], ['none', 1]);
+    assert.deepEqual([...hl.decode(hl.repair(' 4241\n', { name: 'w.bin', endian: 'big' }).dump).data],
+      [0x42, 0x41]);
+  });
+
   test(`${file}: bad arguments are errors in the library's words`, () => {
     const detached = new ArrayBuffer(4);
     structuredClone(detached, { transfer: [detached] });
@@ -183,6 +226,9 @@ for (const [file, hl] of modules) {
       [() => sized().finish(), RangeError, /fewer bytes than the size given, 2/],
       [() => hl.nameRefusal('x', { rules: 'dos' }), RangeError, /rules are 'posix' or 'windows'/],
       [() => hl.check([]), TypeError, /not Array/],
+      [() => hl.repair('41', { name: '../x' }), RangeError, /"\.\.\/x": a dump name cannot have a \.\. component/],
+      [() => hl.repair('41', { endian: 'middle' }), RangeError, /endian is 'native', 'little' or 'big'/],
+      [() => hl.repair(7), TypeError, /not number/],
     ];
     for (const [call, error, words] of cases) assert.throws(call, (e) => e instanceof error && words.test(e.message), String(call));
     // Nothing above broke the module.

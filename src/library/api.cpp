@@ -77,7 +77,7 @@ hexloom::LineEnd line_end_of(LineEnd end) {
 std::size_t encoded_size(std::size_t count, std::string_view name, LineEnd end) {
   // Under 3.2 bytes of text a byte: a count beyond a quarter of 64 bits
   // has no size a size_t could hold, and the sum below cannot wrap.
-  if (count > std::numeric_limits<std::uint64_t>::max() / 4)
+  if (static_cast<std::uint64_t>(count) > std::numeric_limits<std::uint64_t>::max() / 4)
     return std::numeric_limits<std::size_t>::max();
   const hexloom::LineEnd line_end = line_end_of(end);
   const std::uint64_t size =

@@ -233,7 +233,6 @@ class HexloomReader : public FormReader {
   CheckSink sink_;
   BlockChecks blocks_{check_, sink_};
   std::uint64_t declared_blocks_ = 0;
-  std::uint64_t blocks_next_ = 0;  // the first byte the next block should declare
   bool has_last_ = false;
   bool reflowed_ = false;
   std::string broken_;  // a declaration that a line end broke
