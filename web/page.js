@@ -60,7 +60,7 @@
 
   let decodedBlob = null;
 
-  function offerDecoded(report, blob) {
+  function offerDecoded(report, blob, verdict = '') {
     decodedBlob = blob;
     if (decodedUrl) URL.revokeObjectURL(decodedUrl);
     decodedUrl = URL.createObjectURL(blob);
@@ -76,7 +76,7 @@
       say($('dump-result'), `${bytes}, but hexloom refuses the dump's name "${report.name}": ${report.nameRefusal}.`);
       $('save-as').value = '';
     } else {
-      say($('dump-result'), `${bytes}, to be saved as "${report.name}".`);
+      say($('dump-result'), `${bytes}${verdict}, to be saved as "${report.name}".`);
       $('save-as').value = baseName(report.name);
     }
     show(refused, false);
@@ -112,6 +112,38 @@
     try {
       const decoded = hl.decode(text);
       offerDecoded(hl.check(text, { label: 'pasted dump' }), new Blob([decoded.data]));
+    } catch (error) {
+      say($('dump-result'), error.message, true);
+    }
+  }
+
+  // The pasted text in whatever form, made hexloom-dump's dump of its bytes
+  // first; a text that names no file takes the name typed, or one of ours.
+  const kVerdicts = [' (every byte proven)', ' (not all recovered)', ' (recovered, but nothing proves them)'];
+  function repairPasted() {
+    const text = $('text').value;
+    if (text === '') {
+      say($('dump-result'), 'Paste a dump first.', true);
+      return;
+    }
+    try {
+      let { dump, report } = hl.repair(text, { label: 'pasted text' });
+      if (dump.length === 0 && report.form !== 'none') {
+        const typed = $('save-as').value;
+        const name = typed !== '' && hl.nameRefusal(typed) === null ? typed : 'repaired.bin';
+        ({ dump, report } = hl.repair(text, { label: 'pasted text', name }));
+      }
+      if (dump.length === 0) {
+        show($('report'), true);
+        $('report').textContent = report.text;
+        decodedBlob = null;
+        checkSaveAs();
+        say($('dump-result'), 'Nothing recovered: the text is no dump in a form known.', true);
+        return;
+      }
+      const checked = hl.check(dump, { label: 'pasted text' });
+      offerDecoded({ ...checked, text: report.text }, new Blob([hl.decode(dump).data]),
+        kVerdicts[report.status]);
     } catch (error) {
       say($('dump-result'), error.message, true);
     }
@@ -204,6 +236,7 @@
   for (const type of ['dragover', 'drop']) window.addEventListener(type, (event) => event.preventDefault());
 
   $('decode').addEventListener('click', decodePasted);
+  $('repair').addEventListener('click', repairPasted);
   $('save-as').addEventListener('input', checkSaveAs);
   dropZone($('drop-dump'), $('dump-file'), decodeFile);
   dropZone($('drop-file'), $('plain-file'), takePlainFile);

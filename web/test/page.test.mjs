@@ -85,6 +85,29 @@ test('the page', { skip: !fs.existsSync(chromium) && `no ${chromium}` }, async (
     assert.deepEqual([...await download('#download', 'up.bin')], [0x41, 0x42]);
   });
 
+  await t.test('a pasted text in another form, or through mail, is repaired and downloads as its name', async () => {
+    // No form at all: nothing to download.
+    await page.$eval('#text', (e) => { e.value = 'no dump at all\n'; });
+    await page.click('#repair');
+    assert.match(await text('#dump-result'), /Nothing recovered/);
+    assert.equal(await page.$eval('#download', (a) => a.getAttribute('aria-disabled')), 'true');
+    // The example's dump quoted by a mail reader, a 0 read as O.
+    const quoted = read('examples/hello.dump').toString('latin1').replaceAll('\r\n', '\n')
+      .replace(' 20 ', ' 2O ').replace(/^/gm, '> ');
+    await page.$eval('#text', (e, text) => { e.value = text; }, quoted);
+    await page.click('#repair');
+    assert.match(await text('#dump-result'), /every byte proven/);
+    assert.match(await text('#report'), /^pasted text: undone: mail quotes before the lines$/m);
+    assert.match(await text('#report'), /'O' mended into '0'/);
+    assert.deepEqual(await download('#download', 'hello.txt'), read('examples/hello.txt'));
+    // xxd's form names no file: the name typed.
+    const xxd = '00000000: 4142 4344                                ABCD\n';
+    await page.$eval('#save-as', (e) => { e.value = 'abcd.bin'; });
+    await page.$eval('#text', (e, text) => { e.value = text; }, xxd);
+    await page.click('#repair');
+    assert.deepEqual([...await download('#download', 'abcd.bin')], [0x41, 0x42, 0x43, 0x44]);
+  });
+
   await t.test('a dropped file gives the dump hexloom-dump writes', async () => {
     await page.click('#crlf');  // the example dump's line ends
     await drop('drop-file', 'hello.txt', read('examples/hello.txt'));
@@ -100,7 +123,7 @@ test('the page', { skip: !fs.existsSync(chromium) && `no ${chromium}` }, async (
       await page.keyboard.press('Tab');
       reached.add(await page.evaluate(() => document.activeElement.id));
     }
-    for (const id of ['text', 'decode', 'dump-file', 'save-as', 'download', 'plain-file', 'dump-name', 'make',
+    for (const id of ['text', 'decode', 'repair', 'dump-file', 'save-as', 'download', 'plain-file', 'dump-name', 'make',
       'copy', 'dump-download', 'crlf']) assert.ok(reached.has(id), `Tab reaches #${id}`);
     fs.mkdirSync(artifacts, { recursive: true });
     await page.screenshot({ path: path.join(artifacts, 'page.png'), fullPage: true });
