@@ -103,51 +103,47 @@
     show(refused, why !== null && name !== '');
   }
 
-  function decodePasted() {
+  // Runs take on the pasted text, if there is one; its errors are said.
+  function withPasted(take) {
     const text = $('text').value;
     if (text === '') {
       say($('dump-result'), 'Paste a dump first.', true);
       return;
     }
     try {
-      const decoded = hl.decode(text);
-      offerDecoded(hl.check(text, { label: 'pasted dump' }), new Blob([decoded.data]));
+      take(text);
     } catch (error) {
       say($('dump-result'), error.message, true);
     }
   }
 
+  const decodePasted = () => withPasted((text) => {
+    const decoded = hl.decode(text);
+    offerDecoded(hl.check(text, { label: 'pasted dump' }), new Blob([decoded.data]));
+  });
+
   // The pasted text in whatever form, made hexloom-dump's dump of its bytes
   // first; a text that names no file takes the name typed, or one of ours.
   const kVerdicts = [' (every byte proven)', ' (not all recovered)', ' (recovered, but nothing proves them)'];
-  function repairPasted() {
-    const text = $('text').value;
-    if (text === '') {
-      say($('dump-result'), 'Paste a dump first.', true);
+  const repairPasted = () => withPasted((text) => {
+    let { dump, report } = hl.repair(text, { label: 'pasted text' });
+    if (dump.length === 0 && report.form !== 'none') {
+      const typed = $('save-as').value;
+      const name = typed !== '' && hl.nameRefusal(typed) === null ? typed : 'repaired.bin';
+      ({ dump, report } = hl.repair(text, { label: 'pasted text', name }));
+    }
+    if (dump.length === 0) {
+      show($('report'), true);
+      $('report').textContent = report.text;
+      decodedBlob = null;
+      checkSaveAs();
+      say($('dump-result'), 'Nothing recovered: the text is no dump in a form known.', true);
       return;
     }
-    try {
-      let { dump, report } = hl.repair(text, { label: 'pasted text' });
-      if (dump.length === 0 && report.form !== 'none') {
-        const typed = $('save-as').value;
-        const name = typed !== '' && hl.nameRefusal(typed) === null ? typed : 'repaired.bin';
-        ({ dump, report } = hl.repair(text, { label: 'pasted text', name }));
-      }
-      if (dump.length === 0) {
-        show($('report'), true);
-        $('report').textContent = report.text;
-        decodedBlob = null;
-        checkSaveAs();
-        say($('dump-result'), 'Nothing recovered: the text is no dump in a form known.', true);
-        return;
-      }
-      const checked = hl.check(dump, { label: 'pasted text' });
-      offerDecoded({ ...checked, text: report.text }, new Blob([hl.decode(dump).data]),
-        kVerdicts[report.status]);
-    } catch (error) {
-      say($('dump-result'), error.message, true);
-    }
-  }
+    const checked = hl.check(dump, { label: 'pasted text' });
+    offerDecoded({ ...checked, text: report.text }, new Blob([hl.decode(dump).data]),
+      kVerdicts[report.status]);
+  });
 
   async function decodeFile(file) {
     say($('dump-result'), `Decoding ${file.name}…`);
