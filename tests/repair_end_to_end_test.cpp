@@ -131,8 +131,9 @@ std::string gdb_xb(const std::string& bytes) {
   std::string text;
   for (std::size_t at = 0; at < bytes.size(); at += 8) {
     char address[64];
-    std::snprintf(address, sizeof address, "0x%zx <buf%s%zu>:", 0x555555558040 + at,
-                  at == 0 ? "" : "+", at);
+    std::snprintf(address, sizeof address, "0x%llx <buf%s%zu>:",
+                  0x555555558040ULL + static_cast<unsigned long long>(at), at == 0 ? "" : "+",
+                  at);
     text += at == 0 ? "0x555555558040 <buf>:" : address;
     for (std::size_t i = at; i < at + 8 && i < bytes.size(); ++i)
       text += "\t0x" + hex2(static_cast<unsigned char>(bytes[i]), false);
