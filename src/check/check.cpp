@@ -9,6 +9,7 @@
 
 #include "base/bits.h"
 #include "base/char_class.h"
+#include "base/text.h"
 #include "check/blocks.h"
 #include "checksum/crc32.h"
 #include "convert/kernels.h"
@@ -22,13 +23,6 @@ using api::CheckReport;
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && is_space(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
-  return text;
-}
 
 std::size_t hex_run(std::string_view text, std::size_t at) {
   std::size_t end = at;
@@ -120,16 +114,6 @@ bool surely_ignores(std::string_view line) {
   return false;
 }
 
-// A count in decimal, all of text: false where it is not one.
-bool parse_count(std::string_view text, std::uint64_t& count) {
-  if (text.empty() || text.size() > 19) return false;
-  count = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    count = count * 10 + static_cast<unsigned>(c - '0');
-  }
-  return true;
-}
 
 // "N byte" or "N bytes".
 bool parse_bytes(std::string_view text, std::uint64_t& count) {
@@ -676,7 +660,7 @@ void Lint::recognise(std::string_view line, const StartPlace* place) {
                                             : !may_be_a_form(line, line_start(line)))
     return;
   const std::size_t lead = hex_run(line, 0);
-  const std::string_view t = trim(line);
+  const std::string_view t = trim_blanks(line);
   if (t == "*") {
     repeats_ = true;
     return;
@@ -735,7 +719,7 @@ bool is_declaration(std::string_view t) {
 // CRC-32 XXXXXXXX"; true where the line is one, well formed or not (a
 // malformed one is said, and trusted for nothing).
 bool Lint::declaration(std::string_view line) {
-  const std::string_view t = trim(line);
+  const std::string_view t = trim_blanks(line);
   if (!is_declaration(t)) return false;
   // The first malformed one is the one said.
   const auto malformed = [&] {
@@ -769,7 +753,7 @@ bool Lint::declaration(std::string_view line) {
 // hexloom-dump's second line, "Dump of NAME (N bytes)", or without the
 // count where it had none.
 void Lint::dump_of(int i) {
-  const std::string_view t = trim(reader_.skipped_text(i));
+  const std::string_view t = trim_blanks(reader_.skipped_text(i));
   if (dump_of_line_ != 0 || !t.starts_with("Dump of ")) return;
   dump_of_line_ = reader_.skipped_line(i);
   std::string_view name = t.substr(8);
@@ -969,7 +953,7 @@ void Lint::look_around() {
     const bool wrapped =
         reader_.skipped_line(0) != 0 && dump_of_line_ != 0 &&
         dump_of_line_ == reader_.skipped_line(1) &&
-        report_.name + std::string(trim(reader_.skipped_text(0))) == dump_of_name_;
+        report_.name + std::string(trim_blanks(reader_.skipped_text(0))) == dump_of_name_;
     findings.push_back({wrapped ? Finding::header_wrapped : Finding::names_differ, 1});
   }
   // Without a header, the lines thrown away are said with it.
@@ -995,7 +979,7 @@ void Lint::look_at_thrown_away(int i) {
   }
   if (line == dump_of_line_) return;
   const std::string_view text = reader_.skipped_text(i);
-  if (is_declaration(trim(text))) {
+  if (is_declaration(trim_blanks(text))) {
     report_.findings.push_back({Finding::declaration_thrown_away, line});
     return;
   }

@@ -58,14 +58,6 @@ std::size_t byte_numbers_end(std::string_view text, std::size_t at, std::size_t 
 
 }  // namespace
 
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && is_space(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && is_space(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
-  return text;
-}
-
 bool split_offset_line(std::string_view line, const Layout& layout, OffsetLine& out) {
   out = OffsetLine{};
   const std::string_view t = trim_blanks(line);

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
+
 namespace hexloom::repair {
 
-std::string_view trim_blanks(std::string_view text);
+using hexloom::trim_blanks;
 
 // The tools whose lines start with an offset.
 enum class Kind {

@@ -432,21 +432,12 @@ std::size_t HexloomReader::declaration(std::string_view text, std::uint64_t numb
     crc = crc << 4 | v;
   }
   const std::string_view what = std::string_view(t).substr(2, comma - 2);
-  const auto count = [](std::string_view digits, std::uint64_t& value) {
-    if (digits.empty() || digits.size() > 19) return false;
-    value = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    return true;
-  };
   std::uint64_t first = 0;
   std::uint64_t last_byte = 0;
   if (of_block) {
     const std::size_t dash = what.find('-');
-    if (dash == std::string_view::npos || !count(what.substr(6, dash - 6), first) ||
-        !count(what.substr(dash + 1), last_byte) || last_byte < first)
+    if (dash == std::string_view::npos || !parse_count(what.substr(6, dash - 6), first) ||
+        !parse_count(what.substr(dash + 1), last_byte) || last_byte < first)
       return 0;
     take_odd();
     end_line();
@@ -455,7 +446,7 @@ std::size_t HexloomReader::declaration(std::string_view text, std::uint64_t numb
   }
   const std::size_t blank = what.find(' ');
   std::uint64_t bytes = 0;
-  if (blank == std::string_view::npos || !count(what.substr(0, blank), bytes)) return 0;
+  if (blank == std::string_view::npos || !parse_count(what.substr(0, blank), bytes)) return 0;
   take_odd();
   end_line();
   last(bytes, crc, number);
