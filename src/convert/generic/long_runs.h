@@ -39,8 +39,9 @@ class LongRun {
                        std::uint64_t negative, int take, RunSplits& r) {
     const std::uint64_t ninth = nine & ~(nine << 1);
     const std::uint64_t eighteenth = nine & ninth << 9;
-    if ((zero & (ninth >> 8 | ninth << 1 | eighteenth << 1)) != 0 ||
-        (nine & ninth << 18) != 0 || ((nine >> (take - 1)) & 1) != 0)
+    // One branch for the three tests.
+    if (((zero & (ninth >> 8 | ninth << 1 | eighteenth << 1)) | (nine & ninth << 18) |
+         ((nine >> (take - 1)) & 1)) != 0)
       return false;
     const std::uint64_t marks = (ninth | eighteenth) << 1;
     r.zero = (ninth & negative) << 1;

@@ -202,7 +202,7 @@ class WindowSteps {
       set_.classify(win.w, win.m);
       win.take = kAny && left < kFresh ? kContext + static_cast<int>(left) : 64;
       win.last = kAny && left <= kFresh;
-      if (!crs_join(set_, win.m, r_.q - kContext)) [[likely]]
+      if (!crs_join<kPlain>(set_, win.m, r_.q - kContext)) [[likely]]
         return ends_text(win);
       if (kPlain) return Step::left;
     }
@@ -248,7 +248,7 @@ class WindowSteps {
   // The window's fields, written at o.
   HEXLOOM_ALWAYS_INLINE Step decode(Window<W>& win) {
     WindowMasks& m = win.m;
-    const std::uint64_t nine = nine_digit_ends(m.digit) & kNew & below(win.take);
+    const std::uint64_t nine = nine_digit_ends<kPlain>(m.digit) & kNew & below(win.take);
     if (kPlain && (m.rare | nine) != 0) [[unlikely]]
       return Step::left;
     const std::uint64_t taken = kAny ? kNew & below(win.take) : kNew;

@@ -54,17 +54,20 @@ typename W::Vec drop(const typename W::Vec& v, std::uint64_t keep) {
   return W::load(reinterpret_cast<const char*>(packed));
 }
 
-// Bits 0 to n - 1, n from 0 to 64.
+// Bits 0 to n - 1, n from 0 to 64.  Without a branch: the long runs' n
+// varies from window to window in messy dumps.
 inline std::uint64_t below(int n) {
-  return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  return ((std::uint64_t{1} << (n & 63)) - 1) | (0 - static_cast<std::uint64_t>(n >> 6));
 }
 
 // Where nine digits in a row end: digit 0b1_1111_1111 gives 0b1_0000_0000.
-// Built from runs of two, four and eight; most windows have no run of four.
+// Built from runs of two, four and eight; most windows of most dumps have
+// no run of four (kEarly), in messy ones whether they do is a coin toss.
+template <bool kEarly = true>
 inline std::uint64_t nine_digit_ends(std::uint64_t digit) {
   std::uint64_t run = digit & digit << 1;
   run &= run << 2;
-  if (run == 0) return 0;
+  if (kEarly && run == 0) return 0;
   run &= run << 4;
   return run & digit << 8;
 }

@@ -57,8 +57,8 @@ class OpenLine {
   std::uint64_t cap(std::uint64_t fields, std::uint64_t starts) const {
     // Most windows: the open line, and the lines after it together, have
     // no more than a line may.
-    const std::uint64_t open_line =
-        starts != 0 ? (starts & (0 - starts)) - 1 : ~std::uint64_t{0};
+    // Without starts, every bit.
+    const std::uint64_t open_line = (starts & (0 - starts)) - 1;
     if (std::popcount(fields & open_line) <= kMaxFields - fields_ &&
         std::popcount(fields & ~open_line) <= kMaxFields) {
       return fields;

@@ -8,11 +8,13 @@
 // between bytes that are no white space, or three or more after such a
 // byte.  The two bytes after the window are looked at for a CR in its last
 // two.
-template <class W>
+template <bool kEarly, class W>
 HEXLOOM_ALWAYS_INLINE bool crs_join(const W& set, const WindowMasks& m, const char* p) {
   // Most CRs stand after white space, and join nothing: one test for them,
   // the bytes that are no white space being digits, junk, x's and signs.
-  if ((m.cr & kNew & (m.digit | m.junk | m.rare) << 1) == 0) return false;
+  // Only in the plain loop: in the others, where messy dumps go, a CR LF
+  // after a number in every other window makes the test a coin toss.
+  if (kEarly && (m.cr & kNew & (m.digit | m.junk | m.rare) << 1) == 0) return false;
   const std::uint64_t solid = m.rare == 0 ? m.digit | m.junk : set.solid();
   const std::uint64_t cr = m.cr;
   const std::uint64_t after_solid = cr & kNew & solid << 1;
