@@ -144,13 +144,13 @@ class Avx512Window {
     const Vec one = _mm512_maskz_permutexvar_epi8(~0ULL, one_before_, codes_);
     return _mm512_ternarylogic_epi32(_mm512_slli_epi16(two, 4), one, high_nibble_, 0xE4);
   }
-  static void patch(std::uint8_t* out, std::size_t, std::uint64_t ff, std::uint64_t zero,
-                    std::uint64_t low) {
-    Vec v = _mm512_loadu_si512(out);
+  // The long runs' pieces in the window's bytes, before they are written:
+  // one masked move each, where patching the bytes written took three
+  // extracts and a reload of what was just stored.
+  static Vec pieces(Vec v, std::uint64_t ff, std::uint64_t zero, std::uint64_t low) {
     v = _mm512_mask_mov_epi8(v, ff, _mm512_set1_epi8(-1));
     v = _mm512_maskz_mov_epi8(~zero, v);
-    v = _mm512_mask_mov_epi8(v, low, _mm512_and_si512(v, _mm512_set1_epi8(15)));
-    _mm512_storeu_si512(out, v);
+    return _mm512_mask_mov_epi8(v, low, _mm512_and_si512(v, _mm512_set1_epi8(15)));
   }
   static std::uint64_t extract(std::uint64_t v, std::uint64_t m) {
     return _pext_u64(v, m);

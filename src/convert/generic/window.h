@@ -154,19 +154,20 @@ template <WindowSet W, Windows kKind>
 class WindowSteps {
   static constexpr bool kPlain = kKind == Windows::plain;
   static constexpr bool kAny = kKind == Windows::any;
-  // A set with pdep may patch the n bytes a window wrote without a loop,
-  // in place of patching the bytes of long runs' pieces one at a time
-  // (patch_pieces): FF, 00 and the low nibble alone at the bits of three
-  // masks of them; and, where negating the pairs costs more than patching
-  // every window with a minus (AVX2), the negation at a fourth's.
+  // The bytes of long runs' pieces (FF, 00 and the low nibble alone, at the
+  // bits of three masks of them), which the pairs do not give: set in the
+  // window before it is written where the set can (pieces: AVX-512, whose
+  // window is one register); else, with pdep, patched in the n bytes a
+  // window wrote without a loop, together with the negation where negating
+  // the pairs costs more than patching every window with a minus (AVX2);
+  // else one at a time (patch_pieces).
+  static constexpr bool kPiecesBefore =
+      requires(const typename W::Vec& v, std::uint64_t m) { W::pieces(v, m, m, m); };
   static constexpr bool kPatchesNegation =
-      W::kFastPdep && requires(std::uint8_t * out, std::size_t n, std::uint64_t m) {
-    W::patch(out, n, m, m, m, m);
-  };
-  static constexpr bool kPatches =
-      W::kFastPdep && requires(std::uint8_t * out, std::size_t n, std::uint64_t m) {
-    W::patch(out, n, m, m, m);
-  };
+      !kPiecesBefore && W::kFastPdep &&
+      requires(std::uint8_t * out, std::size_t n, std::uint64_t m) {
+        W::patch(out, n, m, m, m, m);
+      };
 
  public:
   WindowSteps(const WindowRun& run, const char* text, const char* end,
@@ -277,6 +278,9 @@ class WindowSteps {
     r_.open.next(win.lf, at);
     typename W::Vec pairs = set_.pairs();
     if constexpr (!kPlain && !kPatchesNegation) pairs = W::negate(pairs, f.negated & at);
+    if constexpr (kPiecesBefore) {
+      if (f.long_runs) pairs = W::pieces(pairs, f.splits.ff, f.splits.zero, f.splits.low);
+    }
     std::uint8_t* const out = r_.o;
     const std::size_t written = W::template compact<kContext>(pairs, at, out);
     r_.o += written;
@@ -287,12 +291,7 @@ class WindowSteps {
                  W::extract(f.splits.zero & at, at), W::extract(f.splits.low & at, at),
                  W::extract(f.negated & at, at));
       }
-    } else if constexpr (kPatches) {
-      if (f.long_runs) {
-        W::patch(out, written, W::extract(f.splits.ff & at, at),
-                 W::extract(f.splits.zero & at, at), W::extract(f.splits.low & at, at));
-      }
-    } else if (f.long_runs) {
+    } else if (!kPiecesBefore && f.long_runs) {
       patch_pieces(f.splits, at, out);
     }
     return Step::go_on;
