@@ -14,8 +14,12 @@ HEXLOOM_ALWAYS_INLINE bool crs_join(const W& set, const WindowMasks& m, const ch
   // the bytes that are no white space being digits, junk, x's and signs.
   // Only in the plain loop: in the others, where messy dumps go, a CR LF
   // after a number in every other window makes the test a coin toss.
-  if (kEarly && (m.cr & kNew & (m.digit | m.junk | m.rare) << 1) == 0) return false;
-  const std::uint64_t solid = m.rare == 0 ? m.digit | m.junk : set.solid();
+  const std::uint64_t some_solid = m.digit | m.junk | m.rare;
+  if (kEarly && (m.cr & kNew & some_solid << 1) == 0) return false;
+  // A set's rare bytes are exact or every bit (a set that tells only
+  // whether there are any), and only the latter asks the set; more bits
+  // than the solid ones would only rebuild windows that need not be.
+  const std::uint64_t solid = m.rare != ~std::uint64_t{0} ? some_solid : set.solid();
   const std::uint64_t cr = m.cr;
   const std::uint64_t after_solid = cr & kNew & solid << 1;
   std::uint64_t solid1 = solid >> 1, solid2 = solid >> 2, cr1 = cr >> 1, cr2 = cr >> 2;
