@@ -70,6 +70,10 @@ TEST(Repair, FormsAndStatuses) {
        Form::hexloom, 0, "", ""},
       {"Filename:e\nDump of e (1 byte)\n\n41\n# 1 byte, CRC-32 D3D99E8B\n", Order::native,
        Form::hexloom, 0, "A", ""},
+      // A last line that is not hexloom-dump's, as the check reads it,
+      // proves nothing.
+      {"Filename:e\nDump of e (1 byte)\n\n41\n# 1 bytes, CRC-32 D3D99E8B\n", Order::native,
+       Form::hexloom, 2, "A", "nothing proves them"},
       {"Filename:e\nDump of e (1 byte)\n\n4l\n", Order::native, Form::hexloom, 1, "",
        "letter that looks like a digit"},
       {"Filename:e\nDump of e (1 byte)\n\n42\n# 1 byte, CRC-32 D3D99E8B\n", Order::native,

@@ -115,15 +115,6 @@ bool surely_ignores(std::string_view line) {
 }
 
 
-// "N byte" or "N bytes".
-bool parse_bytes(std::string_view text, std::uint64_t& count) {
-  const std::size_t blank = text.find(' ');
-  if (blank == std::string_view::npos || !parse_count(text.substr(0, blank), count))
-    return false;
-  const std::string_view unit = text.substr(blank + 1);
-  return unit == (count == 1 ? "byte" : "bytes");
-}
-
 // Where a line's data ends (data_end), and where and what the text is that
 // gives no byte (at, what); the line's size where it all gives bytes.
 struct DataEnd {
@@ -696,18 +687,6 @@ void Lint::recognise(std::string_view line, const StartPlace* place) {
   if (words && width != 0) ++form_lines_[static_cast<std::size_t>(Form::words)];
 }
 
-// Eight hex digits, in either case, all of text.
-bool parse_crc(std::string_view text, std::uint32_t& crc) {
-  if (text.size() != 8) return false;
-  crc = 0;
-  for (const char c : text) {
-    const unsigned value = hex_value(static_cast<unsigned char>(c));
-    if (value == 16) return false;
-    crc = crc << 4 | value;
-  }
-  return true;
-}
-
 // Whether a trimmed line is one of hexloom-dump's declarations, well formed
 // or not.
 bool is_declaration(std::string_view t) {
@@ -726,27 +705,16 @@ bool Lint::declaration(std::string_view line) {
     if (declared_line_ == 0) declared_line_ = line_;
     return true;
   };
-  const std::size_t comma = t.find(", CRC-32 ");
-  std::uint32_t crc = 0;
-  if (comma == std::string_view::npos || !parse_crc(t.substr(comma + 9), crc))
-    return malformed();
-  const std::string_view what = t.substr(2, comma - 2);
-  std::uint64_t first = 0;
-  std::uint64_t last = 0;
-  if (what.starts_with("bytes ")) {
-    const std::size_t dash = what.find('-');
-    if (dash == std::string_view::npos || !parse_count(what.substr(6, dash - 6), first) ||
-        !parse_count(what.substr(dash + 1), last) || last < first)
-      return malformed();
-    blocks_.block(line_, first, last, crc);
+  Declaration d;
+  if (!parse_declaration(t, d)) return malformed();
+  if (d.of_block) {
+    blocks_.block(line_, d.first, d.last, d.crc);
     return true;
   }
-  std::uint64_t bytes = 0;
-  if (!parse_bytes(what, bytes)) return malformed();
-  blocks_.last(line_, bytes, crc);
+  blocks_.last(line_, d.bytes, d.crc);
   trailer_ = true;
-  trailer_bytes_ = bytes;
-  trailer_crc_ = crc;
+  trailer_bytes_ = d.bytes;
+  trailer_crc_ = d.crc;
   return true;
 }
 

@@ -406,51 +406,26 @@ std::size_t HexloomReader::declaration(std::string_view text, std::uint64_t numb
   // Its words, each run of blanks one space.
   std::string t;
   std::size_t used = 0;
-  bool of_block = false;
-  {
-    std::size_t i = 0;
-    std::size_t words = 0;
-    // "#", "N" (or "bytes"), "bytes," (or "FIRST-LAST,"), "CRC-32", "X".
-    while (i < text.size() && words < 5) {
-      while (i < text.size() && is_space(static_cast<unsigned char>(text[i]))) ++i;
-      const std::size_t from = i;
-      while (i < text.size() && !is_space(static_cast<unsigned char>(text[i]))) ++i;
-      if (i == from) break;
-      if (!t.empty()) t += ' ';
-      t.append(text.substr(from, i - from));
-      ++words;
-      if (words == 2) of_block = text.substr(from, i - from) == "bytes";
-      used = i;
-    }
+  // "#", "N" (or "bytes"), "bytes," (or "FIRST-LAST,"), "CRC-32", "X".
+  for (std::size_t i = 0, words = 0; i < text.size() && words < 5; ++words) {
+    while (i < text.size() && is_space(static_cast<unsigned char>(text[i]))) ++i;
+    const std::size_t from = i;
+    while (i < text.size() && !is_space(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == from) break;
+    if (!t.empty()) t += ' ';
+    t.append(text.substr(from, i - from));
+    used = i;
   }
-  const std::size_t comma = t.find(", CRC-32 ");
-  if (!t.starts_with("# ") || comma == std::string::npos || t.size() != comma + 17) return 0;
-  std::uint32_t crc = 0;
-  for (const char c : std::string_view(t).substr(comma + 9)) {
-    const unsigned v = hex_value(static_cast<unsigned char>(c));
-    if (v == 16) return 0;
-    crc = crc << 4 | v;
-  }
-  const std::string_view what = std::string_view(t).substr(2, comma - 2);
-  std::uint64_t first = 0;
-  std::uint64_t last_byte = 0;
-  if (of_block) {
-    const std::size_t dash = what.find('-');
-    if (dash == std::string_view::npos || !parse_count(what.substr(6, dash - 6), first) ||
-        !parse_count(what.substr(dash + 1), last_byte) || last_byte < first)
-      return 0;
-    take_odd();
-    end_line();
-    block(first, last_byte, crc, number);
-    return used;
-  }
-  const std::size_t blank = what.find(' ');
-  std::uint64_t bytes = 0;
-  if (blank == std::string_view::npos || !parse_count(what.substr(0, blank), bytes)) return 0;
+  Declaration d;
+  if (!parse_declaration(t, d)) return 0;
   take_odd();
   end_line();
-  last(bytes, crc, number);
-  ended_ = true;
+  if (d.of_block) {
+    block(d.first, d.last, d.crc, number);
+  } else {
+    last(d.bytes, d.crc, number);
+    ended_ = true;
+  }
   return used;
 }
 
