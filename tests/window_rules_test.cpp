@@ -112,7 +112,9 @@ TEST(WindowRulesTest, LongRunMasksAgreeWithTheSplit) {
   };
   for (const Case& c : cases) {
     bool applied = false;
-    both_forms_agree(c.window, static_cast<int>(std::strlen(c.window)) + 1, applied);
+    // A window takes at most its 64 bytes.
+    const int take = std::min(static_cast<int>(std::strlen(c.window)) + 1, 64);
+    both_forms_agree(c.window, take, applied);
     EXPECT_EQ(applied, c.masks) << c.window;
   }
   // Random windows rich in long runs, zeros, minus signs and x's.
