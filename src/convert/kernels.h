@@ -71,7 +71,7 @@ struct WindowMasks {
   std::uint64_t lf;
   std::uint64_t cr;
   std::uint64_t rare;  // x or a sign: the masks below are needed (a set may give
-                       // any bits where there is one, until it finds them)
+                       // every bit where there is one, until it finds them)
   std::uint64_t x;
   std::uint64_t sign;  // + or -
   std::uint64_t minus;

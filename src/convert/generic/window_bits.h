@@ -32,8 +32,9 @@ concept WindowSet = requires(W set, const W& cset, const typename W::Vec& v,
   { W::template compact<kContext>(v, m, out) } -> std::same_as<std::size_t>;
   // Each byte at the bits of m negated.
   { W::negate(v, m) } -> std::same_as<typename W::Vec>;
-  // digit, junk, lf, cr and rare (nonzero where the window has an x or a
-  // sign, and exact once classify_rare has given x, sign, minus and zero).
+  // digit, junk, lf, cr and rare (exact, or every bit where the window has
+  // an x or a sign, and exact once classify_rare has given x, sign, minus
+  // and zero).
   set.classify(v, masks);
   cset.classify_rare(masks);
   // The bytes that are no white space.
