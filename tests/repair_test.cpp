@@ -73,7 +73,7 @@ TEST(Repair, FormsAndStatuses) {
       // A last line that is not hexloom-dump's, as the check reads it,
       // proves nothing.
       {"Filename:e\nDump of e (1 byte)\n\n41\n# 1 bytes, CRC-32 D3D99E8B\n", Order::native,
-       Form::hexloom, 2, "A", "nothing proves them"},
+       Form::hexloom, 2, "A", "line 5: a '#' line that is none of hexloom-dump's declarations"},
       {"Filename:e\nDump of e (1 byte)\n\n4l\n", Order::native, Form::hexloom, 1, "",
        "letter that looks like a digit"},
       {"Filename:e\nDump of e (1 byte)\n\n42\n# 1 byte, CRC-32 D3D99E8B\n", Order::native,

@@ -209,6 +209,7 @@ class HexloomReader : public FormReader {
   void add(std::string_view token, std::uint64_t line);
   void end_line();
   std::size_t declaration(std::string_view text, std::uint64_t number);
+  void no_declaration(std::uint64_t number);
   void block(std::uint64_t first, std::uint64_t last, std::uint32_t crc,
              std::uint64_t number);
   void last(std::uint64_t bytes, std::uint32_t crc, std::uint64_t number);
@@ -285,6 +286,7 @@ void HexloomReader::line(std::string_view text, std::uint64_t number, bool parti
       if (from < t.size()) line(t.substr(from), number, false);
       return;
     }
+    no_declaration(broken_line_);
   }
   const std::size_t hash = t.find('#');
   if (hash != std::string_view::npos) {
@@ -534,7 +536,14 @@ void HexloomReader::settle(const api::CheckReport::Block* bad, std::uint32_t crc
   sources_.clear();
 }
 
+// A '#' line that is no declaration, even with the line after it.
+void HexloomReader::no_declaration(std::uint64_t number) {
+  c_.note("line " + std::to_string(number) +
+          ": a '#' line that is none of hexloom-dump's declarations, trusted for nothing");
+}
+
 void HexloomReader::finish() {
+  if (!broken_.empty()) no_declaration(broken_line_);
   take_odd();
   end_line();
   if (!text_.empty()) {
