@@ -19,6 +19,18 @@ inline std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
+// Each word of text (a run of what is no white space), and where it ends,
+// to each, which returns false to stop.
+template <class Each>
+void for_each_word(std::string_view text, Each&& each) {
+  for (std::size_t i = 0; i < text.size();) {
+    while (i < text.size() && is_space(static_cast<unsigned char>(text[i]))) ++i;
+    const std::size_t from = i;
+    while (i < text.size() && !is_space(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == from || !each(text.substr(from, i - from), i)) return;
+  }
+}
+
 // A count in decimal, all of text: false where it is not one.
 inline bool parse_count(std::string_view text, std::uint64_t& count) {
   if (text.empty() || text.size() > 19) return false;

@@ -309,16 +309,12 @@ void HexloomReader::data(std::string_view text, std::uint64_t number) {
   std::size_t tokens = 0;
   std::size_t good = 0;
   std::size_t pairs = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    while (i < text.size() && is_space(static_cast<unsigned char>(text[i]))) ++i;
-    const std::size_t from = i;
-    while (i < text.size() && !is_space(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == from) break;
+  for_each_word(text, [&](std::string_view token, std::size_t) {
     ++tokens;
-    const std::string_view token = text.substr(from, i - from);
     if (std::all_of(token.begin(), token.end(), digitish)) ++good;
     pairs += token.size() == 2 && hex_value(static_cast<unsigned char>(token[0])) < 16;
-  }
+    return true;
+  });
   if (tokens == 0) return;
   // A line of words is text (a greeting, a signature between parts).
   if (pairs == 0 || 4 * good < 3 * tokens) {
@@ -326,12 +322,7 @@ void HexloomReader::data(std::string_view text, std::uint64_t number) {
     return;
   }
   std::size_t taken = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    while (i < text.size() && is_space(static_cast<unsigned char>(text[i]))) ++i;
-    const std::size_t from = i;
-    while (i < text.size() && !is_space(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == from) break;
-    const std::string_view token = text.substr(from, i - from);
+  for_each_word(text, [&](std::string_view token, std::size_t) {
     ++taken;
     if (token.size() % 2 == 1 && std::all_of(token.begin(), token.end(), digitish)) {
       // A number a line end split: its first digit at one line's end, its
@@ -341,18 +332,19 @@ void HexloomReader::data(std::string_view text, std::uint64_t number) {
         reflowed_ = true;
         odd_.clear();
         if (token.size() > 1) add(token.substr(1), number);
-        continue;
+        return true;
       }
       if (taken == tokens) {
         if (token.size() > 1) add(token.substr(0, token.size() - 1), number);
         odd_.assign(token.substr(token.size() - 1));
         odd_line_ = number;
-        continue;
+        return true;
       }
     }
     take_odd();
     add(token, number);
-  }
+    return true;
+  });
 }
 
 void HexloomReader::take_odd() {
@@ -409,15 +401,13 @@ std::size_t HexloomReader::declaration(std::string_view text, std::uint64_t numb
   std::string t;
   std::size_t used = 0;
   // "#", "N" (or "bytes"), "bytes," (or "FIRST-LAST,"), "CRC-32", "X".
-  for (std::size_t i = 0, words = 0; i < text.size() && words < 5; ++words) {
-    while (i < text.size() && is_space(static_cast<unsigned char>(text[i]))) ++i;
-    const std::size_t from = i;
-    while (i < text.size() && !is_space(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == from) break;
+  std::size_t words = 0;
+  for_each_word(text, [&](std::string_view word, std::size_t end) {
     if (!t.empty()) t += ' ';
-    t.append(text.substr(from, i - from));
-    used = i;
-  }
+    t.append(word);
+    used = end;
+    return ++words < 5;
+  });
   Declaration d;
   if (!parse_declaration(t, d)) return 0;
   take_odd();
